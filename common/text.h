@@ -1,0 +1,35 @@
+// Pure text helpers: decimal and hexadecimal numbers, upper-casing, the one rule for
+// reading whole numbers, and the date and time validators. None of them fails: a
+// validator answers yes or no and the caller decides what follows.
+#pragma once
+
+#include <stdint.h>
+
+#include "shortstr.h"
+
+// Value in decimal, "0"-prefixed to at least width characters; never cut.
+Str ZeroPad(uint16_t value, uint8_t width);
+// A signed 32-bit value in plain decimal ("-12", "0").
+ShortStr<11> LongStr(int32_t value);
+
+ShortStr<2> HexByte(uint8_t value);
+ShortStr<4> HexWord(uint16_t value);
+ShortStr<8> HexLong(uint32_t value);  // fixed width: character order = numeric order
+
+// Letters a to z upper-cased; every other character kept.
+Str UpperStr(StrView text);
+
+struct ParsedInt {
+    int16_t Value;  // 0 when not Ok
+    bool Ok;
+};
+// Leading spaces, one optional sign, decimal digits or "$" and hexadecimal digits,
+// nothing behind; the low 16 bits of the 32-bit result, read as signed.
+ParsedInt ParseInt(StrView text);
+
+// Cut the next "/" (":") separated component off rest: at most 5 characters, "0" when empty.
+ShortStr<5> TakeDatePiece(Str& rest);
+ShortStr<5> TakeTimePiece(Str& rest);
+
+bool ValidDate(StrView text);  // month/day/year; "-" may stand for "/"
+bool ValidTime(StrView text);  // hours:minutes:seconds:hundredths with optional A or P

@@ -1,0 +1,26 @@
+// Buffered text output on a DOS handle, shared by standard output and the list file.
+// A failed write makes the status sticky: later writes are skipped until it is read.
+#pragma once
+
+#include <stdint.h>
+
+#include "dos.h"
+#include "shortstr.h"
+
+struct TextFile {
+    DosHandle Handle;
+    uint16_t Status;  // 0, a DOS code, or 101 for a short write
+    bool IsOpen;
+    bool LineFlush;   // hand the buffer to DOS at every line end (character devices)
+    uint8_t Count;
+    char Buffer[128];
+};
+
+// Binds an already open handle (standard output): a device flushes at every line end.
+void TextBind(TextFile& file, DosHandle handle);
+// Creates or truncates a file for writing; returns the status.
+uint16_t TextCreate(TextFile& file, StrView path);
+void TextWrite(TextFile& file, StrView text);
+void TextWriteLn(TextFile& file);  // carriage return, line feed
+// Writes out the buffered rest and closes; returns the status.
+uint16_t TextClose(TextFile& file);
