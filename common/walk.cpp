@@ -1,0 +1,124 @@
+#include "walk.h"
+
+#include "console.h"
+#include "dos.h"
+#include "heap.h"
+#include "parms.h"
+#include "program.h"
+
+int32_t FileCount = 0;
+
+namespace {
+
+// DirQueue node on the far heap, 5 bytes plus the path:
+//   +0 link to the next node (4 bytes, NoNode for the last), +4 length, +5 characters.
+// A path is kept whole (up to 255 characters): cutting it could name another directory.
+constexpr uint16_t LinkOffset = 0;
+constexpr uint16_t LenOffset = 4;
+constexpr uint16_t PathOffset = 5;
+// Linear address 0 holds the interrupt table, so no heap block ever starts there.
+constexpr FarAddr NoNode = 0;
+
+FarAddr QueueHead = NoNode;
+FarAddr QueueTail = NoNode;
+
+// The one entry and search state of the whole walk: searches never nest.
+DirEntry Entry;
+
+// DOS takes search patterns of at most 79 characters. A longer one is never handed on:
+// cut short it would search some other directory, so such a directory is not searched.
+constexpr uint8_t MaxPattern = 79;
+
+FarAddr NextNode(FarAddr node)
+{
+    FarAddr next = NoNode;
+    DosFarRead(node + LinkOffset, &next, sizeof next);
+    return next;
+}
+
+void ReadNodePath(FarAddr node, Str& path)
+{
+    DosFarRead(node + LenOffset, &path.Len, 1);
+    DosFarRead(node + PathOffset, path.Text, path.Len);
+}
+
+bool IsDotEntry(const ShortStr<12>& name)
+{
+    return Equal(View(name), View(".")) || Equal(View(name), View(".."));
+}
+
+bool WantsSubdirs()
+{
+    return Program->Subdirs == SubdirRule::Always || Settings.fGlobal;
+}
+
+}  // namespace
+
+void QueueDir(StrView path)
+{
+    uint16_t size = uint16_t(path.Len + PathOffset);
+    if (MaxAvail() < size)
+        RaiseError(ErrOutOfMemory);
+    FarAddr node = HeapAlloc(size);
+    FarAddr none = NoNode;
+    DosFarWrite(node + LinkOffset, &none, sizeof none);
+    DosFarWrite(node + LenOffset, &path.Len, 1);
+    DosFarWrite(node + PathOffset, path.Text, path.Len);
+    if (QueueHead == NoNode)
+        QueueHead = node;
+    else
+        DosFarWrite(QueueTail + LinkOffset, &node, sizeof node);
+    QueueTail = node;
+}
+
+void ProcessDir(StrView dir)
+{
+    Write("PROCESSING: ");
+    WriteLn(dir);
+
+    Str base;  // the directory with its trailing "\"
+    Assign(base, dir);
+    if (base.Len == 0 || base.Text[base.Len - 1] != '\\')
+        Append(base, '\\');
+    if (base.Len + 3 > MaxPattern)
+        return;
+    Str pattern = base;
+    Append(pattern, "*.*");
+
+    Str item;  // base + the entry's name: the file's path or the subdirectory's
+    DosFindFirst(View(pattern), AttrDirectory, Entry);
+    while (LastDosError == 0) {
+        item = base;
+        Append(item, View(Entry.Name));
+        if ((Entry.Attr & AttrDirectory) == 0) {
+            if (Program->FileFilter(View(item), Entry) &&
+                !Equal(View(Entry.Name), View(Program->ExcludedName))) {
+                Program->FileAction(View(base), View(Entry.Name), Entry);
+                ++FileCount;
+            }
+        } else if (!IsDotEntry(Entry.Name) && WantsSubdirs()) {
+            Write("<<< DIR >>>  ");
+            WriteLn(View(item));
+            QueueDir(View(item));
+        }
+        DosFindNext(Entry);
+    }
+}
+
+void WalkDrive()
+{
+    if (!Settings.fGlobal) {
+        ShortStr<67> current;
+        DosGetCurrentDir(0, current);
+        ProcessDir(View(current));
+        return;
+    }
+    ProcessDir(View("\\"));
+    // The link is read only after the directory is done: while the node is the tail,
+    // processing its directory may append to it.
+    Str path;
+    for (FarAddr node = QueueHead; node != NoNode; node = NextNode(node)) {
+        ReadNodePath(node, path);
+        ProcessDir(View(path));
+    }
+}
