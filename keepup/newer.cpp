@@ -1,0 +1,105 @@
+#include "newer.h"
+
+#include "console.h"
+#include "parms.h"
+#include "text.h"
+#include "textfile.h"
+
+int32_t TotalSize = 0;
+
+namespace {
+
+// The stamp of the entry the filter saw last: the file the action is then called for.
+PackedStamp KeptStamp = 0;
+TextFile ListFile = {};
+
+constexpr uint8_t NameWidth = 12;  // an 8.3 name with its dot
+constexpr uint8_t SizeWidth = 7;
+
+// The spaces that fill a text of length used to width (none when it is longer).
+void AppendFill(Str& line, uint8_t used, uint8_t width)
+{
+    for (; used < width; ++used)
+        Append(line, ' ');
+}
+
+// Padded with spaces to width; a longer text is kept whole.
+void AppendLeftAligned(Str& line, StrView text, uint8_t width)
+{
+    Append(line, text);
+    AppendFill(line, text.Len, width);
+}
+
+void AppendRightAligned(Str& line, StrView text, uint8_t width)
+{
+    AppendFill(line, text.Len, width);
+    Append(line, text);
+}
+
+}  // namespace
+
+bool IsNewer(StrView, const DirEntry& entry)
+{
+    KeptStamp = entry.Time;
+    // Fixed-width upper-case hex orders like the unsigned values: the date word
+    // decides first, then the time word.
+    ShortStr<8> file = HexLong(entry.Time);
+    ShortStr<8> bound = HexLong(ParmStamp);
+    for (uint8_t i = 0; i < 8; ++i) {
+        if (file.Text[i] != bound.Text[i])
+            return file.Text[i] > bound.Text[i];
+    }
+    return true;
+}
+
+Str QueueLine(StrView dir, StrView name, PackedStamp stamp, uint32_t size)
+{
+    DateTime t = UnpackStamp(stamp);
+    Str line;
+    Assign(line, "QUEUE: ");
+    Append(line, dir);
+    AppendLeftAligned(line, name, NameWidth);
+    Append(line, " D:");
+    Append(line, View(ZeroPad(t.Month, 2)));
+    Append(line, '/');
+    Append(line, View(ZeroPad(t.Day, 2)));
+    Append(line, '/');
+    Append(line, View(ZeroPad(uint16_t(t.Year - 1900), 2)));  // 100 from 2000 on
+    Append(line, "  T:");
+    Append(line, View(ZeroPad(t.Hour, 2)));
+    Append(line, ':');
+    Append(line, View(ZeroPad(t.Min, 2)));
+    Append(line, "  S:");
+    AppendRightAligned(line, View(LongStr(int32_t(size))), SizeWidth);
+    return line;
+}
+
+void QueueFile(StrView dir, StrView name, const DirEntry& entry)
+{
+    TotalSize = int32_t(uint32_t(TotalSize) + entry.Size);
+    WriteLn(View(QueueLine(dir, name, KeptStamp, entry.Size)));
+    if (!Settings.fLog) {
+        TextWrite(ListFile, dir);
+        TextWrite(ListFile, name);
+        TextWriteLn(ListFile);
+        CheckIoStatus(ListFile.Status);
+    }
+}
+
+void CheckIoStatus(uint16_t status)
+{
+    if (status != 0) {
+        IOErrCode = status;
+        RaiseError(ErrIo);
+    }
+}
+
+void CreateListFile()
+{
+    CheckIoStatus(TextCreate(ListFile, View(ListFileName)));
+}
+
+void CloseListFile()
+{
+    CheckIoStatus(TextClose(ListFile));
+}
