@@ -1,0 +1,199 @@
+#include "text.h"
+
+namespace {
+
+constexpr char HexDigits[] = "0123456789ABCDEF";
+
+// The last valid day of each month. February allows 29 in every year; whether the
+// year is a leap year is a separate test in ValidDate.
+constexpr uint8_t MonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// Digits of an unsigned value, most significant first, into the end of a 10-byte buffer;
+// returns the first used position.
+uint8_t Decimal(uint32_t value, char (&digits)[10])
+{
+    uint8_t at = sizeof digits;
+    do {
+        digits[--at] = char('0' + value % 10);
+        value /= 10;
+    } while (value != 0);
+    return at;
+}
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+// The next component up to separator: at most 5 characters, "0" when empty.
+ShortStr<5> TakePiece(Str& rest, char separator)
+{
+    ShortStr<5> piece;
+    uint8_t at = Pos(separator, View(rest));
+    if (at != 0) {
+        Assign(piece, Copy(View(rest), 1, at - 1));
+        Delete(rest, 1, at);
+    } else {
+        Assign(piece, View(rest));
+        rest.Len = 0;
+    }
+    if (piece.Len == 0)
+        Assign(piece, "0");
+    return piece;
+}
+
+// Deletes the first occurrence of c; tells whether there was one.
+bool DeleteFirst(Str& text, char c)
+{
+    uint8_t at = Pos(c, View(text));
+    if (at != 0)
+        Delete(text, at, 1);
+    return at != 0;
+}
+
+}  // namespace
+
+Str ZeroPad(uint16_t value, uint8_t width)
+{
+    char digits[10];
+    uint8_t at = Decimal(value, digits);
+    Str s;
+    s.Len = 0;
+    for (uint8_t n = sizeof digits - at; n < width; ++n)
+        Append(s, '0');
+    Append(s, StrView{digits + at, uint8_t(sizeof digits - at)});
+    return s;
+}
+
+ShortStr<11> LongStr(int32_t value)
+{
+    // The magnitude of the most negative value only fits unsigned.
+    uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+    char digits[10];
+    uint8_t at = Decimal(magnitude, digits);
+    ShortStr<11> s;
+    s.Len = 0;
+    if (value < 0)
+        Append(s, '-');
+    Append(s, StrView{digits + at, uint8_t(sizeof digits - at)});
+    return s;
+}
+
+ShortStr<2> HexByte(uint8_t value)
+{
+    return ShortStr<2>{2, {HexDigits[value >> 4], HexDigits[value & 15]}};
+}
+
+ShortStr<4> HexWord(uint16_t value)
+{
+    ShortStr<4> s;
+    s.Len = 0;
+    Append(s, View(HexByte(uint8_t(value >> 8))));
+    Append(s, View(HexByte(uint8_t(value))));
+    return s;
+}
+
+ShortStr<8> HexLong(uint32_t value)
+{
+    ShortStr<8> s;
+    s.Len = 0;
+    Append(s, View(HexWord(uint16_t(value >> 16))));
+    Append(s, View(HexWord(uint16_t(value))));
+    return s;
+}
+
+Str UpperStr(StrView text)
+{
+    Str s;
+    Assign(s, text);
+    for (uint8_t i = 0; i < s.Len; ++i)
+        if (s.Text[i] >= 'a' && s.Text[i] <= 'z')
+            s.Text[i] = char(s.Text[i] - 'a' + 'A');
+    return s;
+}
+
+ParsedInt ParseInt(StrView text)
+{
+    constexpr ParsedInt Bad{0, false};
+    uint8_t i = 0;
+    while (i < text.Len && text.Text[i] == ' ')
+        ++i;
+    bool negative = false;
+    if (i < text.Len && (text.Text[i] == '+' || text.Text[i] == '-'))
+        negative = text.Text[i++] == '-';
+    bool hex = i < text.Len && text.Text[i] == '$';
+    if (hex)
+        ++i;
+    if (i == text.Len)
+        return Bad;  // no digit at all
+
+    // Accumulated in 32 bits: decimal below 2^31, hexadecimal up to 32 bits wide.
+    uint32_t value = 0;
+    for (; i < text.Len; ++i) {
+        char c = text.Text[i];
+        if (hex) {
+            int digit = HexValue(c);
+            if (digit < 0 || value > 0x0FFFFFFFu)
+                return Bad;
+            value = value << 4 | uint32_t(digit);
+        } else {
+            if (c < '0' || c > '9')
+                return Bad;
+            uint32_t digit = uint32_t(c - '0');
+            if (value > (0x7FFFFFFFu - digit) / 10)
+                return Bad;
+            value = value * 10 + digit;
+        }
+    }
+    if (negative)
+        value = 0u - value;
+    return ParsedInt{int16_t(uint16_t(value)), true};
+}
+
+ShortStr<5> TakeDatePiece(Str& rest) { return TakePiece(rest, '/'); }
+ShortStr<5> TakeTimePiece(Str& rest) { return TakePiece(rest, ':'); }
+
+bool ValidDate(StrView text)
+{
+    Str work;
+    Assign(work, text);
+    for (uint8_t i = 0; i < work.Len; ++i)
+        if (work.Text[i] == '-')
+            work.Text[i] = '/';
+    ParsedInt month = ParseInt(View(TakeDatePiece(work)));
+    ParsedInt day = ParseInt(View(TakeDatePiece(work)));
+    ParsedInt year = ParseInt(View(TakeDatePiece(work)));
+    if (!month.Ok || !day.Ok || !year.Ok)
+        return false;
+    if (month.Value < 1 || month.Value > 12)
+        return false;
+    if (day.Value < 1 || day.Value > MonthDays[month.Value - 1])
+        return false;
+    // Every year divisible by 4 counts as a leap year, 1900 included.
+    uint16_t fullYear = uint16_t(year.Value + 1900);
+    return month.Value != 2 || day.Value <= 28 || fullYear % 4 == 0;
+}
+
+bool ValidTime(StrView text)
+{
+    Str work = UpperStr(text);
+    DeleteFirst(work, 'A');
+    bool pm = DeleteFirst(work, 'P');
+    ParsedInt hour = ParseInt(View(TakeTimePiece(work)));
+    ParsedInt min = ParseInt(View(TakeTimePiece(work)));
+    ParsedInt sec = ParseInt(View(TakeTimePiece(work)));
+    ParsedInt hundredths = ParseInt(View(TakeTimePiece(work)));
+    if (!hour.Ok || !min.Ok || !sec.Ok || !hundredths.Ok)
+        return false;
+    int32_t h = hour.Value;
+    if (pm && h != 12)
+        h += 12;  // an "A" changes nothing: 12 stays 12
+    return h >= 0 && h <= 23 && min.Value >= 0 && min.Value <= 59 && sec.Value >= 0 &&
+           sec.Value <= 59 && hundredths.Value >= 0 && hundredths.Value <= 99;
+}
