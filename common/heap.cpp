@@ -1,0 +1,44 @@
+#include "heap.h"
+
+namespace {
+
+FarAddr HeapOrg = 0;    // where the heap begins (linear)
+FarAddr HeapPtr = 0;    // next free byte (linear)
+uint16_t HeapEnd = 0;   // first paragraph above the heap
+
+// The memory control block lies one paragraph below the block it describes; its word
+// at offset 3 is the block's size in paragraphs.
+constexpr uint16_t McbSizeOffset = 3;
+
+FarAddr Linear(uint16_t paragraph) { return FarAddr(paragraph) << 4; }
+
+}  // namespace
+
+void HeapInit()
+{
+    uint16_t psp = DosGetPsp();
+    uint16_t blockSize = 0;
+    DosFarRead(Linear(uint16_t(psp - 1)) + McbSizeOffset, &blockSize, sizeof blockSize);
+    HeapOrg = Linear(DosHeapOrg());
+    HeapPtr = HeapOrg;
+    HeapEnd = uint16_t(psp + blockSize);
+}
+
+uint16_t HeapLimit() { return HeapEnd; }
+
+void SetHeapLimit(uint16_t paragraph) { HeapEnd = paragraph; }
+
+uint32_t MaxAvail()
+{
+    FarAddr end = Linear(HeapEnd);
+    return end > HeapPtr ? end - HeapPtr : 0;
+}
+
+FarAddr HeapAlloc(uint16_t bytes)
+{
+    FarAddr block = HeapPtr;
+    HeapPtr += bytes;
+    return block;
+}
+
+void HeapRelease() { HeapPtr = HeapOrg; }

@@ -1,0 +1,80 @@
+#include "textfile.h"
+
+namespace {
+
+// DOS's own handles (input, output, error, auxiliary, printer) stay open when their
+// stream is closed: the run-failure report is still written to handle 1 afterwards.
+constexpr DosHandle LastStandardHandle = 4;
+
+void Flush(TextFile& file)
+{
+    if (file.Count == 0 || file.Status != 0)
+        return;
+    // Emptied first, so that a break during the write cannot hand the block over twice.
+    uint8_t count = file.Count;
+    file.Count = 0;
+    file.Status = DosWrite(file.Handle, file.Buffer, count);
+}
+
+void Put(TextFile& file, char c)
+{
+    file.Buffer[file.Count++] = c;
+    if (file.Count == sizeof file.Buffer)
+        Flush(file);
+}
+
+}  // namespace
+
+void TextBind(TextFile& file, DosHandle handle)
+{
+    file.Handle = handle;
+    file.Status = 0;
+    file.IsOpen = true;
+    file.LineFlush = DosIsCharDevice(handle);
+    file.Count = 0;
+}
+
+uint16_t TextCreate(TextFile& file, StrView path)
+{
+    DosHandle handle = 0;
+    uint16_t status = DosCreate(path, handle);
+    if (status == 0) {
+        TextBind(file, handle);
+    } else {
+        file.IsOpen = false;
+        file.Count = 0;
+        file.Status = status;
+    }
+    return status;
+}
+
+void TextWrite(TextFile& file, StrView text)
+{
+    // A failed stream stays failed: what follows is dropped.
+    if (!file.IsOpen || file.Status != 0)
+        return;
+    for (uint8_t i = 0; i < text.Len && file.Status == 0; ++i)
+        Put(file, text.Text[i]);
+}
+
+void TextWriteLn(TextFile& file)
+{
+    TextWrite(file, View("\r\n"));
+    if (file.LineFlush && file.IsOpen)
+        Flush(file);
+}
+
+uint16_t TextClose(TextFile& file)
+{
+    if (!file.IsOpen)
+        return file.Status;
+    Flush(file);
+    file.IsOpen = false;
+    file.Count = 0;
+    if (file.Handle > LastStandardHandle) {
+        uint16_t status = DosClose(file.Handle);
+        if (file.Status == 0)
+            file.Status = status;
+    }
+    return file.Status;
+}
