@@ -1,0 +1,201 @@
+#include "console.h"
+
+#include "heap.h"
+#include "parms.h"
+#include "text.h"
+#include "textfile.h"
+
+const ProgramDesc* Program = nullptr;
+uint16_t IOErrCode = 0;
+ExitProc ExitChain = nullptr;
+
+namespace {
+
+// The maker's texts, the same in both programs.
+constexpr const char* RightsNotice = "Copyright (C) 1990-1992 Quillion Software. All rights reserved.";
+constexpr const char* AuthorCredit = "Written by Orrin T. Faldwell";
+constexpr const char* MakerName = "Quillion Software";
+constexpr const char* MakerStreet = "Box 2741, 18 Lanternwick Row";
+constexpr const char* MakerTown = "Harrowby Falls, Westmarch 00417";
+
+TextFile Input;
+TextFile Output;
+
+// Exit handlers newest first. Each one is taken off the chain before it runs and puts
+// back the head it saved, so a handler that ends the run again cannot run twice.
+void RunExitChain()
+{
+    while (ExitChain != nullptr) {
+        ExitProc handler = ExitChain;
+        ExitChain = nullptr;
+        handler();
+    }
+}
+
+// Every end of the run passes here before the process ends. A failure while the last
+// block of output is written out is not reported.
+void CloseRun()
+{
+    RunExitChain();
+    TextClose(Output);
+    TextClose(Input);
+    DosRestoreVectors();
+}
+
+// "Runtime error 101 at 0000:1A2B.", written past the closed stream one character at
+// a time, then the status as exit code.
+[[noreturn]] void RunFailure(uint16_t status, const void* caller)
+{
+    CloseRun();
+    uint32_t where = DosCodeLocation(caller);
+    Str report;
+    Assign(report, "Runtime error ");
+    Append(report, View(ZeroPad(status, 3)));
+    Append(report, " at ");
+    Append(report, View(HexWord(uint16_t(where >> 16))));
+    Append(report, ":");
+    Append(report, View(HexWord(uint16_t(where))));
+    Append(report, ".\r\n");
+    for (uint8_t i = 0; i < report.Len; ++i)
+        DosWrite(StdOutput, &report.Text[i], 1);
+    DosExit(uint8_t(status));
+}
+
+void CheckIo(const TextFile& file, const void* caller)
+{
+    if (file.Status != 0)
+        RunFailure(file.Status, caller);
+}
+
+// Ends a console line; caller is the code address that the run-failure report names.
+void EndLine(const void* caller)
+{
+    TextWriteLn(Output);
+    CheckIo(Output, caller);
+}
+
+// Ctrl-C: the run ends at once, with no further text.
+[[noreturn]] void OnBreak() { EndRun(ErrBreak); }
+
+// A message line: the program's prefix, then the parts.
+void WriteMessage(StrView a, StrView b = StrView{nullptr, 0}, StrView c = StrView{nullptr, 0})
+{
+    Write(Program->MessagePrefix);
+    Write(a);
+    Write(b);
+    WriteLn(c);
+}
+
+}  // namespace
+
+void RunStart(const ProgramDesc& desc)
+{
+    const void* caller = __builtin_return_address(0);
+    Program = &desc;
+    DosTakeVectors(OnBreak);
+    HeapInit();
+    if (desc.StartUp != nullptr)
+        desc.StartUp();
+    TextBind(Input, StdInput);
+    CheckIo(Input, caller);
+    TextBind(Output, StdOutput);
+    CheckIo(Output, caller);
+    ShowBanner();
+}
+
+void ShowBanner()
+{
+    WriteLn(Program->Title);
+    Write(" ");
+    WriteLn(RightsNotice);
+    Write(" ");
+    WriteLn(AuthorCredit);
+    WriteLn();
+}
+
+void ShowUsage()
+{
+    for (const char* const* line = Program->Usage; *line != nullptr; ++line)
+        WriteLn(*line);
+}
+
+void ShowNotice()
+{
+    Write("If you have found this utility of benefit, please send ");
+    Write(Program->NoticeAmount);
+    WriteLn(" to:");
+    Write("   ");
+    WriteLn(MakerName);
+    Write("   ");
+    WriteLn(MakerStreet);
+    Write("   ");
+    WriteLn(MakerTown);
+    WriteLn();
+    WriteLn("Write to the above address if you would like more information about");
+    WriteLn("other available utilities, licensing or availability of compiled");
+    WriteLn("code for inclusion in your own programs.");
+}
+
+void RaiseError(uint8_t code)
+{
+    // Help follows the banner's empty line directly; every other error gets one more.
+    if (code != ErrHelp)
+        WriteLn();
+    ShowUsage();
+    switch (code) {
+    case ErrHelp:
+        WriteMessage(View("Display help only."));
+        break;
+    case ErrTooManyParms:
+        WriteMessage(View("Too many parameters!"));
+        break;
+    case ErrOutOfMemory:
+        WriteMessage(View("Out of memory!"));
+        break;
+    case ErrBadDate:
+        WriteMessage(View("Invalid date="), View(Settings.DateParm), View("!"));
+        break;
+    case ErrBadTime:
+        WriteMessage(View("Invalid time="), View(Settings.TimeParm), View("!"));
+        break;
+    case ErrIo:
+        WriteMessage(View("IOErr "), View(LongStr(IOErrCode)), View(" encountered!"));
+        break;
+    case ErrNoArchiver:
+        WriteMessage(View("PKZIP.EXE not found in directory or path!"));
+        break;
+    case ErrNoQuote:
+        WriteMessage(View("Right quote (\") not entered with parms!"));
+        break;
+    }
+    WriteLn();
+    ShowNotice();
+    EndRun(code);
+}
+
+void EndRun(uint8_t code)
+{
+    CloseRun();
+    DosExit(code);
+}
+
+void Write(StrView text) { TextWrite(Output, text); }
+
+void Write(const char* text) { TextWrite(Output, View(text)); }
+
+// The line enders are never inlined, so that the return address they pass on is the
+// call site of the line in the caller's code: the same line of the same build always
+// gets the same location in the report.
+__attribute__((noinline)) void WriteLn() { EndLine(__builtin_return_address(0)); }
+
+__attribute__((noinline)) void WriteLn(StrView text)
+{
+    Write(text);
+    EndLine(__builtin_return_address(0));
+}
+
+__attribute__((noinline)) void WriteLn(const char* text)
+{
+    Write(text);
+    EndLine(__builtin_return_address(0));
+}

@@ -1,0 +1,205 @@
+#include "parms.h"
+
+#include "console.h"
+#include "path.h"
+#include "program.h"
+#include "text.h"
+
+RunSettings Settings;
+PackedStamp ParmStamp = 0;
+
+namespace {
+
+// The moment asked for: ResolveDate clears it and sets the date, ResolveTime the time.
+DateTime Moment;
+
+// Two-digit years from 80 on are 19YY, below 80 they are 20YY, so that the
+// century turn can be given.
+constexpr int16_t CenturyPivot = 80;
+
+void DeleteAll(Str& text, char c)
+{
+    for (uint8_t at = Pos(c, View(text)); at != 0; at = Pos(c, View(text)))
+        Delete(text, at, 1);
+}
+
+bool Holds(const Str& text, const char* sequence) { return Pos(View(sequence), View(text)) != 0; }
+
+// Takes the first occurrence of a two-character switch out of text.
+bool TakeSwitch(Str& text, const char* sequence)
+{
+    uint8_t at = Pos(View(sequence), View(text));
+    if (at != 0)
+        Delete(text, at, 2);
+    return at != 0;
+}
+
+// The switch and the fixed-width window behind it go into value; absent: fallback.
+void TakeWindow(Str& text, const char* sequence, uint8_t width, Str& value, const char* fallback)
+{
+    uint8_t at = Pos(View(sequence), View(text));
+    if (at == 0) {
+        Assign(value, fallback);
+        return;
+    }
+    Delete(text, at, 2);
+    Assign(value, Copy(View(text), at, width));
+    Delete(text, at, width);
+}
+
+// The two-character field at a fixed position of an accepted date or time text.
+ParsedInt Field(const Str& text, uint8_t at) { return ParseInt(Copy(View(text), at, 2)); }
+
+// KEEPUP's quoted archiver parameters: the text between the first pair of double
+// quotes, with the quotes, comes out of the working text.
+void TakeQuotedParms(Str& work)
+{
+    uint8_t open = Pos('"', View(work));
+    if (open == 0)
+        return;
+    Delete(work, open, 1);
+    uint8_t close = Pos('"', View(work));
+    if (close == 0)
+        RaiseError(ErrNoQuote);
+    Assign(Settings.ZipParms, Copy(View(work), open, uint8_t(close - open)));
+    Delete(work, open, uint8_t(close - open + 1));
+}
+
+void TakeRest(StrView rest)
+{
+    if (Program->TakeRest != nullptr)
+        Program->TakeRest(rest);
+}
+
+void WriteSetting(const char* label, StrView value)
+{
+    Write(label);
+    WriteLn(value);
+}
+
+StrView Flag(bool on) { return View(on ? "TRUE" : "FALSE"); }
+
+}  // namespace
+
+void ParseParms()
+{
+    Settings.ZipParms.Len = 0;
+
+    Str env;
+    DosGetEnv(View(Program->EnvName), env);
+    Settings.fGlobal = Equal(View(UpperStr(View(env))), View("GLOBAL"));
+
+    Str word;
+    ParamStr(1, word);  // empty when there are no words
+    if (Program->TakeFirstWord != nullptr)
+        Program->TakeFirstWord(View(word));
+
+    Settings.fLog = false;
+
+    uint8_t count = ParamCount();
+    if (count == 0) {
+        Assign(Settings.DateParm, "TODAY");
+        ResolveDate();
+        Assign(Settings.TimeParm, Program->DefaultTime);
+        ResolveTime();
+        TakeRest(View(""));
+        return;
+    }
+
+    // The words joined by single spaces: runs of blanks and tabs become one space.
+    Str work = word;
+    for (uint8_t n = 2; n <= count; ++n) {
+        ParamStr(n, word);
+        Append(work, ' ');
+        Append(work, View(word));
+    }
+
+    if (Program->QuotedParms)
+        TakeQuotedParms(work);
+
+    DeleteAll(work, ' ');
+    DeleteAll(work, '=');
+    work = UpperStr(View(work));
+
+    // Each search sees the text as the steps before it left it, so a switch that only
+    // comes together through an earlier deletion is found by the later searches only.
+    if (Holds(work, "/H") || Holds(work, "/?"))
+        RaiseError(ErrHelp);
+    if (TakeSwitch(work, "/G"))
+        Settings.fGlobal = true;
+    if (TakeSwitch(work, "/L"))
+        Settings.fLog = true;
+    TakeWindow(work, "/D", 8, Settings.DateParm, "TODAY");
+    ResolveDate();
+    TakeWindow(work, "/T", 5, Settings.TimeParm, Program->DefaultTime);
+    ResolveTime();
+    if (Pos('/', View(work)) != 0)
+        RaiseError(ErrTooManyParms);
+
+    TakeRest(View(work));
+}
+
+void ResolveDate()
+{
+    Moment = DateTime{0, 0, 0, 0, 0, 0};
+    Str& parm = Settings.DateParm;
+    if (Equal(View(parm), View("TODAY"))) {
+        DosDate today = DosGetDate();
+        Moment.Year = today.Year;
+        Moment.Month = today.Month;
+        Moment.Day = today.Day;
+        parm = ZeroPad(today.Month, 2);
+        Append(parm, '/');
+        Append(parm, View(ZeroPad(today.Day, 2)));
+        Append(parm, '/');
+        Append(parm, View(ZeroPad(uint16_t(today.Year - 1900), 2)));
+        return;
+    }
+    ParsedInt month = Field(parm, 1);
+    ParsedInt day = Field(parm, 4);
+    ParsedInt year = Field(parm, 7);
+    if (!ValidDate(View(parm)) || !month.Ok || !day.Ok || !year.Ok)
+        RaiseError(ErrBadDate);
+    Moment.Month = uint16_t(month.Value);
+    Moment.Day = uint16_t(day.Value);
+    bool nextCentury = year.Value >= 0 && year.Value < CenturyPivot;
+    Moment.Year = uint16_t(year.Value + (nextCentury ? 2000 : 1900));
+}
+
+void ResolveTime()
+{
+    Str& parm = Settings.TimeParm;
+    if (Program->TimeNow && Equal(View(parm), View("NOW"))) {
+        DosTime now = DosGetTime();
+        Moment.Hour = now.Hour;
+        Moment.Min = now.Min;
+        Moment.Sec = now.Sec;
+        parm = ZeroPad(now.Hour, 2);
+        Append(parm, ':');
+        Append(parm, View(ZeroPad(now.Min, 2)));
+        Append(parm, ':');
+        Append(parm, View(ZeroPad(now.Sec, 2)));
+    } else {
+        // The seconds and hundredths fields are always added before the test, and the
+        // dump and the error message show the time in this form.
+        Append(parm, ":00:00");
+        ParsedInt hour = Field(parm, 1);
+        ParsedInt min = Field(parm, 4);
+        if (!ValidTime(View(parm)) || !hour.Ok || !min.Ok)
+            RaiseError(ErrBadTime);
+        Moment.Hour = uint16_t(hour.Value);
+        Moment.Min = uint16_t(min.Value);
+    }
+    ParmStamp = PackStamp(Moment);
+}
+
+void DumpSettings()
+{
+    WriteSetting("fLog     =", Flag(Settings.fLog));
+    WriteSetting("fGlobal  =", Flag(Settings.fGlobal));
+    WriteSetting("DateParm =", View(Settings.DateParm));
+    WriteSetting("TimeParm =", View(Settings.TimeParm));
+    const SettingLine* line = Program->ExtraSettings;
+    for (; line != nullptr && line->Label != nullptr; ++line)
+        WriteSetting(line->Label, View(*line->Value));
+}
