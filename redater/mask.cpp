@@ -1,0 +1,67 @@
+#include "mask.h"
+
+#include "parms.h"
+#include "path.h"
+#include "text.h"
+
+namespace {
+
+constexpr uint8_t NameWidth = 8;
+constexpr uint8_t ExtWidth = 4;  // the dot and three characters
+
+template <uint8_t N>
+void PadTo(ShortStr<N>& part, uint8_t width, char fill)
+{
+    while (part.Len < width)
+        Append(part, fill);
+}
+
+// A "*" stands for the rest of its part: it and whatever follows become "?".
+template <uint8_t N>
+void WidenStar(ShortStr<N>& part, uint8_t width)
+{
+    uint8_t star = Pos('*', View(part));
+    if (star == 0)
+        return;
+    part.Len = uint8_t(star - 1);
+    PadTo(part, width, '?');
+}
+
+}  // namespace
+
+ShortStr<12> NormalizeName(StrView path)
+{
+    PathParts parts = SplitPath(path);
+    PadTo(parts.Name, NameWidth, ' ');
+    PadTo(parts.Ext, ExtWidth, ' ');
+    ShortStr<12> result;
+    Assign(result, View(parts.Name));
+    Append(result, View(parts.Ext));
+    return result;
+}
+
+ShortStr<12> NormalizeMask(StrView word)
+{
+    Str upper = UpperStr(word);
+    PathParts parts = SplitPath(View(upper));
+    if (parts.Name.Len == 0) {
+        Assign(parts.Name, "*");
+        Assign(parts.Ext, ".*");
+    }
+    WidenStar(parts.Name, NameWidth);
+    WidenStar(parts.Ext, ExtWidth);
+    Str joined;
+    Assign(joined, View(parts.Name));
+    Append(joined, View(parts.Ext));
+    return NormalizeName(View(joined));
+}
+
+bool MatchMask(StrView path, const DirEntry&)
+{
+    ShortStr<12> name = NormalizeName(path);
+    const Str& mask = Settings.Mask;
+    for (uint8_t i = 0; i < mask.Len && i < name.Len; ++i)
+        if (mask.Text[i] == '?')
+            name.Text[i] = '?';
+    return Equal(View(name), View(mask));
+}

@@ -1,0 +1,16 @@
+// REDATER's file mask. The first command-line word is turned once into a fixed
+// 12-character form (name part padded to 8, extension part with its dot padded to 4,
+// "?" for any character); each file name found is put into the same form and compared
+// position by position. The mask is never handed to DOS.
+#pragma once
+
+#include "dos.h"
+#include "shortstr.h"
+
+// The name and extension of path, padded with blanks to 8 and 4 characters.
+ShortStr<12> NormalizeName(StrView path);
+// The mask form of a command-line word: upper-cased, directory dropped, "*" widened to
+// "?" up to the end of its part; no name part at all means every name and extension.
+ShortStr<12> NormalizeMask(StrView word);
+// REDATER's file filter: whether the file's name fits Settings.Mask.
+bool MatchMask(StrView path, const DirEntry& entry);
