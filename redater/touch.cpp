@@ -1,0 +1,36 @@
+#include "touch.h"
+
+#include "console.h"
+#include "parms.h"
+
+namespace {
+
+constexpr uint8_t NameColumn = 12;  // the "TOUCHED: " line pads the name to this width
+
+}  // namespace
+
+void TouchFile(StrView dir, StrView name, const DirEntry&)
+{
+    if (Settings.fLog) {
+        Write("TO TOUCH: ");
+        Write(dir);
+        WriteLn(name);
+        return;
+    }
+    Str path;
+    Assign(path, dir);
+    Append(path, name);
+    DosHandle handle;
+    if (DosOpenReadWrite(View(path), handle) != 0)
+        return;
+    // Its status is not examined: whether the file gets its line is decided by the close.
+    DosSetFileTime(handle, ParmStamp);
+    if (DosClose(handle) != 0)
+        return;
+    Write("TOUCHED: ");
+    Write(dir);
+    Write(name);
+    for (uint8_t n = name.Len; n < NameColumn; ++n)
+        Write(" ");
+    WriteLn();
+}

@@ -1,0 +1,11 @@
+// REDATER's file action: gives a selected file the requested stamp, or in log-only
+// mode only names it.
+#pragma once
+
+#include "dos.h"
+#include "shortstr.h"
+
+// Only the stamp changes: the file is opened for reading and writing but neither read
+// nor written. A file that cannot be opened, or whose close fails, is skipped without
+// a line.
+void TouchFile(StrView dir, StrView name, const DirEntry& entry);
