@@ -1,0 +1,29 @@
+// What every operation of the host back-end shares: the one table from host errors to
+// DOS statuses, and Ctrl-C, which DOS reports during its calls and so do we.
+#pragma once
+
+#include <errno.h>
+#include <stdint.h>
+
+// The DOS status for a host errno; writing tells a full disk (101) from a full directory.
+uint16_t StatusOf(int err, bool writing = false);
+
+// Calls the break handler of DosTakeVectors when Ctrl-C came since the last check.
+// Every DOS operation of the back-end checks on entry and after each blocking call.
+void CheckBreak();
+
+// Runs a system call again after EINTR, checking for Ctrl-C each time it is cut short.
+template <class Call>
+auto Retry(Call call)
+{
+    for (;;) {
+        auto result = call();
+        if (result != -1 || errno != EINTR)
+            return result;
+        CheckBreak();
+    }
+}
+
+// Ctrl-C belongs to a child program while it runs.
+void IgnoreBreak();
+void HeedBreak();
