@@ -1,0 +1,67 @@
+#include "clock.h"
+
+#include "hostio.h"
+
+namespace {
+
+constexpr int FirstYear = 1980, LastYear = 2107;
+
+DateTime DateTimeOf(const struct tm& tm)
+{
+    return DateTime{static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint16_t>(tm.tm_mon + 1),
+                    static_cast<uint16_t>(tm.tm_mday), static_cast<uint16_t>(tm.tm_hour),
+                    static_cast<uint16_t>(tm.tm_min), static_cast<uint16_t>(tm.tm_sec)};
+}
+
+struct tm LocalTime(time_t t)
+{
+    struct tm tm = {};
+    localtime_r(&t, &tm);
+    return tm;
+}
+
+} // namespace
+
+PackedStamp HostStamp(time_t t)
+{
+    struct tm tm = LocalTime(t);
+    int year = tm.tm_year + 1900;
+    if (year < FirstYear)
+        return PackStamp(DateTime{FirstYear, 1, 1, 0, 0, 0});
+    if (year > LastYear)
+        return PackStamp(DateTime{LastYear, 12, 31, 23, 59, 58});
+    return PackStamp(DateTimeOf(tm));
+}
+
+time_t HostTime(PackedStamp stamp)
+{
+    DateTime d = UnpackStamp(stamp);
+    struct tm tm = {};
+    tm.tm_year = d.Year - 1900;
+    tm.tm_mon = d.Month - 1;
+    tm.tm_mday = d.Day;
+    tm.tm_hour = d.Hour;
+    tm.tm_min = d.Min;
+    tm.tm_sec = d.Sec;
+    tm.tm_isdst = -1;
+    return mktime(&tm);
+}
+
+// time() and clock_gettime(), which libfaketime can move for tests.
+DosDate DosGetDate()
+{
+    CheckBreak();
+    struct tm tm = LocalTime(time(nullptr));
+    return DosDate{static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint8_t>(tm.tm_mon + 1),
+                   static_cast<uint8_t>(tm.tm_mday), static_cast<uint8_t>(tm.tm_wday)};
+}
+
+DosTime DosGetTime()
+{
+    CheckBreak();
+    struct timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct tm tm = LocalTime(now.tv_sec);
+    return DosTime{static_cast<uint8_t>(tm.tm_hour), static_cast<uint8_t>(tm.tm_min),
+                   static_cast<uint8_t>(tm.tm_sec), static_cast<uint8_t>(now.tv_nsec / 10000000)};
+}

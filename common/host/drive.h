@@ -1,0 +1,59 @@
+// Drive C: over a host directory: its root, the current directory, the DOS names of
+// each host directory (cached) and the resolution of DOS paths to host paths. No DOS
+// path leaves the root: ".." stops there, and symbolic links are never followed.
+#pragma once
+
+#include <stdint.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "names.h"
+#include "shortstr.h"
+
+// One host directory as DOS sees it, read in one pass.
+struct DirTable {
+    std::vector<std::string> Host;  // host names, ascending byte order
+    std::vector<DosName> Dos;       // the DOS name of each host name
+    std::vector<uint8_t> Type;      // the d_type of each (DT_UNKNOWN when not told)
+    std::vector<uint32_t> ByDos;    // indices in ascending byte order of the DOS names
+};
+using DirTablePtr = std::shared_ptr<const DirTable>;
+
+// Index of a name in the table, -1 when absent (binary searches).
+long FindDos(const DirTable& table, const char* dosName);
+long FindHost(const DirTable& table, const std::string& hostName);
+
+// Sets the drive: root and working directory are real host paths (no links), the
+// working directory inside the root.
+void MapDrive(const std::string& root, const std::string& cwd);
+
+// Reads a directory afresh from an open descriptor (which stays open) and caches it
+// under the host path.
+DirTablePtr ReadDirTable(const std::string& hostDir, int fd);
+// Drops every cached directory; after anything that may change the drive.
+void ForgetDirs();
+
+// A DOS path split into the host directory that holds its last component.
+struct DirPlace {
+    uint16_t Status = 0;     // 0, 3 path not found, 15 invalid drive
+    std::string HostDir;     // host path of that directory
+    DirTablePtr Table;       // its names, perhaps from the cache
+    std::string Last;        // the last component as written; empty for a directory
+    bool AtRoot = false;     // the directory is the drive's root
+};
+DirPlace ResolveDir(StrView path);
+
+// A DOS path naming one file or directory.
+struct FilePlace {
+    uint16_t Status = 0;     // as for DirPlace; also 3 for a name DOS cannot hold
+    std::string HostPath;    // the existing entry, or where a new file would go
+    bool Exists = false;
+    uint8_t Type = 0;        // d_type of the existing entry
+};
+FilePlace ResolveFile(StrView path);
+
+// "C:\DIR\SUB" for a real host path on the drive (names through their DOS names),
+// empty when it lies off the drive or a component has vanished.
+std::string DosPathOf(const std::string& hostPath);
