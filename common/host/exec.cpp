@@ -1,0 +1,91 @@
+// Runs a program straight from its host file, never through a shell: the words of the
+// command tail are its arguments as they stand, so ";" or "$(...)" mean nothing.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <string>
+#include <vector>
+
+#include "dos.h"
+#include "drive.h"
+#include "hostio.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr uint8_t PathMax = 79, TailMax = 126;
+constexpr uint16_t FileNotFound = 2, AccessDenied = 5;
+
+std::vector<std::string> WordsOf(StrView tail)
+{
+    std::vector<std::string> words;
+    for (uint8_t i = 0; i < tail.Len;) {
+        while (i < tail.Len && static_cast<uint8_t>(tail.Text[i]) <= ' ')
+            ++i;
+        uint8_t start = i;
+        while (i < tail.Len && static_cast<uint8_t>(tail.Text[i]) > ' ')
+            ++i;
+        if (i > start)
+            words.emplace_back(tail.Text + start, i - start);
+    }
+    return words;
+}
+
+// posix_spawn reports a failed exec as its result. The child starts with the default
+// SIGINT and SIGPIPE, whatever this program made of them.
+int Spawn(const std::string& path, const std::vector<std::string>& words, pid_t& pid)
+{
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(path.c_str()));
+    for (const std::string& w : words)
+        argv.push_back(const_cast<char*>(w.c_str()));
+    argv.push_back(nullptr);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
+    int err = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    return err;
+}
+
+uint16_t Run(StrView path, StrView tail)
+{
+    FilePlace file = ResolveFile(Copy(path, 1, PathMax));
+    if (file.Status != 0)
+        return file.Status;
+    if (!file.Exists)
+        return FileNotFound;
+    struct stat st;
+    if (lstat(file.HostPath.c_str(), &st) != 0)
+        return StatusOf(errno);
+    if (!S_ISREG(st.st_mode))
+        return AccessDenied;  // a directory, or a link that is not followed
+    pid_t pid;
+    IgnoreBreak();  // Ctrl-C is the child's while it runs
+    int err = Spawn(file.HostPath, WordsOf(Copy(tail, 1, TailMax)), pid);
+    if (err == 0) {
+        int status;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    HeedBreak();
+    return err == 0 ? 0 : StatusOf(err);
+}
+
+} // namespace
+
+void DosExec(StrView path, StrView tail)
+{
+    CheckBreak();
+    LastDosError = Run(path, tail);
+    ForgetDirs();  // the child may have changed any directory
+    CheckBreak();
+}

@@ -1,0 +1,122 @@
+// DOS file handles are host descriptors; 0 and 1 are the standard streams.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "clock.h"
+#include "dos.h"
+#include "drive.h"
+#include "hostio.h"
+
+namespace {
+
+constexpr uint16_t FileNotFound = 2, PathNotFound = 3, AccessDenied = 5, DiskFull = 101;
+
+// DOS refuses to write to or erase a file with the read-only attribute; the host would
+// let root do it, so the mode bits decide here.
+bool ReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
+
+uint16_t Open(StrView path, int flags, DosHandle& handle)
+{
+    CheckBreak();
+    FilePlace file = ResolveFile(path);
+    if (file.Status != 0)
+        return file.Status;
+    if (!file.Exists && !(flags & O_CREAT))
+        return FileNotFound;
+    struct stat st;
+    if (file.Exists && file.Type == DT_DIR)
+        return AccessDenied;
+    if (file.Exists && lstat(file.HostPath.c_str(), &st) == 0 && ReadOnly(st))
+        return AccessDenied;  // before O_TRUNC could cut it
+    int fd = Retry([&] { return open(file.HostPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666); });
+    if (fd < 0)
+        return StatusOf(errno);
+    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || ReadOnly(st)) {
+        close(fd);
+        return AccessDenied;
+    }
+    if (!file.Exists)
+        ForgetDirs();
+    handle = static_cast<DosHandle>(fd);
+    return 0;
+}
+
+} // namespace
+
+uint16_t DosCreate(StrView path, DosHandle& handle)
+{
+    uint16_t status = Open(path, O_RDWR | O_CREAT | O_TRUNC, handle);
+    return status == FileNotFound ? PathNotFound : status;
+}
+
+uint16_t DosOpenReadWrite(StrView path, DosHandle& handle)
+{
+    return Open(path, O_RDWR, handle);
+}
+
+// All or nothing, as DOS: whatever stops the write short (a full disk) is status 101.
+uint16_t DosWrite(DosHandle handle, const char* data, uint16_t count)
+{
+    CheckBreak();
+    while (count > 0) {
+        ssize_t n = Retry([&] { return write(handle, data, count); });
+        if (n < 0)
+            return StatusOf(errno, true);
+        if (n == 0)
+            return DiskFull;
+        data += n;
+        count = static_cast<uint16_t>(count - n);
+    }
+    return 0;
+}
+
+// The standard streams stay open on the host: the run-failure report is written to
+// handle 1 after the streams are closed, as DOS keeps its standard handles for it.
+uint16_t DosClose(DosHandle handle)
+{
+    CheckBreak();
+    if (handle <= StdOutput)
+        return 0;
+    // A close cut short by a signal has still closed the descriptor on Linux.
+    if (close(handle) != 0 && errno != EINTR)
+        return StatusOf(errno, true);
+    return 0;
+}
+
+uint16_t DosErase(StrView path)
+{
+    CheckBreak();
+    FilePlace file = ResolveFile(path);
+    if (file.Status != 0)
+        return file.Status;
+    if (!file.Exists)
+        return FileNotFound;
+    struct stat st;
+    if (lstat(file.HostPath.c_str(), &st) != 0)
+        return StatusOf(errno);
+    if (S_ISDIR(st.st_mode) || ReadOnly(st))
+        return AccessDenied;
+    ForgetDirs();
+    if (unlink(file.HostPath.c_str()) != 0)
+        return StatusOf(errno);
+    return 0;
+}
+
+bool DosIsCharDevice(DosHandle handle)
+{
+    CheckBreak();
+    struct stat st;
+    return fstat(handle, &st) == 0 && S_ISCHR(st.st_mode);
+}
+
+// Access and modification time both get the stamp, as touch(1) sets them.
+uint16_t DosSetFileTime(DosHandle handle, PackedStamp stamp)
+{
+    CheckBreak();
+    struct timespec times[2] = {{HostTime(stamp), 0}, {HostTime(stamp), 0}};
+    if (Retry([&] { return futimens(handle, times); }) != 0)
+        return StatusOf(errno, true);
+    return 0;
+}

@@ -1,0 +1,99 @@
+// Start and end of a host run: the drive, the arguments, the memory; the exit; and the
+// code locations of the run-failure report.
+#include <dlfcn.h>
+#include <limits.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "drive.h"
+#include "env.h"
+#include "host.h"
+#include "memory.h"
+#include "search.h"
+
+namespace {
+
+constexpr int StartFailure = 3;
+
+[[noreturn]] void Fail(const char* program, const std::string& message)
+{
+    fprintf(stderr, "%s: %s\n", program, message.c_str());
+    _exit(StartFailure);
+}
+
+// The mount point of the filesystem that holds a directory: up while the device stays.
+std::string MountPointOf(const std::string& dir)
+{
+    std::string at = dir;
+    struct stat here;
+    if (stat(at.c_str(), &here) != 0)
+        return "/";
+    while (at != "/") {
+        size_t slash = at.rfind('/');
+        std::string parent = slash == 0 ? "/" : at.substr(0, slash);
+        struct stat up;
+        if (stat(parent.c_str(), &up) != 0 || up.st_dev != here.st_dev)
+            break;
+        at = parent;
+    }
+    return at;
+}
+
+bool Inside(const std::string& path, const std::string& root)
+{
+    if (root == "/")
+        return true;
+    return path.compare(0, root.size(), root) == 0
+           && (path.size() == root.size() || path[root.size()] == '/');
+}
+
+} // namespace
+
+void HostStart(int argc, char** argv, const LoadRequest& load)
+{
+    const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "dos";
+    if (const char* slash = strrchr(program, '/'))
+        program = slash + 1;
+    // A write to a closed pipe is a failed write (status 160), not the end of the run.
+    signal(SIGPIPE, SIG_IGN);
+    tzset();
+    EndSearches();
+
+    char here[PATH_MAX], real[PATH_MAX];
+    if (getcwd(here, sizeof here) == nullptr || realpath(here, real) == nullptr)
+        Fail(program, std::string("cannot read the working directory: ") + strerror(errno));
+    std::string cwd = real;
+    std::string root;
+    if (const char* drive = getenv("DOSDRIVE")) {
+        if (realpath(drive, real) == nullptr)
+            Fail(program, std::string("drive C: (DOSDRIVE=") + drive + "): " + strerror(errno));
+        root = real;
+    } else {
+        root = MountPointOf(cwd);
+    }
+    if (!Inside(cwd, root))
+        Fail(program, "the working directory " + cwd + " lies outside drive C: (" + root + ")");
+    MapDrive(root, cwd);
+    KeepArguments(argc, argv);
+    LayOutMemory(load);
+}
+
+[[noreturn]] void DosExit(uint8_t code) { _exit(code); }
+
+// The offset from the start of the executable's image: the same for the same call site
+// of the same binary, wherever the loader put it.
+uint32_t DosCodeLocation(const void* address)
+{
+    Dl_info info;
+    if (dladdr(address, &info) == 0 || info.dli_fbase == nullptr)
+        return 0;
+    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address)
+                                 - reinterpret_cast<uintptr_t>(info.dli_fbase));
+}
