@@ -33,7 +33,7 @@ void TryProgramDir(DirText dir, StrView baseName, Str& result)
 
 }  // namespace
 
-Str FindProgram(StrView name)
+Str FindProgramOn(StrView name, StrView pathList)
 {
     Str result;
     result.Len = 0;
@@ -44,18 +44,23 @@ Str FindProgram(StrView name)
     DirText dir = parts.Dir.Len != 0 ? parts.Dir : current;
     TryProgramDir(dir, View(parts.Name), result);
 
-    // PATH entries are taken character for character: no trimming, no case change. An
-    // empty entry means the root; a ";" at the end adds no entry.
-    Str path;
-    DosGetEnv(View("PATH"), path);
+    // Entries are taken character for character: no trimming, no case change. An empty
+    // entry means the root; a ";" at the end adds no entry.
     uint8_t next = 0;
-    while (result.Len == 0 && next < path.Len) {
+    while (result.Len == 0 && next < pathList.Len) {
         dir.Len = 0;
-        for (; next < path.Len && path.Text[next] != ';'; ++next)
-            Append(dir, path.Text[next]);
-        if (next < path.Len)
+        for (; next < pathList.Len && pathList.Text[next] != ';'; ++next)
+            Append(dir, pathList.Text[next]);
+        if (next < pathList.Len)
             ++next;
         TryProgramDir(dir, View(parts.Name), result);
     }
     return result;
+}
+
+Str FindProgram(StrView name)
+{
+    Str path;
+    DosGetEnv(View("PATH"), path);
+    return FindProgramOn(name, View(path));
 }

@@ -8,3 +8,5 @@
 // The full path of the first program found (directory as given + the name as stored on
 // the disk), or an empty text. Any extension in name is ignored.
 Str FindProgram(StrView name);
+// The same search along the given list of ";"-separated directories instead of PATH.
+Str FindProgramOn(StrView name, StrView pathList);
