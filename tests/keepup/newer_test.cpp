@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "dos.h"
+#include "newer.h"
+#include "parms.h"
+
+namespace {
+
+std::string Text(const Str& s) { return std::string(s.Text, s.Len); }
+
+PackedStamp Stamp(uint16_t year, uint16_t month, uint16_t day, uint16_t hour = 0,
+                  uint16_t min = 0, uint16_t sec = 0)
+{
+    return PackStamp(DateTime{year, month, day, hour, min, sec});
+}
+
+struct NewerCase {
+    const char* What;
+    PackedStamp Bound;
+    PackedStamp File;
+    bool Selected;
+};
+
+const NewerCase NewerCases[] = {
+    {"equal stamp", Stamp(1992, 6, 1), Stamp(1992, 6, 1), true},
+    {"2 seconds earlier", Stamp(1992, 6, 1), Stamp(1992, 5, 31, 23, 59, 58), false},
+    {"2 seconds later", Stamp(1992, 6, 1, 14, 30), Stamp(1992, 6, 1, 14, 30, 2), true},
+    {"later time, earlier day", Stamp(1992, 6, 2), Stamp(1992, 6, 1, 23, 59, 58), false},
+    {"date word 8000h and up", Stamp(2043, 12, 31, 23, 59, 58), Stamp(2044, 1, 1), true},
+    {"below a bound of 8000h", Stamp(2044, 1, 1), Stamp(2043, 12, 31, 23, 59, 58), false},
+    {"top of the range", Stamp(2107, 12, 31, 23, 59, 58), 0xFFFFFFFF, true},
+    {"zero stamp", Stamp(1980, 1, 1), 0, false},
+};
+
+TEST(IsNewer, SelectsStampsAtOrAfterTheBoundAsUnsignedValues)
+{
+    for (const NewerCase& c : NewerCases) {
+        ParmStamp = c.Bound;
+        DirEntry entry{};
+        entry.Time = c.File;
+        EXPECT_EQ(IsNewer(View("C:\\A.TXT"), entry), c.Selected) << c.What;
+    }
+}
+
+struct LineCase {
+    const char* What;
+    const char* Dir;
+    const char* Name;
+    PackedStamp Time;
+    uint32_t Size;
+    const char* Line;
+};
+
+const LineCase LineCases[] = {
+    {"short name", "\\WORK\\", "A.TXT", Stamp(1992, 3, 15, 14, 30, 10), 1234,
+     "QUEUE: \\WORK\\A.TXT        D:03/15/92  T:14:30  S:   1234"},
+    {"12-character name is not padded", "C:\\", "ABCDEFGH.TXT", Stamp(1992, 3, 15), 1,
+     "QUEUE: C:\\ABCDEFGH.TXT D:03/15/92  T:00:00  S:      1"},
+    {"name without extension", "\\", "README", Stamp(1991, 12, 1, 9, 5), 99,
+     "QUEUE: \\README       D:12/01/91  T:09:05  S:     99"},
+    {"year 1980", "\\", "OLD.BAK", Stamp(1980, 1, 1), 7,
+     "QUEUE: \\OLD.BAK      D:01/01/80  T:00:00  S:      7"},
+    {"year 2000 has three digits", "\\", "Y2K.DOC", Stamp(2000, 1, 5, 23, 59), 0,
+     "QUEUE: \\Y2K.DOC      D:01/05/100  T:23:59  S:      0"},
+    {"size of exactly 7 digits", "\\", "BIG.DAT", Stamp(1992, 1, 1), 9999999,
+     "QUEUE: \\BIG.DAT      D:01/01/92  T:00:00  S:9999999"},
+    {"size wider than 7 columns", "\\", "HUGE.DAT", Stamp(1992, 1, 1), 12345678,
+     "QUEUE: \\HUGE.DAT     D:01/01/92  T:00:00  S:12345678"},
+    {"month field 13 shown as decoded", "\\", "ODD", Stamp(1990, 13, 0), 5,
+     "QUEUE: \\ODD          D:13/00/90  T:00:00  S:      5"},
+};
+
+TEST(QueueLine, GivesTheReportLineFieldByField)
+{
+    for (const LineCase& c : LineCases)
+        EXPECT_EQ(Text(QueueLine(View(c.Dir), View(c.Name), c.Time, c.Size)), c.Line)
+            << c.What;
+}
+
+}  // namespace
