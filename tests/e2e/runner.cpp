@@ -1,0 +1,588 @@
+#include "runner.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <ftw.h>
+#include <sstream>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace e2e {
+
+namespace {
+
+constexpr const char* FaketimeBin = "/usr/bin/faketime";
+
+// The stand-in archiver carries the oldest DOS stamp, so that KEEPUP's walk selects it
+// only under a bound of 01/01/80 00:00.
+constexpr Moment StandinStamp{1980, 1, 1, 0, 0, 0};
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return s;
+}
+
+std::vector<std::string> Components(const std::string& dos)
+{
+    std::vector<std::string> parts;
+    std::string path = dos;
+    if (path.size() >= 2 && path[1] == ':')
+        path = path.substr(2);
+    std::string part;
+    for (char c : path) {
+        if (c == '\\') {
+            if (!part.empty())
+                parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty())
+        parts.push_back(part);
+    return parts;
+}
+
+std::string DosJoin(const std::vector<std::string>& parts, size_t count)
+{
+    std::string p;
+    for (size_t i = 0; i < count; ++i)
+        p += "\\" + parts[i];
+    return Upper(p);
+}
+
+std::string Pattern(long size)
+{
+    std::string s(size_t(size), '0');
+    for (long i = 0; i < size; ++i)
+        s[size_t(i)] = char('0' + i % 10);
+    return s;
+}
+
+bool ReadFile(const std::string& path, std::string& out)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::stringstream text;
+    text << in.rdbuf();
+    out = text.str();
+    return true;
+}
+
+bool WriteFile(const std::string& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out << bytes;
+    return bool(out);
+}
+
+time_t ToTime(const Moment& m)
+{
+    tm t{};
+    t.tm_year = m.Year - 1900;
+    t.tm_mon = m.Month - 1;
+    t.tm_mday = m.Day;
+    t.tm_hour = m.Hour;
+    t.tm_min = m.Min;
+    t.tm_sec = m.Sec;
+    return timegm(&t);
+}
+
+std::string Format(const Moment& m)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d", m.Year, m.Month, m.Day,
+                  m.Hour, m.Min, m.Sec);
+    return buf;
+}
+
+std::string FormatTime(time_t t)
+{
+    tm b{};
+    gmtime_r(&t, &b);
+    return Format({b.tm_year + 1900, b.tm_mon + 1, b.tm_mday, b.tm_hour, b.tm_min, b.tm_sec});
+}
+
+bool SetStamp(const std::string& path, const Moment& m)
+{
+    timespec times[2];
+    times[0].tv_sec = times[1].tv_sec = ToTime(m);
+    times[0].tv_nsec = times[1].tv_nsec = 0;
+    return utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+bool MakeDirs(const std::string& path)
+{
+    std::string sofar;
+    std::stringstream in(path);
+    for (std::string part; std::getline(in, part, '/');) {
+        sofar += part + "/";
+        if (part.empty())
+            continue;
+        if (mkdir(sofar.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+    }
+    return true;
+}
+
+std::string Parent(const std::string& path)
+{
+    return path.substr(0, path.rfind('/'));
+}
+
+int RemoveEntry(const char* path, const struct stat*, int type, FTW*)
+{
+    if (type == FTW_DP)
+        return rmdir(path);
+    return unlink(path);
+}
+
+int MakeWritable(const char* path, const struct stat* st, int type, FTW*)
+{
+    if (type == FTW_D || type == FTW_F)
+        chmod(path, st->st_mode | S_IWUSR | S_IXUSR * (type == FTW_D));
+    return 0;
+}
+
+// Control characters shown as escapes, so that blanks and line ends can be seen.
+std::string Visible(const std::string& s)
+{
+    std::string v = "\"";
+    for (unsigned char c : s) {
+        if (c == '\r')
+            v += "\\r";
+        else if (c == '\n')
+            v += "\\n";
+        else if (c < 0x20 || c >= 0x7F) {
+            char buf[8];
+            std::snprintf(buf, sizeof buf, "\\x%02X", c);
+            v += buf;
+        } else {
+            v += char(c);
+        }
+    }
+    return v + "\"";
+}
+
+std::vector<std::string> SplitCrLf(const std::string& text, std::string& rest)
+{
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    rest = text.substr(start);
+    return lines;
+}
+
+// A line-by-line account of how actual differs from expected.
+std::string Difference(const std::string& what, const std::string& expected,
+                       const std::string& actual)
+{
+    std::string expRest, actRest;
+    std::vector<std::string> exp = SplitCrLf(expected, expRest);
+    std::vector<std::string> act = SplitCrLf(actual, actRest);
+    std::ostringstream out;
+    out << what << " differs (expected " << exp.size() << " lines, got " << act.size()
+        << "; > marks a differing line):\n";
+    size_t n = std::max(exp.size(), act.size());
+    for (size_t i = 0; i < n; ++i) {
+        bool same = i < exp.size() && i < act.size() && exp[i] == act[i];
+        if (same) {
+            out << "    " << i + 1 << "  " << Visible(act[i]) << "\n";
+            continue;
+        }
+        out << "  > " << i + 1 << "  expected " << (i < exp.size() ? Visible(exp[i]) : "(none)")
+            << "\n  > " << i + 1 << "       got " << (i < act.size() ? Visible(act[i]) : "(none)")
+            << "\n";
+    }
+    if (!actRest.empty())
+        out << "  after the last CR LF: " << Visible(actRest) << "\n";
+    return out.str();
+}
+
+std::string JoinCrLf(const std::vector<std::string>& lines)
+{
+    std::string text;
+    for (const std::string& l : lines)
+        text += l + "\r\n";
+    return text;
+}
+
+const std::vector<std::string>& Banner(const std::string& program)
+{
+    static const std::vector<std::string> keepup = {
+        "KEEPUP.EXE, part of the Quillion Utilities",
+        " Copyright (C) 1990-1992 Quillion Software. All rights reserved.",
+        " Written by Orrin T. Faldwell",
+        "",
+    };
+    static const std::vector<std::string> redater = {
+        "REDATER.EXE, part of the Quillion Utilities", keepup[1], keepup[2], "",
+    };
+    return program == "keepup" ? keepup : redater;
+}
+
+std::vector<std::string> Usage(const std::string& program)
+{
+    std::vector<std::string> lines = {
+        program == "keepup"
+            ? "USAGE:  KEEPUP [zipname] [/d date] [/t time] [/L] [/h|/?] [/g] [\"zip parms\"]"
+            : "USAGE:  REDATER [/d date] [/t time] [/L] [/h|/?] [/g]",
+        "        [/d[=]date] is in format of /d=01/01/90",
+        "        [/t[=]time] is in format of /t=01:23",
+        "                    NOTE: Date and Time MUST be 8 and 5 chars long",
+        "                          Time is in military format (hours=0..23)",
+        "        [/L]          = Show (log) files upon which to be acted",
+        "        [/h|/?]       = show help",
+        "        [/g]          = work globally across drive",
+    };
+    if (program == "keepup")
+        lines.push_back("        [\"zip parms\"] = parameters to pass to PKZIP.");
+    return lines;
+}
+
+std::vector<std::string> Notice(const std::string& program)
+{
+    return {
+        std::string("If you have found this utility of benefit, please send ") +
+            (program == "keepup" ? "$25" : "$10") + " to:",
+        "   Quillion Software",
+        "   Box 2741, 18 Lanternwick Row",
+        "   Harrowby Falls, Westmarch 00417",
+        "",
+        "Write to the above address if you would like more information about",
+        "other available utilities, licensing or availability of compiled",
+        "code for inclusion in your own programs.",
+    };
+}
+
+std::string Today(const Moment& clock)
+{
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", clock.Month, clock.Day, clock.Year - 1900);
+    return buf;
+}
+
+std::string Words(const std::string& text)
+{
+    std::string joined;
+    for (const std::string& w : SplitArgs(text))
+        joined += (joined.empty() ? "" : " ") + w;
+    return joined;
+}
+
+}  // namespace
+
+Sandbox::Sandbox()
+{
+    char tmpl[] = "/tmp/e2e.XXXXXX";
+    char* made = mkdtemp(tmpl);
+    char real[PATH_MAX];
+    base_ = made != nullptr && realpath(made, real) != nullptr ? real : "";
+    drive_ = base_ + "/drive";
+    outside_ = base_ + "/outside";
+    records_ = base_ + "/records";
+    mkdir(drive_.c_str(), 0755);
+    mkdir(outside_.c_str(), 0755);
+    mkdir(records_.c_str(), 0755);
+}
+
+Sandbox::~Sandbox()
+{
+    if (base_.empty())
+        return;
+    nftw(base_.c_str(), MakeWritable, 16, FTW_PHYS);
+    nftw(base_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+std::string Sandbox::HostPath(const std::string& dos) const
+{
+    std::vector<std::string> parts = Components(dos);
+    std::string host = drive_;
+    for (size_t i = 0; i < parts.size(); ++i)
+        host += (hidden_.count(DosJoin(parts, i + 1)) ? "/." : "/") + parts[i];
+    return host;
+}
+
+std::string Sandbox::HostPathList(const std::string& dos) const
+{
+    std::string host, entry;
+    std::stringstream in(dos);
+    bool first = true;
+    while (std::getline(in, entry, ';')) {
+        host += first ? "" : ":";
+        first = false;
+        bool onDrive = entry.rfind("C:", 0) == 0 || entry.rfind("c:", 0) == 0 ||
+                       entry.rfind("\\", 0) == 0;
+        if (!entry.empty())
+            host += onDrive ? HostPath(entry) : outside_ + "/not-on-drive";
+    }
+    return host;
+}
+
+bool Sandbox::Build(const Scenario& s, std::string& error)
+{
+    if (base_.empty()) {
+        error = "cannot make a temporary directory";
+        return false;
+    }
+    for (const DirSpec& d : s.Dirs)
+        if (d.Attrs.find('h') != std::string::npos)
+            hidden_.insert(Upper(d.Path));
+    for (const FileSpec& f : s.Files)
+        if (f.Attrs.find('h') != std::string::npos)
+            hidden_.insert(Upper(f.Path));
+
+    // A system entry is a symbolic link out of the drive: the host layer never follows one.
+    auto linkOut = [this](const std::string& host) {
+        std::string target = outside_ + "/" + std::to_string(++outsideCount_);
+        return symlink(target.c_str(), host.c_str()) == 0 ? target : std::string();
+    };
+    for (const DirSpec& d : s.Dirs) {
+        std::string host = HostPath(d.Path);
+        bool ok = MakeDirs(Parent(host));
+        if (ok && d.Attrs.find('s') != std::string::npos) {
+            std::string target = linkOut(host);
+            ok = !target.empty() && mkdir(target.c_str(), 0755) == 0;
+        } else if (ok) {
+            ok = MakeDirs(host);
+        }
+        if (!ok) {
+            error = "cannot make directory " + host + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    for (const FileSpec& f : s.Files) {
+        std::string host = HostPath(f.Path);
+        bool ok = MakeDirs(Parent(host));
+        std::string real = host;
+        if (ok && f.Attrs.find('s') != std::string::npos) {
+            real = linkOut(host);
+            ok = !real.empty();
+        }
+        ok = ok && WriteFile(real, Pattern(f.Size)) && SetStamp(real, f.Stamp);
+        if (ok && f.Attrs.find('r') != std::string::npos)
+            ok = chmod(real.c_str(), 0444) == 0;
+        if (!ok) {
+            error = "cannot make file " + host + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    std::string standin, exits;
+    if (!s.Pkzips.empty() && !ReadFile(PKZIP_STANDIN_BIN, standin)) {
+        error = std::string("cannot read the stand-in PKZIP ") + PKZIP_STANDIN_BIN;
+        return false;
+    }
+    for (const PkzipSpec& p : s.Pkzips) {
+        std::string host = HostPath(p.Path);
+        if (!MakeDirs(Parent(host)) || !WriteFile(host, standin) || chmod(host.c_str(), 0755) != 0 ||
+            !SetStamp(host, StandinStamp)) {
+            error = "cannot place the stand-in PKZIP at " + host;
+            return false;
+        }
+        exits += std::to_string(p.Exit) + " " + host + "\n";
+    }
+    if (!WriteFile(records_ + "/exits", exits)) {
+        error = "cannot write the stand-in's exit codes";
+        return false;
+    }
+    // Read-only directories last, once everything inside them exists.
+    for (const DirSpec& d : s.Dirs)
+        if (d.Attrs.find('r') != std::string::npos)
+            chmod(HostPath(d.Path).c_str(), 0555);
+    return true;
+}
+
+RunResult Sandbox::Run(const std::string& program, const std::vector<std::string>& args,
+                       const std::vector<std::string>& env, const std::string& cwd,
+                       const Moment& clock, const std::string& stdoutPath) const
+{
+    RunResult r;
+    std::string outFile = stdoutPath.empty() ? records_ + "/stdout" : stdoutPath;
+    std::string errFile = records_ + "/stderr";
+    std::string clockText = Format(clock);
+
+    std::vector<std::string> argvText = {FaketimeBin, "-f", clockText, program};
+    argvText.insert(argvText.end(), args.begin(), args.end());
+    std::vector<std::string> envText = {
+        "DOSDRIVE=" + drive_, "TZ=UTC", "NO_FAKE_STAT=1", "PKZIP_STANDIN_DIR=" + records_,
+    };
+    for (const std::string& e : env) {
+        size_t eq = e.find('=');
+        std::string name = e.substr(0, eq);
+        envText.push_back(Upper(name) == "PATH" ? "PATH=" + HostPathList(e.substr(eq + 1)) : e);
+    }
+    std::vector<char*> argv, envp;
+    for (std::string& a : argvText)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (std::string& e : envText)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string dir = HostPath(cwd);
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        int in = open("/dev/null", O_RDONLY);
+        int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
+            dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
+            _exit(127);
+        execve(FaketimeBin, argv.data(), envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    if (pid < 0 || waitpid(pid, &status, 0) != pid) {
+        r.Failure = "cannot start " + program;
+        return r;
+    }
+    if (WIFEXITED(status))
+        r.Exit = WEXITSTATUS(status);
+    else
+        r.Failure = program + " died of signal " + std::to_string(WTERMSIG(status));
+    if (stdoutPath.empty())
+        ReadFile(outFile, r.Stdout);
+    ReadFile(errFile, r.Stderr);
+    return r;
+}
+
+std::string ProgramBinary(const std::string& program)
+{
+    return program == "keepup" ? KEEPUP_BIN : REDATER_BIN;
+}
+
+std::vector<std::string> SplitArgs(const std::string& args)
+{
+    std::vector<std::string> words;
+    std::string word;
+    for (char c : args + " ") {
+        if (c == ' ' || c == '\t') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+std::string ExpectedStdout(const Scenario& s)
+{
+    std::vector<std::string> lines;
+    for (const std::string& line : *s.Stdout) {
+        if (line == "@banner" || line == "@usage" || line == "@notice") {
+            std::vector<std::string> more = line == "@banner" ? Banner(s.Program)
+                                            : line == "@usage" ? Usage(s.Program)
+                                                               : Notice(s.Program);
+            lines.insert(lines.end(), more.begin(), more.end());
+            continue;
+        }
+        std::string l = line.rfind("~ ", 0) == 0 ? line.substr(2) : line;
+        for (size_t at; (at = l.find("@today")) != std::string::npos;)
+            l.replace(at, 6, Today(s.Clock));
+        lines.push_back(l);
+    }
+    return JoinCrLf(lines);
+}
+
+std::vector<std::string> CheckRun(const Scenario& s, const Sandbox& box, const RunResult& r)
+{
+    std::vector<std::string> faults;
+    if (!r.Failure.empty())
+        faults.push_back(r.Failure + (r.Stderr.empty() ? "" : "; standard error: " + r.Stderr));
+    if (s.Exit && r.Exit != *s.Exit)
+        faults.push_back("exit code " + std::to_string(r.Exit) + ", expected " +
+                         std::to_string(*s.Exit) +
+                         (r.Stderr.empty() ? "" : "; standard error: " + r.Stderr));
+    if (s.Stdout) {
+        std::string expected = ExpectedStdout(s);
+        if (r.Stdout != expected)
+            faults.push_back(Difference("standard output", expected, r.Stdout));
+    }
+
+    std::set<std::string> absent, written, stamped;
+    for (const std::string& a : s.Absent) {
+        absent.insert(Upper(a));
+        struct stat st;
+        if (lstat(box.HostPath(a).c_str(), &st) == 0)
+            faults.push_back(a + " exists, expected absent");
+    }
+    for (const ContentSpec& c : s.Contents) {
+        written.insert(Upper(c.Path));
+        std::string bytes;
+        if (!ReadFile(box.HostPath(c.Path), bytes))
+            faults.push_back(c.Path + " is missing, expected content");
+        else if (bytes != JoinCrLf(c.Lines))
+            faults.push_back(Difference("content of " + c.Path, JoinCrLf(c.Lines), bytes));
+    }
+    for (const StampSpec& st : s.Stamps) {
+        stamped.insert(Upper(st.Path));
+        struct stat info;
+        if (stat(box.HostPath(st.Path).c_str(), &info) != 0)
+            faults.push_back(st.Path + " is missing, expected stamp " + Format(st.Stamp));
+        else if (info.st_mtime != ToTime(st.Stamp))
+            faults.push_back(st.Path + " stamped " + FormatTime(info.st_mtime) + ", expected " +
+                             Format(st.Stamp));
+    }
+    // Every other file of the tree keeps its contents, and its stamp unless one is expected.
+    for (const FileSpec& f : s.Files) {
+        std::string key = Upper(f.Path);
+        if (absent.count(key) || written.count(key))
+            continue;
+        std::string host = box.HostPath(f.Path), bytes;
+        struct stat info;
+        if (!ReadFile(host, bytes) || stat(host.c_str(), &info) != 0) {
+            faults.push_back(f.Path + " has gone");
+            continue;
+        }
+        if (bytes != Pattern(f.Size))
+            faults.push_back(f.Path + " changed: " + std::to_string(bytes.size()) +
+                             " bytes, expected its " + std::to_string(f.Size) + " bytes unchanged");
+        if (!stamped.count(key) && info.st_mtime != ToTime(f.Stamp))
+            faults.push_back(f.Path + " stamped " + FormatTime(info.st_mtime) +
+                             ", expected unchanged " + Format(f.Stamp));
+    }
+
+    std::string tail, ran, list;
+    bool didRun = ReadFile(box.Records() + "/ran", ran);
+    ReadFile(box.Records() + "/tail", tail);
+    if (s.PkzipRan) {
+        if (*s.PkzipRan == "none" && didRun)
+            faults.push_back("PKZIP ran (" + ran + "), expected no run");
+        if (*s.PkzipRan != "none" && ran != box.HostPath(*s.PkzipRan))
+            faults.push_back("PKZIP that ran: " + (didRun ? ran : "(none)") + ", expected " +
+                             box.HostPath(*s.PkzipRan));
+    }
+    if (s.PkzipTail) {
+        // The host hands the tail over as argument words, so blanks are compared as
+        // word boundaries only.
+        if (!didRun)
+            faults.push_back("PKZIP did not run, expected command tail " + Visible(*s.PkzipTail));
+        else if (tail != Words(*s.PkzipTail))
+            faults.push_back("PKZIP command tail " + Visible(tail) + ", expected the words of " +
+                             Visible(*s.PkzipTail));
+    }
+    if (s.PkzipList) {
+        if (!didRun)
+            faults.push_back("PKZIP did not run, expected it to read a list file");
+        else if (!ReadFile(box.Records() + "/list", list))
+            faults.push_back("PKZIP could not read the list file it was given");
+        else if (list != JoinCrLf(*s.PkzipList))
+            faults.push_back(Difference("list file seen by PKZIP", JoinCrLf(*s.PkzipList), list));
+    }
+    return faults;
+}
+
+}  // namespace e2e

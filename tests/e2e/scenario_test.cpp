@@ -1,0 +1,51 @@
+// Every scenario of tests/scenarios/ as its own test case, run through the host
+// executables on a temporary tree.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include "runner.h"
+#include "scenario.h"
+
+namespace e2e {
+
+// gtest shows a failing parameter by this, instead of the record's bytes.
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.Name << " (" << s.Source << ")"; }
+
+namespace {
+
+class ScenarioTest : public testing::TestWithParam<Scenario> {};
+
+TEST_P(ScenarioTest, Runs)
+{
+    const Scenario& s = GetParam();
+    for (const std::string& e : s.Errors)
+        ADD_FAILURE() << e;
+    if (!s.Errors.empty())
+        return;
+    if (s.Only == "dos")
+        GTEST_SKIP() << "runs on the DOS build only";
+
+    Sandbox box;
+    std::string error;
+    ASSERT_TRUE(box.Build(s, error)) << error;
+    RunResult r = box.Run(ProgramBinary(s.Program), SplitArgs(s.Args), s.Env, s.Cwd, s.Clock);
+    for (const std::string& fault : CheckRun(s, box, r))
+        ADD_FAILURE() << s.Source << " " << s.Name << ":\n" << fault;
+}
+
+// The file's stem and the scenario's name, reduced to the characters gtest allows.
+std::string TestName(const testing::TestParamInfo<Scenario>& info)
+{
+    const Scenario& s = info.param;
+    std::string raw = s.Source.substr(0, s.Source.find('.')) + "_" + s.Name, name;
+    for (char c : raw)
+        name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+    return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioTest,
+                         testing::ValuesIn(LoadScenarios(SCENARIO_DIR)), TestName);
+
+}  // namespace
+}  // namespace e2e

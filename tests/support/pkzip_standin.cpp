@@ -1,0 +1,66 @@
+// A stand-in for PKZIP in the end-to-end tests. KEEPUP runs it as PKZIP.EXE (or finds it
+// as PKZIP.COM); it archives nothing and records what it was given, in the directory
+// named by the environment variable PKZIP_STANDIN_DIR, outside the tree under test:
+//   tail  its arguments joined by single blanks: the command tail it received
+//   list  a byte copy of the file named after the first "@" (relative to its working
+//         directory), absent when that file could not be read
+//   ran   the host path of the copy that ran
+// Its exit code comes from the line "<code> <host path>" for its own path in the file
+// "exits" there, 0 when no line names it: KEEPUP must not care.
+#include <climits>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+std::string OwnPath()
+{
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    return n > 0 ? std::string(buf, size_t(n)) : std::string();
+}
+
+int ExitCodeFor(const std::string& records, const std::string& self)
+{
+    std::ifstream in(records + "/exits");
+    int code = 0;
+    std::string path;
+    while (in >> code && std::getline(in >> std::ws, path))
+        if (path == self)
+            return code;
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const char* records = std::getenv("PKZIP_STANDIN_DIR");
+    if (records == nullptr) {
+        std::cerr << "pkzip_standin: PKZIP_STANDIN_DIR is not set\n";
+        return 0;
+    }
+    std::string dir = records;
+    std::string tail, listName;
+    for (int i = 1; i < argc; ++i) {
+        std::string word = argv[i];
+        tail += (i > 1 ? " " : "") + word;
+        if (listName.empty() && word.size() > 1 && word[0] == '@')
+            listName = word.substr(1);
+    }
+    std::ofstream(dir + "/tail", std::ios::binary) << tail;
+    if (!listName.empty()) {
+        std::ifstream list(listName, std::ios::binary);
+        if (list) {
+            std::ofstream copy(dir + "/list", std::ios::binary);
+            copy << list.rdbuf();
+        }
+    }
+    std::string self = OwnPath();
+    std::ofstream(dir + "/ran", std::ios::binary) << self;
+    return ExitCodeFor(dir, self);
+}
