@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "archive.h"
+#include "console.h"
+#include "dos.h"
+#include "heap.h"
+#include "host.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void PreviousHandler() {}
+
+// The size word of the program's memory control block, as DOS keeps it.
+uint16_t BlockSize()
+{
+    uint16_t size = 0;
+    DosFarRead(FarAddr(DosGetPsp() - 1) * 16 + 3, &size, sizeof size);
+    return size;
+}
+
+// KEEPUP as loaded, on a machine of the given size: no heap yet, one exit handler.
+class Memory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/keepup-memory-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Root = pattern;
+        setenv("DOSDRIVE", Root.c_str(), 1);
+        fs::current_path(Root);
+    }
+    void TearDown() override
+    {
+        unsetenv("DOSMEMORY");
+        fs::current_path("/");
+        fs::remove_all(Root);
+    }
+
+    void Load(const char* kb)
+    {
+        setenv("DOSMEMORY", kb, 1);
+        char name[] = "keepup";
+        char* argv[] = {name, nullptr};
+        HostStart(1, argv, ProgramLoad);
+        HeapInit();
+        ExitChain = PreviousHandler;
+    }
+
+    fs::path Root;
+};
+
+TEST_F(Memory, GrowOpensTheHeapToTheTopOfMemoryAndShrinkGivesTheBlockBack)
+{
+    Load("640");
+    const uint16_t loadTop = HeapLimit();
+    const uint16_t loadSize = BlockSize();
+    EXPECT_EQ(MaxAvail(), 0u) << "loaded without a heap";
+
+    GrowMemory();
+    EXPECT_EQ(HeapLimit(), 0xA000);
+    EXPECT_EQ(DosGetPsp() + BlockSize(), 0xA000) << "the block reaches the top";
+    EXPECT_EQ(MaxAvail(), (0xA000u - DosHeapOrg()) * 16);
+    EXPECT_EQ(ExitChain, &MemoryExitProc);
+
+    HeapAlloc(100);
+    ShrinkMemory();
+    EXPECT_EQ(BlockSize(), loadSize);
+
+    // The end of the run, as the console frame runs the chain.
+    ExitProc handler = ExitChain;
+    ExitChain = nullptr;
+    handler();
+    EXPECT_EQ(ExitChain, &PreviousHandler);
+    EXPECT_EQ(HeapLimit(), loadTop);
+    EXPECT_EQ(MaxAvail(), 0u);
+}
+
+TEST_F(Memory, HeapLimitFollowsTheBiosSize)
+{
+    Load("256");
+    GrowMemory();
+    EXPECT_EQ(HeapLimit(), 256 * 64);
+}
+
+}  // namespace
