@@ -62,7 +62,8 @@ void MemoryExitProc()
 void RunArchiver()
 {
     WriteLn("Calling PKZIP");
-    // A PKZIP.COM or .BAT found first is refused: only the .EXE takes our command tail.
+    // Only PKZIP.EXE is run: a PKZIP.COM or .BAT found first ends the run with error 9,
+    // even when a PKZIP.EXE lies further on. The path checked is the path run.
     Str program = FindProgram(View("PKZIP"));
     if (program.Len == 0 || Pos(View(".EXE"), View(program)) == 0)
         RaiseError(ErrNoArchiver);

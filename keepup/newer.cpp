@@ -70,6 +70,7 @@ Str QueueLine(StrView dir, StrView name, PackedStamp stamp, uint32_t size)
     Append(line, ':');
     Append(line, View(ZeroPad(t.Min, 2)));
     Append(line, "  S:");
+    // DOS file sizes stay below 2^31, so the signed form shows them all.
     AppendRightAligned(line, View(LongStr(int32_t(size))), SizeWidth);
     return line;
 }
