@@ -1,28 +1,19 @@
-// The walker on real trees: each walk runs in a child process that the host back-end
-// shows a temporary directory to as drive C:, with standard output in a pipe, since the
-// walk writes through the console and an error ends the process.
+// The walker on real trees, each walk in a child process on a temporary drive.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
-#include <vector>
 
+#include "common/child_run.h"
 #include "console.h"
-#include "host.h"
 #include "parms.h"
 #include "program.h"
 #include "text.h"
 #include "walk.h"
 
 namespace fs = std::filesystem;
-using Lines = std::vector<std::string>;
 
 namespace {
 
@@ -60,86 +51,29 @@ ProgramDesc TestDesc = {
     NoSettings, RecordFilter, RecordAction, "SKIP.DAT", SubdirRule::GlobalOnly, nullptr,
 };
 
-struct WalkResult {
-    Lines Out;  // from the first "PROCESSING: " line on; the banner is left out
-    int Exit;
-};
-
-Lines SplitLines(const std::string& text)
-{
-    Lines lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    if (start < text.size())
-        lines.push_back(text.substr(start) + "<no line end>");
-    return lines;
-}
-
-class WalkTest : public ::testing::Test {
+class WalkTest : public TempDriveTest {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/walk_test.XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        Drive = pattern;
-    }
-    void TearDown() override
-    {
-        fs::permissions(Drive, fs::perms::owner_all, fs::perm_options::add);
-        fs::remove_all(Drive);
-    }
-
-    void Dir(const std::string& path) { fs::create_directories(Drive / path); }
     void File(const std::string& path, size_t size = 0)
     {
-        fs::create_directories((Drive / path).parent_path());
-        std::ofstream(Drive / path) << std::string(size, 'x');
+        TempDriveTest::File(path, std::string(size, 'x'));
     }
 
-    // Walks the drive with the current directory at cwd (relative to the drive).
-    WalkResult Walk(const std::string& cwd, bool global, SubdirRule rule = SubdirRule::GlobalOnly,
-                    uint16_t heapParagraphs = 0x1000)
+    // Walks the drive with the current directory at cwd; the walk's lines, then the
+    // count of acted-on files.
+    ChildRun Walk(const std::string& cwd, bool global, SubdirRule rule = SubdirRule::GlobalOnly,
+                  uint16_t heapParagraphs = 0x1000)
     {
-        int out[2];
-        EXPECT_EQ(pipe(out), 0);
-        fflush(nullptr);
-        pid_t child = fork();
-        if (child == 0) {
-            dup2(out[1], 1);
-            close(out[0]);
-            close(out[1]);
-            setenv("DOSDRIVE", Drive.c_str(), 1);
-            if (chdir((Drive / cwd).c_str()) != 0)
-                _exit(99);
-            char name[] = "walk_test";
-            char* argv[] = {name, nullptr};
-            HostStart(1, argv, LoadRequest{8192, heapParagraphs});
-            TestDesc.Subdirs = rule;
-            RunStart(TestDesc);
+        TestDesc.Subdirs = rule;
+        ChildRun r = RunInChild(TestDesc, cwd, heapParagraphs, [global] {
             Settings.fGlobal = global;
             WalkDrive();
             Write("COUNT ");
             WriteLn(View(LongStr(FileCount)));
-            EndRun(0);
-        }
-        close(out[1]);
-        std::string text;
-        char buffer[4096];
-        for (ssize_t n; (n = read(out[0], buffer, sizeof buffer)) > 0;)
-            text.append(buffer, size_t(n));
-        close(out[0]);
-        int status = 0;
-        waitpid(child, &status, 0);
-
-        WalkResult result{{}, WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-        bool walking = false;
-        for (const std::string& line : SplitLines(text)) {
-            walking = walking || line.rfind("PROCESSING: ", 0) == 0;
-            if (walking)
-                result.Out.push_back(line);
-        }
-        return result;
+        });
+        EXPECT_FALSE(r.Out.empty());
+        if (!r.Out.empty())
+            EXPECT_EQ(r.Out.front().rfind("PROCESSING: ", 0), 0u) << r.Out.front();
+        return r;
     }
 
     // The tree of the global-mode example: in directory order the root holds the
@@ -152,15 +86,13 @@ protected:
         Dir("DOS/XSUB");
         File("UTIL/Y.EXE", 3);
     }
-
-    fs::path Drive;
 };
 
 TEST_F(WalkTest, GlobalModeVisitsTheDriveLevelByLevelFromTheRoot)
 {
     ExampleTree();
     Dir("UTIL/DEEP");
-    WalkResult r = Walk("UTIL/DEEP", true);  // the current directory plays no part
+    ChildRun r = Walk("UTIL/DEEP", true);  // the current directory plays no part
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Out, (Lines{
                          "PROCESSING: \\",
@@ -207,7 +139,7 @@ TEST_F(WalkTest, WithoutGlobalModeOnlyTheCurrentDirectoryIsVisited)
     };
     ExampleTree();
     for (const CurrentDirCase& c : cases) {
-        WalkResult r = Walk(c.Cwd, false, c.Rule);
+        ChildRun r = Walk(c.Cwd, false, c.Rule);
         EXPECT_EQ(r.Exit, 0) << "in " << c.Cwd;
         EXPECT_EQ(r.Out, c.Expected) << "in " << c.Cwd;
     }
@@ -221,7 +153,7 @@ TEST_F(WalkTest, HiddenAndSystemEntriesAreNeitherSelectedNorVisited)
     File("DIR/B.TXT");
     fs::create_symlink(Drive / "A.TXT", Drive / "LINK.TXT");
     fs::create_directory_symlink(Drive / "DIR", Drive / "LINKDIR");
-    WalkResult r = Walk("", true);
+    ChildRun r = Walk("", true);
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Out, (Lines{
                          "PROCESSING: \\",
@@ -240,7 +172,7 @@ TEST_F(WalkTest, TheExcludedNameIsAskedAboutButNeverActedOn)
     File("SKIP.DAT");
     File("SKIP.DA");
     File("SUB/SKIP.DAT");
-    WalkResult r = Walk("", true);
+    ChildRun r = Walk("", true);
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Out, (Lines{
                          "PROCESSING: \\",
@@ -260,7 +192,7 @@ TEST_F(WalkTest, ADirectoryThatVanishedGivesOnlyItsProcessingLine)
     File("B/Y.TXT");
     Dir("B/C");
     VanishOnAction = (Drive / "B").string();  // after both are queued, before B is visited
-    WalkResult r = Walk("", true);
+    ChildRun r = Walk("", true);
     VanishOnAction.clear();
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Out, (Lines{
@@ -281,7 +213,7 @@ TEST_F(WalkTest, AnUnreadableDirectoryGivesOnlyItsProcessingLine)
         GTEST_SKIP() << "permissions do not keep root out";
     File("LOCKED/X.TXT");
     fs::permissions(Drive / "LOCKED", fs::perms::none);
-    WalkResult r = Walk("", true);
+    ChildRun r = Walk("", true);
     fs::permissions(Drive / "LOCKED", fs::perms::owner_all);
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Out, (Lines{"PROCESSING: \\", "<<< DIR >>>  \\LOCKED", "PROCESSING: \\LOCKED",
@@ -300,7 +232,7 @@ TEST_F(WalkTest, PathsTooLongForASearchAreReportedWholeAndNotSearched)
     }
     File(host + "AB/IN.TXT");
     File(host + "ABC/OUT.TXT");
-    WalkResult r = Walk("", true);
+    ChildRun r = Walk("", true);
     EXPECT_EQ(r.Exit, 0);
     const Lines tail = {
         "<<< DIR >>>  " + dos + "\\AB",
@@ -323,7 +255,7 @@ TEST_F(WalkTest, AQueueNodeThatDoesNotFitEndsTheRunWithError4)
     Dir("CD");
     Dir("EF");
     File("Z.TXT");
-    WalkResult r = Walk("", true, SubdirRule::GlobalOnly, 1);
+    ChildRun r = Walk("", true, SubdirRule::GlobalOnly, 1);
     EXPECT_EQ(r.Exit, 4);
     ASSERT_GE(r.Out.size(), 8u);
     EXPECT_EQ(Lines(r.Out.begin(), r.Out.begin() + 8), (Lines{
