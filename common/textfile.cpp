@@ -10,10 +10,10 @@ void Flush(TextFile& file)
 {
     if (file.Count == 0 || file.Status != 0)
         return;
-    // Emptied first, so that a break during the write cannot hand the block over twice.
-    uint8_t count = file.Count;
+    // Ctrl-C is seen on entry to the write, before anything is stored; the block stays
+    // in the buffer so that closing the stream at the end of the run still writes it.
+    file.Status = DosWrite(file.Handle, file.Buffer, file.Count);
     file.Count = 0;
-    file.Status = DosWrite(file.Handle, file.Buffer, count);
 }
 
 void Put(TextFile& file, char c)
