@@ -1,0 +1,182 @@
+// The text helpers and the path split: tables of inputs and the exact results.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "path.h"
+#include "text.h"
+
+namespace {
+
+template <uint8_t N>
+std::string S(const ShortStr<N>& s) { return std::string(s.Text, s.Len); }
+
+StrView V(const char* z) { return View(z); }
+
+TEST(ZeroPad, PadsToWidthAndNeverCuts)
+{
+    struct Case { uint16_t Value; uint8_t Width; const char* Text; };
+    const Case cases[] = {
+        {7, 2, "07"}, {0, 2, "00"}, {5, 2, "05"}, {100, 2, "100"}, {123, 2, "123"},
+        {uint16_t(-1), 2, "65535"}, {42, 0, "42"}, {9, 5, "00009"}, {92, 2, "92"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(S(ZeroPad(c.Value, c.Width)), c.Text) << c.Value << " width " << int(c.Width);
+    EXPECT_EQ(ZeroPad(1, 255).Len, 255);
+}
+
+TEST(LongStr, PlainDecimalWithSign)
+{
+    EXPECT_EQ(S(LongStr(0)), "0");
+    EXPECT_EQ(S(LongStr(12)), "12");
+    EXPECT_EQ(S(LongStr(-12)), "-12");
+    EXPECT_EQ(S(LongStr(2147483647)), "2147483647");
+    EXPECT_EQ(S(LongStr(INT32_MIN)), "-2147483648");
+}
+
+TEST(Hex, FixedWidthUpperCase)
+{
+    EXPECT_EQ(S(HexByte(171)), "AB");
+    EXPECT_EQ(S(HexByte(10)), "0A");
+    EXPECT_EQ(S(HexByte(0)), "00");
+    EXPECT_EQ(S(HexWord(10)), "000A");
+    EXPECT_EQ(S(HexWord(0xBEEF)), "BEEF");
+    EXPECT_EQ(S(HexLong(0)), "00000000");
+    EXPECT_EQ(S(HexLong(0x12AB34CD)), "12AB34CD");
+    EXPECT_EQ(S(HexLong(0xFFFFFFFF)), "FFFFFFFF");
+}
+
+TEST(Hex, TextOrderIsNumericOrder)
+{
+    const uint32_t values[] = {0, 9, 10, 0xF0, 0x100, 0x1234ABCD, 0x9FFFFFFF, 0xA0000000, 0xFFFFFFFF};
+    for (uint32_t a : values)
+        for (uint32_t b : values)
+            EXPECT_EQ(S(HexLong(a)) < S(HexLong(b)), a < b) << a << " " << b;
+}
+
+TEST(UpperStr, OnlyLettersAToZ)
+{
+    EXPECT_EQ(S(UpperStr(V("abc.Txt-z{`@"))), "ABC.TXT-Z{`@");
+    const char high[] = {'\xe4', 'a', '\x81', 0};
+    EXPECT_EQ(S(UpperStr(V(high))), std::string("\xe4" "A\x81"));
+    EXPECT_EQ(UpperStr(V("")).Len, 0);
+}
+
+TEST(ParseInt, TheWholeNumberRule)
+{
+    struct Case { const char* Text; bool Ok; int16_t Value; };
+    const Case cases[] = {
+        {"0", true, 0}, {"12", true, 12}, {"+12", true, 12}, {"-12", true, -12},
+        {"  7", true, 7}, {"$FF", true, 255}, {"$ff", true, 255}, {"-$10", true, -16},
+        {"$FFFF", true, -1}, {"65537", true, 1}, {"40000", true, -25536},
+        {"2147483647", true, -1}, {"$FFFFFFFF", true, -1}, {"007", true, 7},
+        // refused
+        {"", false, 0}, {"   ", false, 0}, {"+", false, 0}, {"-", false, 0}, {"$", false, 0},
+        {"+-1", false, 0}, {"1 ", false, 0}, {"1x", false, 0}, {"\t1", false, 0},
+        {"- 1", false, 0}, {"$G", false, 0}, {"1$", false, 0}, {"1.0", false, 0},
+        {"2147483648", false, 0}, {"99999999999", false, 0}, {"$100000000", false, 0},
+    };
+    for (const Case& c : cases) {
+        ParsedInt r = ParseInt(V(c.Text));
+        EXPECT_EQ(r.Ok, c.Ok) << '"' << c.Text << '"';
+        EXPECT_EQ(r.Value, c.Value) << '"' << c.Text << '"';
+    }
+}
+
+TEST(TakePiece, CutsAtSeparatorToFiveCharacters)
+{
+    struct Case { const char* Rest; const char* Piece; const char* Left; };
+    const Case cases[] = {
+        {"1234567/8", "12345", "8"}, {"123456/8", "12345", "8"}, {"", "0", ""},
+        {"12/31/90", "12", "31/90"}, {"/5", "0", "5"}, {"90", "90", ""}, {"1234567", "12345", ""},
+    };
+    for (const Case& c : cases) {
+        Str rest;
+        Assign(rest, c.Rest);
+        EXPECT_EQ(S(TakeDatePiece(rest)), c.Piece) << c.Rest;
+        EXPECT_EQ(S(rest), c.Left) << c.Rest;
+    }
+
+    Str rest;
+    Assign(rest, "1/");
+    TakeDatePiece(rest);
+    EXPECT_EQ(S(TakeDatePiece(rest)), "0");
+    EXPECT_EQ(S(TakeDatePiece(rest)), "0");
+
+    Assign(rest, "08:15/2");
+    EXPECT_EQ(S(TakeTimePiece(rest)), "08");
+    EXPECT_EQ(S(TakeTimePiece(rest)), "15/2");
+    EXPECT_EQ(S(rest), "");
+}
+
+TEST(ValidDate, Table)
+{
+    struct Case { const char* Text; bool Valid; };
+    const Case cases[] = {
+        {"12/31/99", true}, {"02/29/92", true}, {"02/29/91", false}, {"02/30/92", false},
+        {"04/31/90", false}, {"13/01/90", false}, {"00/10/90", false}, {"01/00/90", false},
+        {"01-15-90", true}, {"1/1/90", true}, {"$C/1/90", true}, {"+1/+1/+90", true},
+        {" 1/ 1/90", true}, {"1 /1/90", false}, {"", false}, {"123456/1/90", false},
+        {"65537/1/90", true}, {"257/1/90", false}, {"02/29/00", true}, {"02/29", true},
+        {"1/2/90/7", true}, {"12/31", true}, {"01/32/90", false}, {"06/31/90", false},
+        {"11/30/90", true}, {"02/28/91", true}, {"1/1/x", false}, {"12-31-90", true},
+        {"TODAYBAC", false}, {"TODAY/T0", false}, {"02/29/$4", true}, {"02/29/$3", false},
+        {"02/29/-1", true},  // "-" separates: the year field is empty and reads 1900
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ValidDate(V(c.Text)), c.Valid) << '"' << c.Text << '"';
+}
+
+TEST(ValidTime, Table)
+{
+    struct Case { const char* Text; bool Valid; };
+    const Case cases[] = {
+        {"01:23:00:00", true}, {"23:59:59:99", true}, {"24:00:00:00", false},
+        {"00:60:00:00", false}, {"00:00:60:00", false}, {"00:00:00:100", false},
+        {"11:30P:00:00", true}, {"12:00P:00:00", true}, {"12:00A:00:00", true},
+        {"0P", true}, {"13:00P", false}, {"1:00PM", false}, {"p1:00", true}, {"12", true},
+        {"268:00", false}, {"", true}, {"9:00:00:00", true}, {"NOW:00:00", false},
+        {"-1:00", false}, {"11:00A", true}, {"A11P:00", true}, {"12:00AP", true},
+        {"25:00:00:00", false}, {"08:15:00:00", true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ValidTime(V(c.Text)), c.Valid) << '"' << c.Text << '"';
+}
+
+TEST(SplitPath, Table)
+{
+    struct Case { const char* Path; const char* Dir; const char* Name; const char* Ext; };
+    const Case cases[] = {
+        {"C:\\DOS\\EDIT.COM", "C:\\DOS\\", "EDIT", ".COM"},
+        {"EDIT.COM", "", "EDIT", ".COM"},
+        {"ABC", "", "ABC", ""},
+        {"ABC.", "", "ABC", "."},
+        {".TXT", "", "", ".TXT"},
+        {"A:", "A:", "", ""},
+        {"B:BACKUP", "B:", "BACKUP", ""},
+        {"\\", "\\", "", ""},
+        {"ABCDEFGHIJ.TEXT", "", "ABCDEFGH", ".TEX"},
+        {"A.B.C", "", "A", ".B.C"},
+        {"DIR.X\\NAME", "DIR.X\\", "NAME", ""},
+        {"/T=12:00", "/T=12:", "00", ""},
+        {"C:\\DIR\\*.BAK", "C:\\DIR\\", "*", ".BAK"},
+        {"", "", "", ""},
+    };
+    for (const Case& c : cases) {
+        PathParts p = SplitPath(V(c.Path));
+        EXPECT_EQ(S(p.Dir), c.Dir) << c.Path;
+        EXPECT_EQ(S(p.Name), c.Name) << c.Path;
+        EXPECT_EQ(S(p.Ext), c.Ext) << c.Path;
+    }
+}
+
+TEST(SplitPath, DirectoryKeepsItsFirst67Characters)
+{
+    std::string path = "\\" + std::string(70, 'D') + "\\F.TXT";
+    PathParts p = SplitPath(StrView{path.data(), uint8_t(path.size())});
+    EXPECT_EQ(S(p.Dir), path.substr(0, 67));
+    EXPECT_EQ(S(p.Name), "F");
+    EXPECT_EQ(S(p.Ext), ".TXT");
+}
+
+}  // namespace
