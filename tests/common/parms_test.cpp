@@ -1,0 +1,268 @@
+// Parsing of the environment and the command line under each program's rules. Every
+// parse runs in a child (an error ends the process through RaiseError); the child dumps
+// the settings and the packed stamp, so the tests see what the programs would print.
+#include <gtest/gtest.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <regex>
+
+#include "child.h"
+#include "console.h"
+#include "parms.h"
+#include "program.h"
+#include "text.h"
+
+namespace {
+
+const char* const TestUsage[] = {"USAGE:  PT", nullptr};
+
+// The rest hook and the first-word hook show what they were given in brackets, so
+// that a call with an empty text can be told from no call.
+void KeepRest(StrView rest)
+{
+    Assign(Settings.ZipName, "<");
+    Append(Settings.ZipName, rest);
+    Append(Settings.ZipName, ">");
+}
+
+void KeepFirstWord(StrView word)
+{
+    Assign(Settings.Mask, "<");
+    Append(Settings.Mask, word);
+    Append(Settings.Mask, ">");
+}
+
+const SettingLine ArchiveLines[] = {
+    {"ZipName  =", &Settings.ZipName}, {"ZipParms =", &Settings.ZipParms}, {nullptr, nullptr}};
+const SettingLine MaskLines[] = {{"Mask     =", &Settings.Mask}, {nullptr, nullptr}};
+
+// KEEPUP's rules: default time 00:00, quoted archiver parameters, the rest kept.
+const ProgramDesc ArchiveRules = {
+    "PT", "$1", "PT: ", TestUsage, "KEEPUP", "00:00", false, true, nullptr, KeepRest,
+    ArchiveLines, nullptr, nullptr, "PT.DAT", SubdirRule::Always, nullptr,
+};
+// REDATER's rules: the first word seen as typed, the current time by default, the rest dropped.
+const ProgramDesc StampRules = {
+    "PT", "$1", "PT: ", TestUsage, "REDATER", "NOW", true, false, KeepFirstWord, nullptr,
+    MaskLines, nullptr, nullptr, "PT.DAT", SubdirRule::GlobalOnly, nullptr,
+};
+
+constexpr size_t BannerLines = 4;
+
+struct Parsed {
+    int Exit;
+    Lines Out;  // everything after the banner
+    bool Has(const std::string& line) const
+    {
+        return std::find(Out.begin(), Out.end(), line) != Out.end();
+    }
+    std::string Value(const std::string& label) const
+    {
+        for (const std::string& line : Out)
+            if (line.rfind(label, 0) == 0)
+                return line.substr(label.size());
+        return "<absent>";
+    }
+};
+
+Parsed Parse(const ProgramDesc& rules, std::vector<std::string> args,
+             std::vector<std::pair<std::string, std::string>> env = {})
+{
+    ChildResult r = RunInChild({std::move(args), std::move(env), ""}, [&] {
+        RunStart(rules);
+        ParseParms();
+        DumpSettings();
+        Write("STAMP ");
+        WriteLn(View(HexLong(ParmStamp)));
+        EndRun(0);
+    });
+    Parsed p{r.Exit, {}};
+    if (r.Out.size() > BannerLines)
+        p.Out.assign(r.Out.begin() + BannerLines, r.Out.end());
+    return p;
+}
+
+std::string Stamp(unsigned y, unsigned mo, unsigned d, unsigned h = 0, unsigned mi = 0, unsigned s = 0)
+{
+    unsigned date = (y - 1980) << 9 | mo << 5 | d;
+    unsigned time = h << 11 | mi << 5 | s / 2;
+    char text[20];
+    snprintf(text, sizeof text, "STAMP %04X%04X", date, time);
+    return text;
+}
+
+// Today as the dump shows it: MM/DD/ and the year less 1900 ("126" in 2026).
+std::string TodayText()
+{
+    time_t now = time(nullptr);
+    tm local;
+    localtime_r(&now, &local);
+    char text[16];
+    snprintf(text, sizeof text, "%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday, local.tm_year);
+    return text;
+}
+
+struct Case {
+    std::vector<std::string> Args;
+    int Exit;
+    std::vector<std::string> Lines;  // each must be among the lines after the banner
+};
+
+void Check(const ProgramDesc& rules, const std::vector<Case>& cases)
+{
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const std::string& a : c.Args)
+            shown += "[" + a + "] ";
+        Parsed p = Parse(rules, c.Args);
+        EXPECT_EQ(p.Exit, c.Exit) << shown;
+        for (const std::string& line : c.Lines)
+            EXPECT_TRUE(p.Has(line)) << shown << "lacks: " << line;
+        if (c.Exit != 0)
+            EXPECT_EQ(p.Value("fLog     ="), "<absent>") << shown << "dumped after an error";
+    }
+}
+
+TEST(ParseParms, DateAndTimeSwitches)
+{
+    Check(ArchiveRules, {
+        {{"/d=12/31/90"}, 0, {"fLog     =FALSE", "fGlobal  =FALSE", "DateParm =12/31/90",
+                               "TimeParm =00:00:00:00", "ZipName  =<>", "ZipParms =",
+                               Stamp(1990, 12, 31)}},
+        {{"/D", "12/31/90"}, 0, {"DateParm =12/31/90", Stamp(1990, 12, 31)}},
+        {{"/D12/31/90"}, 0, {"DateParm =12/31/90", Stamp(1990, 12, 31)}},
+        {{"/d", "=", "12/31/90"}, 0, {"DateParm =12/31/90"}},
+        {{"/t=08:15"}, 0, {"TimeParm =08:15:00:00"}},
+        {{"/T08:15", "/D01/02/91"}, 0, {"TimeParm =08:15:00:00", Stamp(1991, 1, 2, 8, 15)}},
+        {{"/D12-31-90"}, 0, {"DateParm =12-31-90", Stamp(1990, 12, 31)}},
+        {{"/D$C/01/90"}, 0, {"DateParm =$C/01/90", Stamp(1990, 12, 1)}},
+        {{"/T23:59", "/D02/29/92"}, 0, {Stamp(1992, 2, 29, 23, 59)}},
+        {{"/D1/1/90"}, 5, {"PT: Invalid date=1/1/90!"}},
+        {{"/D02/29/91"}, 5, {"PT: Invalid date=02/29/91!"}},
+        {{"/DTODAY", "/T08:00"}, 5, {"PT: Invalid date=TODAY/T0!"}},
+        {{"/DTODAY", "BACKUP"}, 5, {"PT: Invalid date=TODAYBAC!"}},
+        {{"/D12/3"}, 5, {"PT: Invalid date=12/3!"}},
+        {{"/T9:00"}, 6, {"PT: Invalid time=9:00:00:00!"}},
+        {{"/t25:00"}, 6, {"PT: Invalid time=25:00:00:00!"}},
+        {{"/TNOW"}, 6, {"PT: Invalid time=NOW:00:00!"}},
+        {{"/T11:3P"}, 6, {"PT: Invalid time=11:3P:00:00!"}},
+    });
+}
+
+TEST(ParseParms, TwoDigitYearsBelow80AreThisCentury)
+{
+    Check(ArchiveRules, {
+        {{"/D06/01/05"}, 0, {"DateParm =06/01/05", Stamp(2005, 6, 1)}},
+        {{"/D02/29/00"}, 0, {"DateParm =02/29/00", Stamp(2000, 2, 29)}},
+        {{"/D12/31/79"}, 0, {Stamp(2079, 12, 31)}},
+        {{"/D01/01/80"}, 0, {Stamp(1980, 1, 1)}},
+        {{"/D12/31/99"}, 0, {Stamp(1999, 12, 31)}},
+        {{"/D02/29/01"}, 5, {"PT: Invalid date=02/29/01!"}},
+    });
+}
+
+TEST(ParseParms, SwitchesAreSearchedInAFixedOrder)
+{
+    Check(ArchiveRules, {
+        {{"/L"}, 0, {"fLog     =TRUE", "fGlobal  =FALSE"}},
+        {{"//GD12/31/90"}, 0, {"fGlobal  =TRUE", "DateParm =12/31/90"}},
+        {{"//LG"}, 2, {"PT: Too many parameters!"}},
+        {{"/", "g"}, 0, {"fGlobal  =TRUE"}},
+        {{"/=g"}, 0, {"fGlobal  =TRUE"}},
+        {{"/D12/31/90\t/L"}, 0, {"fLog     =TRUE", "DateParm =12/31/90"}},
+        {{"/L", "/L"}, 2, {"PT: Too many parameters!"}},
+        {{"/G", "/G"}, 2, {"PT: Too many parameters!"}},
+        {{"/D12/31/90", "/D12/31/90"}, 2, {"PT: Too many parameters!"}},
+        {{"/T08:00", "/T08:00"}, 2, {"PT: Too many parameters!"}},
+        {{"/X"}, 2, {"PT: Too many parameters!"}},
+        {{"A:/BACKUP"}, 2, {"PT: Too many parameters!"}},
+        {{"/X", "/H"}, 1, {"PT: Display help only."}},
+        {{"/?"}, 1, {"PT: Display help only."}},
+        {{"/h", "/D99/99/99"}, 1, {"PT: Display help only."}},
+        {{"/X", "/D99/99/99"}, 5, {"PT: Invalid date=99/99/99!"}},
+        {{"/X", "/D12/31/90", "/T99:00"}, 6, {"PT: Invalid time=99:00:00:00!"}},
+    });
+}
+
+TEST(ParseParms, QuotedParametersAndTheArchiveName)
+{
+    Check(ArchiveRules, {
+        {{"\"-ex", "", "-r\""}, 0, {"ZipParms =-ex -r", "ZipName  =<>"}},
+        {{"\"/H\""}, 0, {"ZipParms =/H"}},
+        {{"\"a/b\"", "name"}, 0, {"ZipParms =a/b", "ZipName  =<NAME>"}},
+        {{"\"\""}, 0, {"ZipParms ="}},
+        {{"\"a\"", "\"b\""}, 0, {"ZipParms =a", "ZipName  =<\"B\">"}},
+        {{"back\"-Ex\"up"}, 0, {"ZipParms =-Ex", "ZipName  =<BACKUP>"}},
+        {{"\"-ex"}, 10, {"PT: Right quote (\") not entered with parms!"}},
+        {{"\"-ex", "/H"}, 10, {"PT: Right quote (\") not entered with parms!"}},
+        {{"a:"}, 0, {"ZipName  =<A:>"}},
+        {{"my", "name"}, 0, {"ZipName  =<MYNAME>"}},
+        {{"BACKUP", "/D12/31/90", "/G"}, 0, {"ZipName  =<BACKUP>", "fGlobal  =TRUE"}},
+    });
+}
+
+TEST(ParseParms, FirstWordAndRestUnderStampRules)
+{
+    Check(StampRules, {
+        {{"*.txt", "EXTRA"}, 0, {"Mask     =<*.txt>"}},
+        {{"/L", "*.TXT"}, 0, {"fLog     =TRUE", "Mask     =</L>"}},
+        {{"/T=12:00"}, 0, {"Mask     =</T=12:00>", "TimeParm =12:00:00:00"}},
+        {{"/D12/31/90", "/T23:59"}, 0, {Stamp(1990, 12, 31, 23, 59)}},
+        {{"\"abc"}, 0, {"Mask     =<\"abc>"}},
+        {{"/x"}, 2, {"PT: Too many parameters!"}},
+        {{"/TNOW", "/D12/31/90"}, 0, {"DateParm =12/31/90"}},
+    });
+}
+
+TEST(ParseParms, EnvironmentVariableTurnsGlobalModeOn)
+{
+    struct EnvCase { const char* Name; const char* Value; const char* Global; };
+    const EnvCase cases[] = {
+        {"KEEPUP", "GLOBAL", "TRUE"},  {"KEEPUP", "global", "TRUE"}, {"KEEPUP", "Global", "TRUE"},
+        {"KEEPUP", "GLOBAL ", "FALSE"}, {"KEEPUP", "GLOBALX", "FALSE"}, {"KEEPUP", "", "FALSE"},
+        {"REDATER", "GLOBAL", "FALSE"},  // another program's variable
+    };
+    for (const EnvCase& c : cases) {
+        Parsed p = Parse(ArchiveRules, {"/D12/31/90"}, {{c.Name, c.Value}});
+        EXPECT_EQ(p.Exit, 0);
+        EXPECT_EQ(p.Value("fGlobal  ="), c.Global) << c.Name << "=[" << c.Value << "]";
+    }
+    // Nothing on the command line turns it off again; without a variable, no words at all.
+    EXPECT_EQ(Parse(ArchiveRules, {"/G"}, {{"KEEPUP", "global"}}).Value("fGlobal  ="), "TRUE");
+    EXPECT_EQ(Parse(StampRules, {}, {{"REDATER", "global"}}).Value("fGlobal  ="), "TRUE");
+}
+
+TEST(ParseParms, NoWordsGiveTodayAndTheDefaultTime)
+{
+    std::string before = TodayText();
+    Parsed p = Parse(ArchiveRules, {});
+    std::string after = TodayText();
+    ASSERT_EQ(p.Exit, 0);
+    std::string date = p.Value("DateParm =");
+    EXPECT_TRUE(date == before || date == after) << date;
+    EXPECT_EQ(p.Value("TimeParm ="), "00:00:00:00");
+    EXPECT_EQ(p.Value("ZipName  ="), "<>");  // the rest hook still runs, with an empty text
+    EXPECT_EQ(p.Value("ZipParms ="), "");
+
+    unsigned month = 0, day = 0, year = 0;
+    ASSERT_EQ(sscanf(date.c_str(), "%u/%u/%u", &month, &day, &year), 3);
+    EXPECT_TRUE(p.Has(Stamp(1900 + year, month, day)));
+}
+
+TEST(ParseParms, NowIsTheCurrentTimeWithTwoSecondSteps)
+{
+    Parsed p = Parse(StampRules, {});
+    ASSERT_EQ(p.Exit, 0);
+    EXPECT_EQ(p.Value("Mask     ="), "<>");  // the first-word hook sees an empty word
+    std::string time = p.Value("TimeParm =");
+    ASSERT_TRUE(std::regex_match(time, std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]"))) << time;
+    unsigned month = 0, day = 0, year = 0, hour = 0, min = 0, sec = 0;
+    ASSERT_EQ(sscanf(p.Value("DateParm =").c_str(), "%u/%u/%u", &month, &day, &year), 3);
+    ASSERT_EQ(sscanf(time.c_str(), "%u:%u:%u", &hour, &min, &sec), 3);
+    EXPECT_TRUE(p.Has(Stamp(1900 + year, month, day, hour, min, sec)));
+}
+
+}  // namespace
