@@ -79,7 +79,7 @@ long FindDos(const DirTable& t, const char* dosName)
 {
     auto at = std::lower_bound(t.ByDos.begin(), t.ByDos.end(), dosName,
         [&](uint32_t i, const char* name) { return strcmp(t.Dos[i].Text, name) < 0; });
-    return at != t.ByDos.end() && strcmp(t.Dos[*at].Text, dosName) == 0 ? *at : -1;
+    return at != t.ByDos.end() && strcmp(t.Dos[*at].Text, dosName) == 0 ? static_cast<long>(*at) : -1L;
 }
 
 long FindHost(const DirTable& t, const std::string& hostName)

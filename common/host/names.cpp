@@ -20,15 +20,15 @@ bool IsNameChar(char c)
     return c != 0 && strchr("!#$%&'()-@^_`{}~", c) != nullptr;
 }
 
-// Splits at the first dot and checks both parts; cuts them to 8 and 3 when cut is set,
-// refuses longer parts otherwise.
+// Splits at the first dot and checks both parts. A typed name (cut) is read as DOS
+// reads it: parts cut to 8 and 3, a final dot allowed; a host name must fit as it is.
 bool ParseName(const char* text, size_t len, bool cut, DosName& name)
 {
     size_t dot = 0;
     while (dot < len && text[dot] != '.')
         ++dot;
     size_t extLen = dot < len ? len - dot - 1 : 0;
-    if (dot == 0 || (dot < len && extLen == 0))
+    if (dot == 0 || (dot < len && extLen == 0 && !cut))
         return false;
     if (!cut && (dot > NameMax || extLen > ExtMax))
         return false;

@@ -1,0 +1,61 @@
+// Running a program: straight from its host file with the tail's words as arguments.
+#include "host/fixture.h"
+
+namespace {
+
+class ExecTest : public HostDrive {
+protected:
+    void SetUp() override
+    {
+        HostDrive::SetUp();
+        Dir("tools");
+        // Writes its arguments, one a line, into ARGS.OUT in the working directory.
+        std::ofstream(Host("tools/show-args")) << "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > ARGS.OUT\n";
+        chmod(Host("tools/show-args").c_str(), 0755);
+        File("tools/plain.txt");
+        Start();
+    }
+};
+
+TEST_F(ExecTest, TailWordsArriveLiterally)
+{
+    DosExec(V("C:\\TOOLS\\SHOW-A~1"), V("BACKUP  @KEEPUP.DAT\t-ex;rm $(touch PWNED) 'q' *.* "));
+    ASSERT_EQ(LastDosError, 0);
+    EXPECT_EQ(Read("ARGS.OUT"), Host("tools/show-args")
+                                    + "\nBACKUP\n@KEEPUP.DAT\n-ex;rm\n$(touch\nPWNED)\n'q'\n*.*\n");
+    EXPECT_FALSE(std::filesystem::exists(Host("PWNED")));
+    // What the child made is seen at once.
+    EXPECT_EQ(Names("ARGS.OUT"), (std::vector<std::string>{"ARGS.OUT"}));
+}
+
+TEST_F(ExecTest, TailIsCutTo126)
+{
+    std::string tail = "xy";
+    for (int i = 0; i < 30; ++i)
+        tail += "w" + std::to_string(1000 + i) + " ";  // 6 characters a word
+    DosExec(V("TOOLS\\SHOW-A~1"), V(tail));
+    ASSERT_EQ(LastDosError, 0);
+    // 2 + 20 words of 6 = 122 characters, then the first 4 of the next word.
+    std::string expected = Host("tools/show-args") + "\nxyw1000\n";
+    for (int i = 1; i < 20; ++i)
+        expected += "w" + std::to_string(1000 + i) + "\n";
+    expected += "w102\n";
+    EXPECT_EQ(Read("ARGS.OUT"), expected);
+}
+
+TEST_F(ExecTest, ProgramsThatDoNotStart)
+{
+    struct Case {
+        const char* Path;
+        uint16_t Status;
+    } const cases[] = {
+        {"TOOLS\\PKZIP.EXE", 2}, {"NODIR\\PKZIP.EXE", 3}, {"TOOLS\\PLAIN.TXT", 5},
+        {"TOOLS", 5},            {"D:\\PKZIP.EXE", 15},
+    };
+    for (const Case& c : cases) {
+        DosExec(View(c.Path), V(""));
+        EXPECT_EQ(LastDosError, c.Status) << c.Path;
+    }
+}
+
+} // namespace

@@ -1,0 +1,173 @@
+// Files through DOS handles: create, open, write, erase, stamps, and the statuses of
+// what goes wrong.
+#include "host/fixture.h"
+
+#include <signal.h>
+
+namespace {
+
+using FileTest = HostDrive;
+
+TEST_F(FileTest, CreateWritesANewFileUnderItsDosName)
+{
+    Dir("work");
+    Start("work");
+    DosHandle h;
+    ASSERT_EQ(DosCreate(V("keepup.dat"), h), 0);
+    EXPECT_EQ(DosWrite(h, "\\DOS\\EDIT.COM\r\n", 15), 0);
+    EXPECT_EQ(DosClose(h), 0);
+    EXPECT_EQ(Read("work/KEEPUP.DAT"), "\\DOS\\EDIT.COM\r\n");
+    // A second create truncates the same file, whatever the case.
+    ASSERT_EQ(DosCreate(V("C:\\WORK\\KeepUp.Dat"), h), 0);
+    EXPECT_EQ(DosClose(h), 0);
+    EXPECT_EQ(Read("work/KEEPUP.DAT"), "");
+    EXPECT_EQ(Names("*.*", AttrAny), (std::vector<std::string>{".", "..", "KEEPUP.DAT"}));
+    EXPECT_EQ(DosErase(V("KEEPUP.DAT")), 0);
+    EXPECT_FALSE(std::filesystem::exists(Host("work/KEEPUP.DAT")));
+    EXPECT_EQ(DosErase(V("KEEPUP.DAT")), 2);
+}
+
+TEST_F(FileTest, AliasedFilesAreOpenedAndErasedThroughTheirAlias)
+{
+    File("Long File Name.txt", "old");
+    Start();
+    DosHandle h;
+    ASSERT_EQ(DosOpenReadWrite(V("LONGFI~1.TXT"), h), 0);
+    EXPECT_EQ(DosWrite(h, "new", 3), 0);
+    DosClose(h);
+    EXPECT_EQ(Read("Long File Name.txt"), "new");
+    EXPECT_EQ(DosErase(V("longfi~1.txt")), 0);
+    EXPECT_FALSE(std::filesystem::exists(Host("Long File Name.txt")));
+}
+
+TEST_F(FileTest, StatusesOfRefusedOperations)
+{
+    File("locked.txt");
+    chmod(Host("locked.txt").c_str(), 0444);
+    Dir("dir");
+    symlink("/etc/passwd", Host("link").c_str());
+    Start();
+    DosHandle h;
+    struct Case {
+        const char* What;
+        uint16_t Status;
+    } const opens[] = {
+        {"LOCKED.TXT", 5},  // read-only, for root as well
+        {"DIR", 5},
+        {"LINK", 5},        // a link is not followed
+        {"MISSING.TXT", 2},
+        {"NODIR\\A.TXT", 3},
+        {"BAD|NAME", 3},
+    };
+    for (const Case& c : opens)
+        EXPECT_EQ(DosOpenReadWrite(View(c.What), h), c.Status) << c.What;
+    EXPECT_EQ(DosCreate(V("LOCKED.TXT"), h), 5);
+    EXPECT_EQ(Read("locked.txt"), "x");
+    EXPECT_EQ(DosCreate(V("LINK"), h), 5);
+    EXPECT_EQ(DosCreate(V("NODIR\\A.TXT"), h), 3);
+    EXPECT_EQ(DosCreate(V("A*.TXT"), h), 3);
+    EXPECT_EQ(DosErase(V("LOCKED.TXT")), 5);
+    EXPECT_EQ(DosErase(V("DIR")), 5);
+    EXPECT_EQ(DosErase(V("NODIR\\A.TXT")), 3);
+}
+
+TEST_F(FileTest, FailedWritesMapToDosStatuses)
+{
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    EXPECT_EQ(DosWrite(static_cast<DosHandle>(full), "abc", 3), 101);
+    close(full);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    EXPECT_EQ(DosWrite(static_cast<DosHandle>(ends[1]), "abc", 3), 160);  // and no SIGPIPE
+    close(ends[1]);
+    EXPECT_EQ(DosWrite(999, "abc", 3), 6);
+    EXPECT_EQ(DosClose(999), 6);
+}
+
+TEST_F(FileTest, CharacterDevices)
+{
+    int null = open("/dev/null", O_WRONLY);
+    EXPECT_TRUE(DosIsCharDevice(static_cast<DosHandle>(null)));
+    close(null);
+    File("plain.txt");
+    Start();
+    DosHandle h;
+    ASSERT_EQ(DosOpenReadWrite(V("PLAIN.TXT"), h), 0);
+    EXPECT_FALSE(DosIsCharDevice(h));
+    DosClose(h);
+}
+
+TEST_F(FileTest, SetFileTimeStampsTheHostFileInLocalTime)
+{
+    File("stamp.me");
+    struct Case {
+        const char* Tz;
+        DateTime Stamp;
+        time_t Expected;
+    } const cases[] = {
+        {"UTC0", {1992, 6, 1, 0, 0, 0}, 707356800},
+        {"UTC0", {2024, 2, 29, 23, 59, 58}, 1709251198},
+        {"EST5EDT,M3.2.0,M11.1.0", {1992, 7, 1, 12, 0, 0}, 710006400},
+        {"EST5EDT,M3.2.0,M11.1.0", {1992, 1, 15, 12, 0, 0}, 695494800},
+    };
+    for (const Case& c : cases) {
+        setenv("TZ", c.Tz, 1);
+        Start();
+        DosHandle h;
+        ASSERT_EQ(DosOpenReadWrite(V("STAMP.ME"), h), 0);
+        EXPECT_EQ(DosSetFileTime(h, PackStamp(c.Stamp)), 0);
+        EXPECT_EQ(DosClose(h), 0);
+        struct stat st;
+        ASSERT_EQ(stat(Host("stamp.me").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, c.Expected) << c.Tz;
+        EXPECT_EQ(st.st_atime, c.Expected) << c.Tz;
+        DirEntry e;
+        DosFindFirst(V("STAMP.ME"), AttrDirectory, e);
+        EXPECT_EQ(e.Time, PackStamp(c.Stamp));  // and reads back the same
+    }
+}
+
+TEST_F(FileTest, CtrlCIsTakenAtTheNextDosCall)
+{
+    EXPECT_EXIT(
+        {
+            DosTakeVectors([] { _exit(42); });
+            raise(SIGINT);  // only noted
+            DosGetDate();   // the call reports it
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(42), "");
+    EXPECT_EXIT(
+        {
+            DosTakeVectors([] { _exit(42); });
+            DosRestoreVectors();
+            raise(SIGINT);
+            _exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
+}
+
+TEST(StampTest, PacksAndUnpacksTheWords)
+{
+    struct Case {
+        DateTime Time;
+        PackedStamp Packed;
+    } const cases[] = {
+        {{1980, 1, 1, 0, 0, 0}, 0x00210000},
+        {{1992, 6, 1, 13, 45, 30}, 0x18C16DAF},
+        {{2107, 12, 31, 23, 59, 58}, 0xFF9FBF7D},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PackStamp(c.Time), c.Packed);
+        DateTime back = UnpackStamp(c.Packed);
+        EXPECT_EQ(PackStamp(back), c.Packed);
+        EXPECT_EQ(back.Year, c.Time.Year);
+        EXPECT_EQ(back.Sec, c.Time.Sec);
+    }
+    EXPECT_EQ(PackStamp(DateTime{1979, 12, 31, 0, 0, 0}) >> 16, 0xFF9Fu);  // wraps
+    EXPECT_EQ(UnpackStamp(PackStamp(DateTime{1992, 6, 1, 13, 45, 31})).Sec, 30);
+}
+
+} // namespace
