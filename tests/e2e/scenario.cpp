@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 namespace e2e {
@@ -241,6 +242,13 @@ std::vector<Scenario> LoadScenarios(const std::string& dir)
         std::vector<Scenario> some = ParseScenarios(text.str(), n);
         all.insert(all.end(), some.begin(), some.end());
     }
+    // Test cases are named after the scenarios, so a name may occur only once.
+    std::set<std::string> seen;
+    for (Scenario& s : all)
+        if (!seen.insert(s.Name).second) {
+            s.Errors.push_back(s.Source + ": another scenario is named " + s.Name);
+            s.Name += "_again_" + std::to_string(&s - all.data());
+        }
     return all;
 }
 

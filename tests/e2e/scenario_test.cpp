@@ -2,6 +2,7 @@
 // executables on a temporary tree.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ostream>
 
 #include "runner.h"
@@ -34,12 +35,11 @@ TEST_P(ScenarioTest, Runs)
         ADD_FAILURE() << s.Source << " " << s.Name << ":\n" << fault;
 }
 
-// The file's stem and the scenario's name, reduced to the characters gtest allows.
+// The scenario's name, reduced to the characters gtest allows.
 std::string TestName(const testing::TestParamInfo<Scenario>& info)
 {
-    const Scenario& s = info.param;
-    std::string raw = s.Source.substr(0, s.Source.find('.')) + "_" + s.Name, name;
-    for (char c : raw)
+    std::string name;
+    for (char c : info.param.Name)
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return name;
 }
