@@ -1,0 +1,116 @@
+// REDATER's file action on a temporary drive: what it writes, which stamps it changes.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/child_run.h"
+#include "console.h"
+#include "parms.h"
+#include "text.h"
+#include "touch.h"
+
+namespace {
+
+const char* const NoUsage[] = {nullptr};
+const SettingLine NoSettings[] = {{nullptr, nullptr}};
+const ProgramDesc TouchDesc = {
+    "TEST", "$0", "TEST: ", NoUsage, "TOUCHTEST", "00:00", false, false, nullptr, nullptr,
+    NoSettings, nullptr, nullptr, "", SubdirRule::GlobalOnly, nullptr,
+};
+
+const PackedStamp NewStamp = 0x18C17400;  // 1 June 1992, 14:32:00
+const PackedStamp OldStamp = 0x2A215000;  // 1 January 2001, 10:00:00
+
+class TouchTest : public TempDriveTest {
+protected:
+    // Touches each name in C:\WORK\ and then shows every name's stamp as the DOS layer
+    // sees it ("-" for a file that is not there).
+    ChildRun Touch(bool log, const std::vector<std::string>& names)
+    {
+        return RunInChild(TouchDesc, "WORK", 0x100, [&] {
+            Settings.fLog = log;
+            ParmStamp = NewStamp;
+            for (const std::string& name : names)
+                TouchFile(View("C:\\WORK\\"), StrView{name.data(), uint8_t(name.size())}, {});
+            for (const std::string& name : names) {
+                std::string path = "C:\\WORK\\" + name;
+                DirEntry entry;
+                DosFindFirst(StrView{path.data(), uint8_t(path.size())}, AttrAny, entry);
+                Write("STAMP ");
+                Write(StrView{name.data(), uint8_t(name.size())});
+                Write(" ");
+                WriteLn(LastDosError == 0 ? View(HexLong(entry.Time)) : View("-"));
+            }
+        });
+    }
+
+    // A file with the old stamp, set through the DOS layer's own idea of local time.
+    void OldFile(const std::string& name, const std::string& content, bool readOnly = false)
+    {
+        File("WORK/" + name, content);
+        RunInChild(TouchDesc, "WORK", 0x100, [&] {
+            std::string path = "C:\\WORK\\" + name;
+            DosHandle handle;
+            if (DosOpenReadWrite(StrView{path.data(), uint8_t(path.size())}, handle) == 0) {
+                DosSetFileTime(handle, OldStamp);
+                DosClose(handle);
+            }
+        });
+        if (readOnly)
+            chmod((Drive / "WORK" / name).c_str(), 0444);
+    }
+
+    std::string Content(const std::string& name)
+    {
+        std::ifstream in(Drive / "WORK" / name, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+TEST_F(TouchTest, ChangesOnlyTheStampAndSaysSoWithThePaddedName)
+{
+    OldFile("A.TXT", "hello\r\n");
+    OldFile("LONGNAME.DOC", "x");
+    ChildRun r = Touch(false, {"A.TXT", "LONGNAME.DOC"});
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, (Lines{
+                         "TOUCHED: C:\\WORK\\A.TXT       ",
+                         "TOUCHED: C:\\WORK\\LONGNAME.DOC",
+                         "STAMP A.TXT 18C17400",
+                         "STAMP LONGNAME.DOC 18C17400",
+                     }));
+    EXPECT_EQ(Content("A.TXT"), "hello\r\n");
+    EXPECT_EQ(Content("LONGNAME.DOC"), "x");
+}
+
+TEST_F(TouchTest, AFileThatCannotBeOpenedIsSkippedWithoutALine)
+{
+    OldFile("RO.TXT", "ro", true);
+    OldFile("B.TXT", "b");
+    ChildRun r = Touch(false, {"RO.TXT", "GONE.TXT", "B.TXT"});
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, (Lines{
+                         "TOUCHED: C:\\WORK\\B.TXT       ",
+                         "STAMP RO.TXT 2A215000",
+                         "STAMP GONE.TXT -",
+                         "STAMP B.TXT 18C17400",
+                     }));
+    EXPECT_EQ(Content("RO.TXT"), "ro");
+}
+
+TEST_F(TouchTest, LogOnlyNamesTheFileUnpaddedAndChangesNothing)
+{
+    OldFile("A.TXT", "a");
+    ChildRun r = Touch(true, {"A.TXT"});
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, (Lines{"TO TOUCH: C:\\WORK\\A.TXT", "STAMP A.TXT 2A215000"}));
+}
+
+}  // namespace
