@@ -212,9 +212,6 @@ DirPlace ResolveDir(StrView path)
     }
     place.HostDir = dir;
     place.AtRoot = parts.empty();
-    place.Table = TableOf(dir, false);
-    if (!place.Table)
-        place.Status = PathNotFound;
     return place;
 }
 
@@ -223,6 +220,9 @@ FilePlace ResolveFile(StrView path)
     FilePlace file;
     DirPlace place = ResolveDir(path);
     file.Status = place.Status;
+    DirTablePtr table;
+    if (file.Status == 0 && !(table = TableOf(place.HostDir, false)))
+        file.Status = PathNotFound;
     if (file.Status != 0)
         return file;
     DosName name;
@@ -231,12 +231,12 @@ FilePlace ResolveFile(StrView path)
         file.Status = PathNotFound;
         return file;
     }
-    long k = LookUp(place.HostDir, place.Table, name.Text);
+    long k = LookUp(place.HostDir, table, name.Text);
     std::string dir = place.HostDir == "/" ? "" : place.HostDir;
     if (k >= 0) {
         file.Exists = true;
-        file.Type = place.Table->Type[k];
-        file.HostPath = dir + '/' + place.Table->Host[k];
+        file.Type = table->Type[k];
+        file.HostPath = dir + '/' + table->Host[k];
     } else {
         file.HostPath = dir + '/' + name.Text;  // DOS keeps new names in upper case
     }

@@ -38,8 +38,7 @@ void ForgetDirs();
 // A DOS path split into the host directory that holds its last component.
 struct DirPlace {
     uint16_t Status = 0;     // 0, 3 path not found, 15 invalid drive
-    std::string HostDir;     // host path of that directory
-    DirTablePtr Table;       // its names, perhaps from the cache
+    std::string HostDir;     // host path of that directory (not yet read)
     std::string Last;        // the last component as written; empty for a directory
     bool AtRoot = false;     // the directory is the drive's root
 };

@@ -1,6 +1,8 @@
 // Running a program: straight from its host file with the tail's words as arguments.
 #include "host/fixture.h"
 
+#include <signal.h>
+
 namespace {
 
 class ExecTest : public HostDrive {
@@ -56,6 +58,29 @@ TEST_F(ExecTest, ProgramsThatDoNotStart)
         DosExec(View(c.Path), V(""));
         EXPECT_EQ(LastDosError, c.Status) << c.Path;
     }
+}
+
+TEST_F(ExecTest, CtrlCBelongsToTheChildWhileItRuns)
+{
+    std::ofstream(Host("tools/break")) << "#!/bin/sh\nkill -INT $PPID\nkill -INT $$\necho survived > ARGS.OUT\n";
+    chmod(Host("tools/break").c_str(), 0755);
+    EXPECT_EXIT(
+        {
+            DosTakeVectors([] { _exit(42); });
+            DosExec(V("TOOLS\\BREAK"), V(""));
+            DosGetDate();  // no Ctrl-C was noted for this program
+            _exit(LastDosError == 0 && !std::filesystem::exists(Host("ARGS.OUT")) ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+TEST(CodeLocation, NamesAnAddressByItsOffsetInTheImage)
+{
+    uint32_t here = DosCodeLocation(reinterpret_cast<const void*>(&DosExec));
+    EXPECT_EQ(DosCodeLocation(reinterpret_cast<const void*>(&DosExec)), here);
+    EXPECT_NE(DosCodeLocation(reinterpret_cast<const void*>(&DosFindFirst)), here);
+    // An offset within this test program's file, whatever address the loader chose.
+    EXPECT_LT(here, std::filesystem::file_size("/proc/self/exe"));
 }
 
 } // namespace
