@@ -16,6 +16,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
+int ParentPipe = -1;  // the child's end of its standard-output pipe
+
+Lines SplitLines(const std::string& text)
+{
+    Lines lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+        lines.push_back(text.substr(start, end - start));
+    if (start < text.size())
+        lines.push_back(text.substr(start) + "<no line end>");
+    return lines;
+}
+
 // Reads both pipes to their ends together, so that neither can fill up and stall the child.
 void Drain(int out, int err, std::string& outText, std::string& errText)
 {
@@ -44,6 +57,7 @@ void Drain(int out, int err, std::string& outText, std::string& errText)
 [[noreturn]] void Child(const ChildSetup& setup, const std::function<void()>& body,
                         const fs::path& drive, int out, int err)
 {
+    ParentPipe = out;
     if (setup.StdoutPath.empty()) {
         dup2(out, 1);
     } else {
@@ -102,13 +116,10 @@ ChildResult RunInChild(const ChildSetup& setup, const std::function<void()>& bod
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, SplitLines(outText), errText};
 }
 
-Lines SplitLines(const std::string& text)
+void PointStdout(bool toFullDisk)
 {
-    Lines lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    if (start < text.size())
-        lines.push_back(text.substr(start) + "<no line end>");
-    return lines;
+    int fd = toFullDisk ? open("/dev/full", O_WRONLY) : dup(ParentPipe);
+    if (fd < 0 || dup2(fd, 1) < 0)
+        _exit(96);
+    close(fd);
 }

@@ -30,4 +30,6 @@ struct ChildResult {
 // (KEEPUP, REDATER), then applies setup.Env.
 ChildResult RunInChild(const ChildSetup& setup, const std::function<void()>& body);
 
-Lines SplitLines(const std::string& text);
+// In the child: handle 1 writes to the pipe to the parent from here on, or, with
+// toFullDisk, to /dev/full, where every write fails as on a full medium.
+void PointStdout(bool toFullDisk);

@@ -5,6 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <regex>
+#include <string>
+
 #include "child.h"
 #include "console.h"
 #include "parms.h"
@@ -189,6 +192,41 @@ TEST(Console, AFailedLineEndsTheRunWithItsStatus)
     });
     EXPECT_EQ(r.Exit, 101);
     EXPECT_EQ(r.Err, "handler ran");
+}
+
+// The report goes out after the exit handlers, so a handler can lead handle 1 back to
+// the parent and the test sees the report that a full disk would have swallowed.
+ChildResult FailAt(int line)
+{
+    return RunInChild({{}, {}, "/dev/full"}, [line] {
+        ExitChain = [] { PointStdout(false); };
+        if (line == 0)
+            RunStart(TestDesc);  // fails on the banner's first line
+        PointStdout(false);
+        RunStart(TestDesc);
+        PointStdout(true);
+        Write(std::string(200, 'x').c_str());  // a pipe is no device: the block goes when full
+        if (line == 1)
+            WriteLn("first");
+        WriteLn("second");
+    });
+}
+
+TEST(Console, TheRunFailureReportNamesTheFailedLine)
+{
+    const std::regex report("Runtime error 101 at ([0-9A-F]{4}:[0-9A-F]{4})\\.");
+    std::string where[3];
+    for (int line = 0; line < 3; ++line) {
+        ChildResult r = FailAt(line);
+        EXPECT_EQ(r.Exit, 101);
+        ASSERT_FALSE(r.Out.empty());
+        std::smatch m;
+        ASSERT_TRUE(std::regex_match(r.Out.back(), m, report)) << r.Out.back();
+        where[line] = m[1];
+        EXPECT_EQ(FailAt(line).Out.back(), r.Out.back()) << "the same line, the same location";
+    }
+    EXPECT_NE(where[0], where[1]);
+    EXPECT_NE(where[1], where[2]);
 }
 
 }  // namespace
