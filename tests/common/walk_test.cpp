@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/child_run.h"
+#include "common/temp_drive.h"
 #include "console.h"
 #include "parms.h"
 #include "program.h"

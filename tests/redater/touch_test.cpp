@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/child_run.h"
+#include "common/temp_drive.h"
 #include "console.h"
 #include "parms.h"
 #include "text.h"
