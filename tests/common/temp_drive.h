@@ -1,6 +1,8 @@
-// Runs a piece of a program on a temporary drive. Console output goes to handle 1 and
-// every error ends the process, so the piece runs in a child process that the host
-// back-end shows the temporary directory to as drive C:, its output in a pipe.
+// A fixture for code that works on a prepared tree: the test builds the tree in a
+// temporary directory, runs a piece of a program in a child process that the host
+// back-end shows that directory to as drive C: (current directory anywhere on it), and
+// inspects the tree afterwards. Console output goes to handle 1 and every error ends the
+// process, hence the child and the pipe. child.h runs code on an empty drive at its root.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,17 +29,6 @@ struct ChildRun {
     Lines Out;  // the lines after the banner; an unended last line is marked
     int Exit;
 };
-
-inline Lines SplitLines(const std::string& text)
-{
-    Lines lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    if (start < text.size())
-        lines.push_back(text.substr(start) + "<no line end>");
-    return lines;
-}
 
 class TempDriveTest : public ::testing::Test {
 protected:
@@ -95,4 +86,16 @@ protected:
     }
 
     std::filesystem::path Drive;
+
+private:
+    static Lines SplitLines(const std::string& text)
+    {
+        Lines lines;
+        size_t start = 0;
+        for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
+            lines.push_back(text.substr(start, end - start));
+        if (start < text.size())
+            lines.push_back(text.substr(start) + "<no line end>");
+        return lines;
+    }
 };
