@@ -87,6 +87,8 @@ HostSearch& SlotFor(DirEntry& entry)
     return *s;
 }
 
+// Regular files carry the archive bit, as every file written under DOS does; no write
+// permission bit at all makes a file read-only.
 uint8_t AttrOf(const struct stat& st, const char* hostName, dev_t dirDev)
 {
     uint8_t attr = 0;
