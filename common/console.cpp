@@ -20,6 +20,7 @@ constexpr const char* MakerTown = "Harrowby Falls, Westmarch 00417";
 
 TextFile Input;
 TextFile Output;
+bool Ending = false;  // the run is on its way out: exit handlers, closing the streams
 
 // Exit handlers newest first. Each one is taken off the chain before it runs and puts
 // back the head it saved, so a handler that ends the run again cannot run twice.
@@ -36,6 +37,7 @@ void RunExitChain()
 // block of output is written out is not reported.
 void CloseRun()
 {
+    Ending = true;
     RunExitChain();
     TextClose(Output);
     TextClose(Input);
@@ -74,8 +76,15 @@ void EndLine(const void* caller)
     CheckIo(Output, caller);
 }
 
-// Ctrl-C: the run ends at once, with no further text.
-[[noreturn]] void OnBreak() { EndRun(ErrBreak); }
+// Ctrl-C: the run ends at once, with no further text. One that comes while the run is
+// already ending (in an exit handler, or writing out the last block) ends the process
+// there, rather than closing the streams a second time from inside their own close.
+[[noreturn]] void OnBreak()
+{
+    if (Ending)
+        DosExit(ErrBreak);
+    EndRun(ErrBreak);
+}
 
 // A message line: the program's prefix, then the parts.
 void WriteMessage(StrView a, StrView b = StrView{nullptr, 0}, StrView c = StrView{nullptr, 0})
