@@ -408,6 +408,10 @@ RunResult Sandbox::Run(const std::string& program, const std::vector<std::string
                        const Moment& clock, const std::string& stdoutPath) const
 {
     RunResult r;
+    if (access(FaketimeBin, X_OK) != 0) {
+        r.Failure = std::string(FaketimeBin) + " is missing: install the Debian package faketime";
+        return r;
+    }
     std::string outFile = stdoutPath.empty() ? records_ + "/stdout" : stdoutPath;
     std::string errFile = records_ + "/stderr";
     std::string clockText = Format(clock);

@@ -10,8 +10,8 @@
 
 namespace e2e {
 
-// gtest shows a failing parameter by this, instead of the record's bytes.
-void PrintTo(const Scenario& s, std::ostream* os) { *os << s.Name << " (" << s.Source << ")"; }
+// gtest shows a parameter by where it stands (the test name holds its name already).
+void PrintTo(const Scenario& s, std::ostream* os) { *os << s.Source; }
 
 namespace {
 
