@@ -188,6 +188,20 @@ void EndRun(uint8_t code)
     DosExit(code);
 }
 
+void EndNormally()
+{
+    ShowNotice();
+    EndRun(0);
+}
+
+void EndLogOnly()
+{
+    Write(Program->MessagePrefix);
+    WriteLn("Log of files only!");
+    WriteLn();
+    EndNormally();
+}
+
 void Write(StrView text) { TextWrite(Output, text); }
 
 void Write(const char* text) { TextWrite(Output, View(text)); }

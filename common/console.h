@@ -37,6 +37,10 @@ void ShowNotice();
 [[noreturn]] void RaiseError(uint8_t code);
 // Exit handlers, streams closed, vectors restored, process ended.
 [[noreturn]] void EndRun(uint8_t code);
+// The normal end: the closing notice and exit code 0.
+[[noreturn]] void EndNormally();
+// The end of a log-only run: "<prefix>Log of files only!", an empty line, the notice.
+[[noreturn]] void EndLogOnly();
 
 // Console output. Every line ends with WriteLn, which writes CR LF and then checks the
 // stream: a failed write ends the run with the run-failure report naming the line.

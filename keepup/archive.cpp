@@ -78,6 +78,5 @@ void RunArchiver()
     DosExec(View(program), View(tail));
     CheckIoStatus(LastDosError);
     CheckIoStatus(DosErase(View(ListFileName)));
-    ShowNotice();
-    EndRun(0);
+    EndNormally();
 }

@@ -115,11 +115,7 @@ extern "C" void ProgramEntry()
     WriteLn(".");
     WriteLn();
 
-    if (Settings.fLog) {
-        WriteLn("KEEPUP: Log of files only!");
-        WriteLn();
-        ShowNotice();
-        EndRun(0);
-    }
+    if (Settings.fLog)
+        EndLogOnly();
     RunArchiver();
 }

@@ -63,10 +63,7 @@ extern "C" void ProgramEntry()
     Write(View(LongStr(FileCount)));
     WriteLn(" files \"touched\".");
     WriteLn();
-    if (Settings.fLog) {
-        WriteLn("REDATER: Log of files only!");
-        WriteLn();
-    }
-    ShowNotice();
-    EndRun(0);
+    if (Settings.fLog)
+        EndLogOnly();
+    EndNormally();
 }
