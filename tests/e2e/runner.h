@@ -27,7 +27,6 @@ public:
     Sandbox(const Sandbox&) = delete;
     Sandbox& operator=(const Sandbox&) = delete;
 
-    const std::string& Drive() const { return drive_; }
     const std::string& Records() const { return records_; }
 
     // The host path of a DOS path on drive C: ("\DOS\SUB" or "C:\DOS\SUB"); a hidden
