@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "common/temp_drive.h"
+#include "temp_drive.h"
 #include "console.h"
 #include "parms.h"
 #include "program.h"
@@ -60,11 +60,11 @@ protected:
 
     // Walks the drive with the current directory at cwd; the walk's lines, then the
     // count of acted-on files.
-    ChildRun Walk(const std::string& cwd, bool global, SubdirRule rule = SubdirRule::GlobalOnly,
+    ChildResult Walk(const std::string& cwd, bool global, SubdirRule rule = SubdirRule::GlobalOnly,
                   uint16_t heapParagraphs = 0x1000)
     {
         TestDesc.Subdirs = rule;
-        ChildRun r = RunInChild(TestDesc, cwd, heapParagraphs, [global] {
+        ChildResult r = RunInChild(TestDesc, cwd, heapParagraphs, [global] {
             Settings.fGlobal = global;
             WalkDrive();
             Write("COUNT ");
@@ -92,7 +92,7 @@ TEST_F(WalkTest, GlobalModeVisitsTheDriveLevelByLevelFromTheRoot)
 {
     ExampleTree();
     Dir("UTIL/DEEP");
-    ChildRun r = Walk("UTIL/DEEP", true);  // the current directory plays no part
+    ChildResult r = Walk("UTIL/DEEP", true);  // the current directory plays no part
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Out, (Lines{
                          "PROCESSING: \\",
@@ -139,7 +139,7 @@ TEST_F(WalkTest, WithoutGlobalModeOnlyTheCurrentDirectoryIsVisited)
     };
     ExampleTree();
     for (const CurrentDirCase& c : cases) {
-        ChildRun r = Walk(c.Cwd, false, c.Rule);
+        ChildResult r = Walk(c.Cwd, false, c.Rule);
         EXPECT_EQ(r.Exit, 0) << "in " << c.Cwd;
         EXPECT_EQ(r.Out, c.Expected) << "in " << c.Cwd;
     }
@@ -153,7 +153,7 @@ TEST_F(WalkTest, HiddenAndSystemEntriesAreNeitherSelectedNorVisited)
     File("DIR/B.TXT");
     fs::create_symlink(Drive / "A.TXT", Drive / "LINK.TXT");
     fs::create_directory_symlink(Drive / "DIR", Drive / "LINKDIR");
-    ChildRun r = Walk("", true);
+    ChildResult r = Walk("", true);
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Out, (Lines{
                          "PROCESSING: \\",
@@ -172,7 +172,7 @@ TEST_F(WalkTest, TheExcludedNameIsAskedAboutButNeverActedOn)
     File("SKIP.DAT");
     File("SKIP.DA");
     File("SUB/SKIP.DAT");
-    ChildRun r = Walk("", true);
+    ChildResult r = Walk("", true);
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Out, (Lines{
                          "PROCESSING: \\",
@@ -192,7 +192,7 @@ TEST_F(WalkTest, ADirectoryThatVanishedGivesOnlyItsProcessingLine)
     File("B/Y.TXT");
     Dir("B/C");
     VanishOnAction = (Drive / "B").string();  // after both are queued, before B is visited
-    ChildRun r = Walk("", true);
+    ChildResult r = Walk("", true);
     VanishOnAction.clear();
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Out, (Lines{
@@ -213,7 +213,7 @@ TEST_F(WalkTest, AnUnreadableDirectoryGivesOnlyItsProcessingLine)
         GTEST_SKIP() << "permissions do not keep root out";
     File("LOCKED/X.TXT");
     fs::permissions(Drive / "LOCKED", fs::perms::none);
-    ChildRun r = Walk("", true);
+    ChildResult r = Walk("", true);
     fs::permissions(Drive / "LOCKED", fs::perms::owner_all);
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Out, (Lines{"PROCESSING: \\", "<<< DIR >>>  \\LOCKED", "PROCESSING: \\LOCKED",
@@ -232,7 +232,7 @@ TEST_F(WalkTest, PathsTooLongForASearchAreReportedWholeAndNotSearched)
     }
     File(host + "AB/IN.TXT");
     File(host + "ABC/OUT.TXT");
-    ChildRun r = Walk("", true);
+    ChildResult r = Walk("", true);
     EXPECT_EQ(r.Exit, 0);
     const Lines tail = {
         "<<< DIR >>>  " + dos + "\\AB",
@@ -255,7 +255,7 @@ TEST_F(WalkTest, AQueueNodeThatDoesNotFitEndsTheRunWithError4)
     Dir("CD");
     Dir("EF");
     File("Z.TXT");
-    ChildRun r = Walk("", true, SubdirRule::GlobalOnly, 1);
+    ChildResult r = Walk("", true, SubdirRule::GlobalOnly, 1);
     EXPECT_EQ(r.Exit, 4);
     ASSERT_GE(r.Out.size(), 8u);
     EXPECT_EQ(Lines(r.Out.begin(), r.Out.begin() + 8), (Lines{

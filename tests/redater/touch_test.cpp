@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "common/temp_drive.h"
+#include "temp_drive.h"
 #include "console.h"
 #include "parms.h"
 #include "text.h"
@@ -30,7 +30,7 @@ class TouchTest : public TempDriveTest {
 protected:
     // Touches each name in C:\WORK\ and then shows every name's stamp as the DOS layer
     // sees it ("-" for a file that is not there).
-    ChildRun Touch(bool log, const std::vector<std::string>& names)
+    ChildResult Touch(bool log, const std::vector<std::string>& names)
     {
         return RunInChild(TouchDesc, "WORK", 0x100, [&] {
             Settings.fLog = log;
@@ -78,7 +78,7 @@ TEST_F(TouchTest, ChangesOnlyTheStampAndSaysSoWithThePaddedName)
 {
     OldFile("A.TXT", "hello\r\n");
     OldFile("LONGNAME.DOC", "x");
-    ChildRun r = Touch(false, {"A.TXT", "LONGNAME.DOC"});
+    ChildResult r = Touch(false, {"A.TXT", "LONGNAME.DOC"});
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Out, (Lines{
                          "TOUCHED: C:\\WORK\\A.TXT       ",
@@ -94,7 +94,7 @@ TEST_F(TouchTest, AFileThatCannotBeOpenedIsSkippedWithoutALine)
 {
     OldFile("RO.TXT", "ro", true);
     OldFile("B.TXT", "b");
-    ChildRun r = Touch(false, {"RO.TXT", "GONE.TXT", "B.TXT"});
+    ChildResult r = Touch(false, {"RO.TXT", "GONE.TXT", "B.TXT"});
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Out, (Lines{
                          "TOUCHED: C:\\WORK\\B.TXT       ",
@@ -108,7 +108,7 @@ TEST_F(TouchTest, AFileThatCannotBeOpenedIsSkippedWithoutALine)
 TEST_F(TouchTest, LogOnlyNamesTheFileUnpaddedAndChangesNothing)
 {
     OldFile("A.TXT", "a");
-    ChildRun r = Touch(true, {"A.TXT"});
+    ChildResult r = Touch(true, {"A.TXT"});
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Out, (Lines{"TO TOUCH: C:\\WORK\\A.TXT", "STAMP A.TXT 2A215000"}));
 }

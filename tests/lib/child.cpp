@@ -73,7 +73,7 @@ void Drain(int out, int err, std::string& outText, std::string& errText)
     for (const auto& [name, value] : setup.Env)
         setenv(name.c_str(), value.c_str(), 1);
     setenv("DOSDRIVE", drive.c_str(), 1);
-    if (chdir(drive.c_str()) != 0)
+    if (chdir((drive / setup.Cwd).c_str()) != 0)
         _exit(99);
 
     std::vector<std::string> words = setup.Args;
@@ -92,9 +92,10 @@ void Drain(int out, int err, std::string& outText, std::string& errText)
 ChildResult RunInChild(const ChildSetup& setup, const std::function<void()>& body)
 {
     char pattern[] = "/tmp/core_test.XXXXXX";
-    if (mkdtemp(pattern) == nullptr)
+    bool fresh = setup.Drive.empty();
+    if (fresh && mkdtemp(pattern) == nullptr)
         return {-1, {}, "mkdtemp failed"};
-    fs::path drive = pattern;
+    fs::path drive = fresh ? fs::path(pattern) : fs::path(setup.Drive);
 
     int out[2], err[2];
     if (pipe(out) != 0 || pipe(err) != 0)
@@ -112,7 +113,8 @@ ChildResult RunInChild(const ChildSetup& setup, const std::function<void()>& bod
     Drain(out[0], err[0], outText, errText);
     int status = 0;
     waitpid(pid, &status, 0);
-    fs::remove_all(drive);
+    if (fresh)
+        fs::remove_all(drive);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, SplitLines(outText), errText};
 }
 

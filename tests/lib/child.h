@@ -18,6 +18,8 @@ struct ChildSetup {
     std::vector<std::pair<std::string, std::string>> Env;     // set in the child
     std::string StdoutPath;                                   // empty: a pipe to the parent
     uint16_t HeapParagraphs = 0x1000;                         // asked for at load
+    std::string Drive;  // a prepared drive C:; empty: a fresh, empty one for this run
+    std::string Cwd;    // the current directory, relative to the drive's root
 };
 
 struct ChildResult {
