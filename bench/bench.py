@@ -1,0 +1,170 @@
+#!/usr/bin/env python3
+"""Measures the host programs against find(1) and touch(1) on generated trees and
+prints one table. Run through bench/run.sh, which builds the programs and the trees.
+
+usage: bench.py BIN_DIR WORK_DIR
+  BIN_DIR   holds keepup and redater
+  WORK_DIR  holds the trees t10k and t100k (made by gentree.py) and scratch files
+
+BENCH_ROUNDS (default 5) sets how many times each side of a comparison runs; the two
+sides take turns, so that both see the same state of the page cache.
+"""
+import os
+import re
+import statistics
+import subprocess
+import sys
+import time
+
+BOUND_DOS, BOUND_HOST = "/D01/01/90", "1990-01-01"
+STAMP_DOS, STAMP_HOST = ["/D01/02/03", "/T12:00"], "2003-01-02 12:00"
+
+
+def run(cmd, cwd=None, env=None, out=os.devnull):
+    with open(out, "wb") as f:
+        started = time.perf_counter()
+        rc = subprocess.call(cmd, cwd=cwd, env=env, stdout=f, stderr=subprocess.DEVNULL)
+        took = time.perf_counter() - started
+    if rc != 0:
+        sys.exit("%s ended with %d" % (" ".join(cmd), rc))
+    return took
+
+
+class Tree:
+    def __init__(self, root, bins, work):
+        self.root, self.work = root, work
+        self.env = dict(os.environ, DOSDRIVE=root)
+        self.keepup = [os.path.join(bins, "keepup"), "/L", "/G", BOUND_DOS]
+        self.redater = [os.path.join(bins, "redater"), "*.TXT", "/G"] + STAMP_DOS
+        self.find = ["find", root, "-newermt", BOUND_HOST, "-type", "f",
+                     "-printf", "%p %TD %TH:%TM %s\n"]
+        self.touch = ["find", root, "-iname", "*.txt", "-type", "f",
+                      "-exec", "touch", "-d", STAMP_HOST, "{}", "+"]
+        self.files = sum(len(f) for _, _, f in os.walk(root))
+        self.dirs = sum(1 for _ in os.walk(root))
+
+    def scratch(self, name):
+        return os.path.join(self.work, name)
+
+    def ours(self, cmd, **kw):
+        return run(cmd, cwd=self.root, env=self.env, **kw)
+
+
+def versus(tree, ours, theirs, rounds):
+    a, b = [], []
+    for _ in range(rounds):
+        a.append(tree.ours(ours, out=tree.scratch("ours.out")))
+        b.append(run(theirs, out=tree.scratch("theirs.out")))
+    return statistics.median(a), statistics.median(b)
+
+
+def count_lines(path, prefix):
+    with open(path, "rb") as f:
+        return sum(1 for line in f if line.startswith(prefix))
+
+
+def syscalls(tree, cmd, ours):
+    """Calls by name of one run under strace -c -f."""
+    log = tree.scratch("strace.txt")
+    full = ["strace", "-c", "-f", "-o", log] + cmd
+    if ours:
+        tree.ours(full, out=tree.scratch("ours.out"))
+    else:
+        run(full, out=tree.scratch("theirs.out"))
+    calls = {}
+    with open(log) as f:
+        for line in f:
+            m = re.match(r"\s*[\d.]+\s+[\d.]+\s+\d+\s+(\d+)\s+(?:\d+\s+)?(\w+)\s*$", line)
+            if m:
+                calls[m.group(2)] = int(m.group(1))
+    return calls
+
+
+def max_rss_kb(tree, cmd):
+    log = tree.scratch("rss.txt")
+    tree.ours(["/usr/bin/time", "-f", "%M", "-o", log] + cmd, out=tree.scratch("ours.out"))
+    with open(log) as f:
+        return int(f.read().split()[-1])
+
+
+DIR_CALLS = ("openat", "getdents64", "close", "fcntl", "dup", "fstat")
+META_CALLS = ("newfstatat", "statx", "lstat", "stat")
+
+
+def profile(calls, tree):
+    entries = tree.files + tree.dirs
+    total = sum(calls.values())
+    meta = sum(calls.get(c, 0) for c in META_CALLS)
+    dirs = sum(calls.get(c, 0) for c in DIR_CALLS)
+    return ("%.2f total/entry: %.2f stat, %.2f write per entry; %.1f dir calls (open, read, close) per dir"
+            % (total / entries, meta / entries, calls.get("write", 0) / entries, dirs / tree.dirs))
+
+
+def dos_rows(root):
+    rows = []
+    bins = os.path.join(root, "build-dos", "bin")
+    for exe in ("KEEPUP.EXE", "REDATER.EXE"):
+        path = os.path.join(bins, exe)
+        size = "%d bytes" % os.path.getsize(path) if os.path.exists(path) else "not built (cmake --preset dos)"
+        rows.append(("DOS: %s size" % exe, size, ""))
+    note = "needs the DOS suite (tests/dos/), not measured yet"
+    rows.append(("DOS: KEEPUP resident during PKZIP", note, ""))
+    rows.append(("DOS: directories queued in 640 KB vs ideal", note, ""))
+    return rows
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    bins, work = sys.argv[1], sys.argv[2]
+    rounds = int(os.environ.get("BENCH_ROUNDS", "5"))
+    big = Tree(os.path.join(work, "t100k"), bins, work)
+    small = Tree(os.path.join(work, "t10k"), bins, work)
+    rows = []
+
+    k, f = versus(big, big.keepup, big.find, rounds)
+    queued, found = count_lines(big.scratch("ours.out"), b"QUEUE: "), count_lines(big.scratch("theirs.out"), b"/")
+    rows.append(("KEEPUP /L /G vs find -newermt -printf",
+                 "%.3f s vs %.3f s: ratio %.2f" % (k, f, k / f),
+                 "met" if k <= f else "MISSED"))
+    if queued != found:
+        rows.append(("  files listed", "%d vs %d" % (queued, found), "DIFFER"))
+
+    r, t = versus(big, big.redater, big.touch, rounds)
+    touched = count_lines(big.scratch("ours.out"), b"TOUCHED: ")
+    rows.append(("REDATER *.TXT /G vs find -iname -exec touch",
+                 "%.3f s vs %.3f s: ratio %.2f" % (r, t, r / t),
+                 "met" if r <= t else "MISSED"))
+    wanted = int(subprocess.check_output(
+        "find '%s' -iname '*.txt' -type f | wc -l" % big.root, shell=True))
+    if touched != wanted:
+        rows.append(("  files stamped", "%d vs %d" % (touched, wanted), "DIFFER"))
+
+    for name, ours, theirs in (("KEEPUP", big.keepup, big.find), ("REDATER", big.redater, big.touch)):
+        mine = syscalls(big, ours, True)
+        other = syscalls(big, theirs, False)
+        stats = sum(mine.get(c, 0) for c in META_CALLS)
+        goal = ""
+        if name == "KEEPUP":
+            goal = "met" if stats <= big.files + big.dirs * 3 else "MISSED"
+        rows.append(("syscalls %s" % name, profile(mine, big), goal))
+        rows.append(("  same tree, %s" % ("find" if name == "KEEPUP" else "find+touch"),
+                     profile(other, big), ""))
+
+    for name, which in (("KEEPUP", "keepup"), ("REDATER", "redater")):
+        a = max_rss_kb(small, getattr(small, which))
+        b = max_rss_kb(big, getattr(big, which))
+        rows.append(("max RSS %s, %d vs %d files, %d dirs" % (name, small.files, big.files, big.dirs),
+                     "%d KB vs %d KB" % (a, b), "met" if b <= a * 1.05 + 256 else "MISSED"))
+
+    rows += dos_rows(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+
+    print("tree: %d files in %d directories (%s); %d rounds, medians; TZ=%s"
+          % (big.files, big.dirs, big.root, rounds, os.environ.get("TZ", "")))
+    width = max(len(r[0]) for r in rows)
+    for what, figure, goal in rows:
+        print("%-*s  %-80s %s" % (width, what, figure, goal))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# The benchmarks: builds the host programs, makes the trees once in build-bench/ and
+# prints the table of bench/bench.py. Not part of the tests: its figures are timings.
+#   BENCH_ROUNDS=N   runs per side of each comparison (default 5)
+#   BENCH_FRESH=1    makes the trees again
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+work=$root/build-bench
+
+cmake --preset default >/dev/null
+cmake --build build -j "$(nproc)" --target keepup redater >/dev/null
+
+mkdir -p "$work"
+make_tree() {  # name files dirs
+    if [[ -n "${BENCH_FRESH:-}" || ! -f "$work/$1.done" ]]; then
+        rm -rf "${work:?}/$1" "$work/$1.done"
+        echo "making $1: $2 files in $3 directories" >&2
+        python3 bench/gentree.py "$work/$1" "$2" "$3"
+        touch "$work/$1.done"
+    fi
+}
+make_tree t10k 10000 5000
+make_tree t100k 100000 5000
+
+# Both sides convert stamps to local time; with TZ unset glibc checks /etc/localtime at
+# every conversion in find(1), which would measure that instead of the walk.
+export TZ=${TZ:-UTC}
+python3 bench/bench.py "$root/build/bin" "$work"
