@@ -106,29 +106,28 @@ void MapDrive(const std::string& root, const std::string& cwd)
 DirTablePtr ReadDirTable(const std::string& hostDir, int fd)
 {
     auto table = std::make_shared<DirTable>();
-    int own = dup(fd);
-    DIR* dir = own < 0 ? nullptr : fdopendir(own);
-    if (dir == nullptr) {
-        if (own >= 0)
-            close(own);
-        return nullptr;
-    }
+    // getdents64 straight into one buffer: a stream of its own (fdopendir on a dup)
+    // would cost four more system calls per directory.
+    alignas(8) static char buffer[32768];
     std::vector<std::pair<std::string, uint8_t>> entries;
     for (;;) {
-        errno = 0;
-        const dirent* d = readdir(dir);
-        if (d == nullptr) {
-            if (errno == EINTR) {
-                CheckBreak();
-                continue;
-            }
-            break;
-        }
-        if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0)
+        ssize_t n = getdents64(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            CheckBreak();
             continue;
-        entries.emplace_back(d->d_name, d->d_type);
+        }
+        if (n < 0 && (errno == EBADF || errno == ENOTDIR))
+            return nullptr;  // no directory open there
+        if (n <= 0)
+            break;  // the end, or a read error part way: what came stays
+        for (ssize_t at = 0; at < n;) {
+            const dirent64* d = reinterpret_cast<const dirent64*>(buffer + at);
+            at += d->d_reclen;
+            if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0)
+                continue;
+            entries.emplace_back(d->d_name, d->d_type);
+        }
     }
-    closedir(dir);
     std::sort(entries.begin(), entries.end());
     table->Host.reserve(entries.size());
     table->Type.reserve(entries.size());

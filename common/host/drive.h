@@ -29,8 +29,8 @@ long FindHost(const DirTable& table, const std::string& hostName);
 // working directory inside the root.
 void MapDrive(const std::string& root, const std::string& cwd);
 
-// Reads a directory afresh from an open descriptor (which stays open) and caches it
-// under the host path.
+// Reads a directory from a freshly opened descriptor (which stays open, read to its
+// end) and caches it under the host path.
 DirTablePtr ReadDirTable(const std::string& hostDir, int fd);
 // Drops every cached directory; after anything that may change the drive.
 void ForgetDirs();

@@ -28,8 +28,8 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
     struct stat st;
     if (file.Exists && file.Type == DT_DIR)
         return AccessDenied;
-    if (file.Exists && lstat(file.HostPath.c_str(), &st) == 0 && ReadOnly(st))
-        return AccessDenied;  // before O_TRUNC could cut it
+    if ((flags & O_TRUNC) && file.Exists && lstat(file.HostPath.c_str(), &st) == 0 && ReadOnly(st))
+        return AccessDenied;  // before O_TRUNC could cut it; without, the fstat below tells
     int fd = Retry([&] { return open(file.HostPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666); });
     if (fd < 0)
         return StatusOf(errno);
@@ -115,7 +115,8 @@ bool DosIsCharDevice(DosHandle handle)
 uint16_t DosSetFileTime(DosHandle handle, PackedStamp stamp)
 {
     CheckBreak();
-    struct timespec times[2] = {{HostTime(stamp), 0}, {HostTime(stamp), 0}};
+    time_t t = HostTime(stamp);
+    struct timespec times[2] = {{t, 0}, {t, 0}};
     if (Retry([&] { return futimens(handle, times); }) != 0)
         return StatusOf(errno, true);
     return 0;

@@ -1,7 +1,8 @@
 // Directory searches. DosFindFirst reads the directory afresh and sorts it by DOS
 // name, so every run returns the same entries in the same order; each entry returned
-// costs one fstatat at most. A small table holds the open searches, so that searches
-// of different DirEntry records (the walker's, the locator's) can run side by side.
+// costs one fstatat at most ("." none: it is the directory's own fstat). A small
+// table holds the open searches, so that searches of different DirEntry records (the
+// walker's, the locator's) can run side by side.
 #include "search.h"
 
 #include <dirent.h>
@@ -27,7 +28,8 @@ struct HostSearch {
     uint32_t Tag = 0;              // tells a live search from a stale DirEntry
     uint64_t LastUse = 0;
     int Fd = -1;                   // the directory, for fstatat
-    dev_t Dev = 0;                 // its device: a subdirectory on another is a mount point
+    struct stat Dir = {};          // the directory itself: the "." entry; its device
+                                   // tells a subdirectory on another as a mount point
     DirTablePtr Table;
     FcbPattern Pattern;
     uint8_t Attrs = 0;
@@ -140,7 +142,9 @@ void Advance(HostSearch& s, DirEntry& entry)
             const char* dots = s.Next == 0 ? "." : "..";
             if (!s.Dots || !MatchPattern(s.Pattern, dots) || !(s.Attrs & AttrDirectory))
                 continue;
-            if (Retry([&] { return fstatat(s.Fd, dots, &st, AT_SYMLINK_NOFOLLOW); }) != 0)
+            if (s.Next == 0)
+                st = s.Dir;
+            else if (Retry([&] { return fstatat(s.Fd, dots, &st, AT_SYMLINK_NOFOLLOW); }) != 0)
                 continue;
             ++s.Next;
             Fill(entry, st, AttrDirectory, dots);
@@ -154,7 +158,7 @@ void Advance(HostSearch& s, DirEntry& entry)
             continue;
         if (Retry([&] { return fstatat(s.Fd, host, &st, AT_SYMLINK_NOFOLLOW); }) != 0)
             continue;  // gone since the directory was read
-        uint8_t attr = AttrOf(st, host, s.Dev);
+        uint8_t attr = AttrOf(st, host, s.Dir.st_dev);
         if (!Wanted(attr, s.Attrs))
             continue;
         ++s.Next;
@@ -190,14 +194,12 @@ void DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry)
     }
     HostSearch& s = SlotFor(entry);
     s.Fd = Retry([&] { return open(place.HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
-    struct stat dir;
-    if (s.Fd < 0 || fstat(s.Fd, &dir) != 0 || !(s.Table = ReadDirTable(place.HostDir, s.Fd))) {
+    if (s.Fd < 0 || fstat(s.Fd, &s.Dir) != 0 || !(s.Table = ReadDirTable(place.HostDir, s.Fd))) {
         LastDosError = PathNotFound;
         Close(s);
         return;
     }
     s.Open = true;
-    s.Dev = dir.st_dev;
     s.Pattern = fcb;
     s.Attrs = attributes;
     s.Dots = !place.AtRoot;
