@@ -1,0 +1,232 @@
+#include "fake_dos.h"
+
+#include <setjmp.h>
+#include <stdio.h>
+#include <string.h>
+
+uint16_t LastDosError = 0;
+
+namespace {
+
+// The simulated conventional memory: 64 KB, enough for the queue of an empty drive.
+//   000Fh  memory control block, size word at +3
+//   0010h  program prefix; its image is nominal (the program's data lives on the host)
+//   0020h  DosHeapOrg(): the heap, up to the end of the block
+constexpr uint16_t TopParagraph = 0x1000;
+constexpr uint16_t PspSegment = 0x0010;
+constexpr uint16_t HeapOrgSegment = 0x0020;
+constexpr uint16_t NotEnoughMemory = 8, BadBlock = 9, FileNotFound = 2, BadHandle = 6;
+constexpr uint16_t NoMoreFiles = 18, DiskFull = 101;
+constexpr DosHandle FirstFileHandle = 5;
+
+unsigned char Arena[TopParagraph * 16];
+uint16_t BlockParagraphs = 0;
+
+FakeSetup Setup;
+FakeResult Result;
+std::map<DosHandle, std::string> Open;  // handle -> path
+DosHandle NextHandle = FirstFileHandle;
+jmp_buf ExitJump;
+int ExitCode = 0;
+
+[[noreturn]] void Fault(const char* what)
+{
+    fprintf(stderr, "fake DOS: %s\n", what);
+    __builtin_trap();
+}
+
+uint32_t Linear(uint16_t paragraph) { return uint32_t(paragraph) * 16; }
+
+void SetBlock(uint16_t paragraphs)
+{
+    BlockParagraphs = paragraphs;
+    unsigned char* mcb = Arena + Linear(PspSegment - 1);
+    mcb[0] = 'Z';
+    mcb[3] = uint8_t(paragraphs);
+    mcb[4] = uint8_t(paragraphs >> 8);
+}
+
+void CheckOwned(FarAddr at, uint16_t count)
+{
+    if (at < Linear(PspSegment - 1) || at + count > Linear(PspSegment + BlockParagraphs))
+        Fault("far access outside the program's memory block");
+}
+
+std::string Text(StrView v) { return std::string(v.Text, v.Len); }
+
+// A host text as the core sees it: at most 255 characters.
+StrView Cut(const std::string& s) { return StrView{s.data(), uint8_t(s.size() < 255 ? s.size() : 255)}; }
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = char(c - 'a' + 'A');
+    return s;
+}
+
+void WriteStdout(const char* data, uint16_t count, uint16_t& status)
+{
+    uint32_t stored = uint32_t(Result.Stdout.size());
+    uint32_t room = Setup.StdoutRoom > stored ? Setup.StdoutRoom - stored : 0;
+    if (count <= room) {
+        Result.Stdout.append(data, count);
+        return;
+    }
+    Result.Stdout.append(data, room);
+    Result.AfterFailure.append(data + room, count - room);
+    status = DiskFull;
+}
+
+}  // namespace
+
+void FakeStart(const FakeSetup& setup, const LoadRequest& load)
+{
+    Setup = setup;
+    if (Setup.Tail.size() > 126)
+        Setup.Tail.resize(126);
+    Result = FakeResult{};
+    Open.clear();
+    NextHandle = FirstFileHandle;
+    LastDosError = 0;
+    memset(Arena, 0, sizeof Arena);
+    uint16_t heap = TopParagraph - HeapOrgSegment;
+    if (load.HeapParagraphs < heap)
+        heap = load.HeapParagraphs;
+    SetBlock(uint16_t(HeapOrgSegment - PspSegment + heap));
+}
+
+FakeResult FakeRun(const FakeSetup& setup, const LoadRequest& load, void (*entry)())
+{
+    FakeStart(setup, load);
+    if (setjmp(ExitJump) == 0) {
+        entry();
+        Fault("the program entry returned");
+    }
+    Result.Exit = ExitCode;
+    Result.OpenHandles = int(Open.size());
+    return Result;
+}
+
+void DosFindFirst(StrView, uint8_t, DirEntry&) { LastDosError = NoMoreFiles; }
+void DosFindNext(DirEntry&) { LastDosError = NoMoreFiles; }
+
+DosDate DosGetDate() { return Setup.Date; }
+DosTime DosGetTime() { return Setup.Time; }
+
+void DosGetCurrentDir(uint8_t, ShortStr<67>& dir) { Assign(dir, Cut(Setup.CurrentDir)); }
+
+void DosGetEnv(StrView name, Str& value)
+{
+    std::string key = Upper(Text(name)).substr(0, 31);
+    auto it = Setup.Env.find(key);
+    Assign(value, it == Setup.Env.end() ? StrView{nullptr, 0} : Cut(it->second));
+}
+
+void DosGetCommandTail(ShortStr<126>& tail)
+{
+    Assign(tail, Cut(Setup.Tail));
+}
+
+uint16_t DosCreate(StrView path, DosHandle& handle)
+{
+    std::string name = Upper(Text(path));
+    Result.Files[name].clear();
+    handle = NextHandle++;
+    Open[handle] = name;
+    return 0;
+}
+
+uint16_t DosOpenReadWrite(StrView path, DosHandle& handle)
+{
+    std::string name = Upper(Text(path));
+    if (Result.Files.count(name) == 0)
+        return FileNotFound;
+    handle = NextHandle++;
+    Open[handle] = name;
+    return 0;
+}
+
+uint16_t DosWrite(DosHandle handle, const char* data, uint16_t count)
+{
+    uint16_t status = 0;
+    if (handle == StdOutput) {
+        WriteStdout(data, count, status);
+        return status;
+    }
+    auto it = Open.find(handle);
+    if (it == Open.end())
+        Fault("write to a handle that is not open");
+    Result.Files[it->second].append(data, count);
+    return 0;
+}
+
+uint16_t DosClose(DosHandle handle)
+{
+    if (Open.erase(handle) == 0)
+        Fault("close of a handle that is not open");
+    return 0;
+}
+
+uint16_t DosErase(StrView path)
+{
+    return Result.Files.erase(Upper(Text(path))) != 0 ? 0 : FileNotFound;
+}
+
+bool DosIsCharDevice(DosHandle handle)
+{
+    return handle == StdInput || (handle == StdOutput && Setup.StdoutIsDevice);
+}
+
+uint16_t DosSetFileTime(DosHandle handle, PackedStamp)
+{
+    return Open.count(handle) != 0 ? 0 : BadHandle;
+}
+
+void DosExec(StrView, StrView)
+{
+    ++Result.Execs;
+    LastDosError = 0;
+}
+
+uint16_t DosGetPsp() { return PspSegment; }
+
+uint16_t DosResizeBlock(uint16_t segment, uint16_t paragraphs, uint16_t* largest)
+{
+    if (segment != PspSegment)
+        return BadBlock;
+    uint16_t most = TopParagraph - PspSegment;
+    if (paragraphs > most) {
+        if (largest != nullptr)
+            *largest = most;
+        return NotEnoughMemory;
+    }
+    SetBlock(paragraphs);
+    return 0;
+}
+
+uint16_t BiosMemorySize() { return TopParagraph / 64; }
+uint16_t DosHeapOrg() { return HeapOrgSegment; }
+
+void DosFarRead(FarAddr from, void* to, uint16_t count)
+{
+    CheckOwned(from, count);
+    memcpy(to, Arena + from, count);
+}
+
+void DosFarWrite(FarAddr to, const void* from, uint16_t count)
+{
+    CheckOwned(to, count);
+    memcpy(Arena + to, from, count);
+}
+
+void DosTakeVectors(void (*)()) {}
+void DosRestoreVectors() {}
+
+uint32_t DosCodeLocation(const void* address) { return uint32_t(uintptr_t(address)); }
+
+[[noreturn]] void DosExit(uint8_t code)
+{
+    ExitCode = code;
+    longjmp(ExitJump, 1);
+}

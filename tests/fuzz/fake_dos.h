@@ -1,0 +1,44 @@
+// An in-memory DOS service layer for the fuzzers: the whole of dos.h over a drive with
+// nothing on it. The command tail, the environment, the current directory and the clock
+// come from the fuzz input; standard output is collected in a buffer; the memory block
+// is a small simulated arena; DosExit jumps back to the harness with the exit code.
+//
+// Every search answers 18 (no more files), so the walker meets no entry and KEEPUP finds
+// no PKZIP. Files can still be created, written, opened, closed and erased: they live in
+// a map for the run. A misuse of the layer (a far access outside the block, a write to or
+// close of a handle that is not open) traps, so the fuzzer reports it as a crash.
+#pragma once
+
+#include <stdint.h>
+
+#include <map>
+#include <string>
+
+#include "dos.h"
+
+struct FakeSetup {
+    std::string Tail;                          // cut to 126 characters
+    std::map<std::string, std::string> Env;    // upper-case names
+    std::string CurrentDir = "C:\\";
+    DosDate Date{1992, 6, 15, 1};
+    DosTime Time{13, 45, 30, 0};
+    bool StdoutIsDevice = false;
+    uint32_t StdoutRoom = UINT32_MAX;          // bytes handle 1 stores before writes fail
+};
+
+struct FakeResult {
+    int Exit = -1;
+    std::string Stdout;         // what handle 1 stored
+    std::string AfterFailure;   // what was written to handle 1 once it had no room left
+    std::map<std::string, std::string> Files;  // the drive's files at the end
+    int OpenHandles = 0;        // file handles (not 0 to 4) still open at the end
+    int Execs = 0;              // programs run
+};
+
+// Runs entry (a program's ProgramEntry) once on a fresh fake machine laid out for load.
+// The entry must end through DosExit; returning from it traps.
+FakeResult FakeRun(const FakeSetup& setup, const LoadRequest& load, void (*entry)());
+
+// Lays out the fake machine without running anything, for fuzzers that call core
+// functions directly.
+void FakeStart(const FakeSetup& setup, const LoadRequest& load);

@@ -1,0 +1,54 @@
+// KEEPUP's whole run over the fake DOS layer: command tail, KEEPUP and PATH variables,
+// current directory and clock from the input. The drive is empty, so a run that gets
+// past parsing either lists nothing (log-only, code 0) or finds no PKZIP (code 9); a
+// failing list file (code 7) cannot happen here.
+#include <string>
+
+#include "keepup.h"
+#include "parms.h"
+#include "program_fuzz.h"
+
+namespace {
+
+const ProgramRules Rules = {
+    "KEEPUP", "KEEPUP.EXE, part of the Quillion Utilities", "KEEPUP: ", {0, 1, 2, 5, 6, 9, 10},
+};
+
+std::string Text(const Str& s) { return std::string(s.Text, s.Len); }
+
+void CheckKeepup(const FakeSetup& setup, const FakeResult& run)
+{
+    if (run.Exit != 0 && run.Exit != 9) {
+        FUZZ_CHECK(run.Files.empty(), setup, run);
+        return;
+    }
+    // Log-only ends after the walk; otherwise the list file stays behind, empty, when no
+    // PKZIP is found.
+    FUZZ_CHECK(Settings.fLog == (run.Exit == 0), setup, run);
+    FUZZ_CHECK(Settings.fLog ? run.Files.empty()
+                             : run.Files == (std::map<std::string, std::string>{{"KEEPUP.DAT", ""}}),
+               setup, run);
+    CheckResolvedSettings(setup, run, false);
+
+    std::string name = Text(Settings.ZipName), parms = Text(Settings.ZipParms);
+    FUZZ_CHECK(!name.empty() && name.find_first_of("/ =abcdefghijklmnopqrstuvwxyz") == std::string::npos,
+               setup, run);
+    FUZZ_CHECK(parms.size() <= 126 && parms.find('"') == std::string::npos, setup, run);
+
+    std::vector<std::string> lines = OutputLines(run.Stdout);
+    FUZZ_CHECK(lines.size() > 9, setup, run);
+    FUZZ_CHECK(lines[4] == std::string("fLog     =") + (Settings.fLog ? "TRUE" : "FALSE") &&
+               lines[5] == std::string("fGlobal  =") + (Settings.fGlobal ? "TRUE" : "FALSE") &&
+               lines[6] == "DateParm =" + Text(Settings.DateParm) &&
+               lines[7] == "TimeParm =" + Text(Settings.TimeParm) &&
+               lines[8] == "ZipName  =" + name && lines[9] == "ZipParms =" + parms,
+               setup, run);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    RunProgram(Rules, DecodeInput(data, size, Rules.EnvName), ProgramLoad, ProgramEntry, CheckKeepup);
+    return 0;
+}

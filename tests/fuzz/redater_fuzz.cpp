@@ -1,0 +1,48 @@
+// REDATER's whole run over the fake DOS layer: command tail, REDATER variable, current
+// directory and clock from the input. The drive is empty, so every run that gets past
+// parsing stamps nothing and ends with code 0.
+#include <string>
+
+#include "mask.h"
+#include "parms.h"
+#include "program_fuzz.h"
+
+namespace {
+
+const ProgramRules Rules = {
+    "REDATER", "REDATER.EXE, part of the Quillion Utilities", "REDATER: ", {0, 1, 2, 5, 6},
+};
+
+std::string Text(const Str& s) { return std::string(s.Text, s.Len); }
+
+void CheckRedater(const FakeSetup& setup, const FakeResult& run)
+{
+    // The mask is made of word 1 as typed, before anything can fail.
+    std::string word = FirstWord(setup.Tail);
+    ShortStr<12> mask = NormalizeMask(StrView{word.data(), uint8_t(word.size())});
+    FUZZ_CHECK(Settings.Mask.Len == 12 && Text(Settings.Mask) == std::string(mask.Text, mask.Len),
+               setup, run);
+    FUZZ_CHECK(run.Files.empty(), setup, run);
+    if (run.Exit != 0)
+        return;
+    CheckResolvedSettings(setup, run, true);
+
+    std::vector<std::string> lines = OutputLines(run.Stdout);
+    FUZZ_CHECK(lines.size() > 12, setup, run);
+    FUZZ_CHECK(lines[4] == std::string("fLog     =") + (Settings.fLog ? "TRUE" : "FALSE") &&
+               lines[5] == std::string("fGlobal  =") + (Settings.fGlobal ? "TRUE" : "FALSE") &&
+               lines[6] == "DateParm =" + Text(Settings.DateParm) &&
+               lines[7] == "TimeParm =" + Text(Settings.TimeParm) &&
+               lines[8] == "Mask     =" + Text(Settings.Mask) &&
+               lines[9] == "PROCESSING: " + (Settings.fGlobal ? std::string("\\") : setup.CurrentDir.substr(0, 67)),
+               setup, run);
+    FUZZ_CHECK(lines[10].empty() && lines[11] == "Done with REDATER, 0 files \"touched\".", setup, run);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    RunProgram(Rules, DecodeInput(data, size, Rules.EnvName), ProgramLoad, ProgramEntry, CheckRedater);
+    return 0;
+}
