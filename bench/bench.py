@@ -146,7 +146,10 @@ def main():
         stats = sum(mine.get(c, 0) for c in META_CALLS)
         goal = ""
         if name == "KEEPUP":
-            goal = "met" if stats <= big.files + big.dirs * 3 else "MISSED"
+            # One per entry: each file and directory in its parent, and ".." in each
+            # directory; "." and the directory itself share one fstat. A few more at
+            # start-up (the drive's path, the loader).
+            goal = "met" if stats <= big.files + big.dirs * 3 + 50 else "MISSED"
         rows.append(("syscalls %s" % name, profile(mine, big), goal))
         rows.append(("  same tree, %s" % ("find" if name == "KEEPUP" else "find+touch"),
                      profile(other, big), ""))
