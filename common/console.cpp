@@ -101,6 +101,9 @@ void RunStart(const ProgramDesc& desc)
 {
     const void* caller = __builtin_return_address(0);
     Program = &desc;
+    // A run that starts in a process where one has already ended (the tests, the
+    // fuzzers) must not take a Ctrl-C for one that came while ending.
+    Ending = false;
     DosTakeVectors(OnBreak);
     HeapInit();
     if (desc.StartUp != nullptr)
