@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of the named groups (build, test, dos) at the versions
+# Installs the Debian packages of the named groups (build, test, fuzz, dos) at the versions
 # pinned in packages.txt. A version the archive no longer serves is taken at its
 # current version, with a warning, rather than failing the whole set-up.
 set -euo pipefail

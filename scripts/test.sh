@@ -1,16 +1,27 @@
 #!/usr/bin/env bash
 # Every test: installs what the tests need, builds both targets and runs the host
-# suite (unit and end-to-end tests through CTest) and the DOS suite (the real .EXE
-# files on FAT images under the emulator).
+# suite (unit and end-to-end tests through CTest), the same suite under ASan and UBSan,
+# the fuzzers for a short time, and the DOS suite (the real .EXE files on FAT images
+# under the emulator).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-packages.sh build test dos
+bash scripts/install-packages.sh build test fuzz dos
 jobs=$(nproc)
 
 echo "== host build and tests"
 cmake --preset default -DBUILD_TESTING=ON >/dev/null
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs"
+
+echo "== host tests under ASan and UBSan"
+cmake --preset asan -DBUILD_TESTING=ON >/dev/null
+cmake --build --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs"
+
+echo "== fuzzers"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs"
+bash tests/fuzz/run.sh
 
 echo "== DOS build and tests"
 cmake --preset dos >/dev/null

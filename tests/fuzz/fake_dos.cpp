@@ -28,6 +28,8 @@ std::map<DosHandle, std::string> Open;  // handle -> path
 DosHandle NextHandle = FirstFileHandle;
 jmp_buf ExitJump;
 int ExitCode = 0;
+void (*OnBreak)() = nullptr;
+uint32_t Calls = 0;
 
 [[noreturn]] void Fault(const char* what)
 {
@@ -36,6 +38,17 @@ int ExitCode = 0;
 }
 
 uint32_t Linear(uint16_t paragraph) { return uint32_t(paragraph) * 16; }
+
+// Every DOS call but the memory copies and the vector handling counts; the one the
+// input names sees the Ctrl-C on entry, before it does anything, as DOS reports it.
+void Call()
+{
+    if (++Calls != Setup.BreakAt || OnBreak == nullptr)
+        return;
+    Result.Broke = true;
+    OnBreak();
+    Fault("the Ctrl-C handler returned");
+}
 
 void SetBlock(uint16_t paragraphs)
 {
@@ -88,6 +101,8 @@ void FakeStart(const FakeSetup& setup, const LoadRequest& load)
     Result = FakeResult{};
     Open.clear();
     NextHandle = FirstFileHandle;
+    OnBreak = nullptr;
+    Calls = 0;
     LastDosError = 0;
     memset(Arena, 0, sizeof Arena);
     uint16_t heap = TopParagraph - HeapOrgSegment;
@@ -108,16 +123,38 @@ FakeResult FakeRun(const FakeSetup& setup, const LoadRequest& load, void (*entry
     return Result;
 }
 
-void DosFindFirst(StrView, uint8_t, DirEntry&) { LastDosError = NoMoreFiles; }
-void DosFindNext(DirEntry&) { LastDosError = NoMoreFiles; }
+void DosFindFirst(StrView, uint8_t, DirEntry&)
+{
+    Call();
+    LastDosError = NoMoreFiles;
+}
+void DosFindNext(DirEntry&)
+{
+    Call();
+    LastDosError = NoMoreFiles;
+}
 
-DosDate DosGetDate() { return Setup.Date; }
-DosTime DosGetTime() { return Setup.Time; }
+DosDate DosGetDate()
+{
+    Call();
+    return Setup.Date;
+}
 
-void DosGetCurrentDir(uint8_t, ShortStr<67>& dir) { Assign(dir, Cut(Setup.CurrentDir)); }
+DosTime DosGetTime()
+{
+    Call();
+    return Setup.Time;
+}
+
+void DosGetCurrentDir(uint8_t, ShortStr<67>& dir)
+{
+    Call();
+    Assign(dir, Cut(Setup.CurrentDir));
+}
 
 void DosGetEnv(StrView name, Str& value)
 {
+    Call();
     std::string key = Upper(Text(name)).substr(0, 31);
     auto it = Setup.Env.find(key);
     Assign(value, it == Setup.Env.end() ? StrView{nullptr, 0} : Cut(it->second));
@@ -125,11 +162,13 @@ void DosGetEnv(StrView name, Str& value)
 
 void DosGetCommandTail(ShortStr<126>& tail)
 {
+    Call();
     Assign(tail, Cut(Setup.Tail));
 }
 
 uint16_t DosCreate(StrView path, DosHandle& handle)
 {
+    Call();
     std::string name = Upper(Text(path));
     Result.Files[name].clear();
     handle = NextHandle++;
@@ -139,6 +178,7 @@ uint16_t DosCreate(StrView path, DosHandle& handle)
 
 uint16_t DosOpenReadWrite(StrView path, DosHandle& handle)
 {
+    Call();
     std::string name = Upper(Text(path));
     if (Result.Files.count(name) == 0)
         return FileNotFound;
@@ -149,6 +189,7 @@ uint16_t DosOpenReadWrite(StrView path, DosHandle& handle)
 
 uint16_t DosWrite(DosHandle handle, const char* data, uint16_t count)
 {
+    Call();
     uint16_t status = 0;
     if (handle == StdOutput) {
         WriteStdout(data, count, status);
@@ -163,6 +204,7 @@ uint16_t DosWrite(DosHandle handle, const char* data, uint16_t count)
 
 uint16_t DosClose(DosHandle handle)
 {
+    Call();
     if (Open.erase(handle) == 0)
         Fault("close of a handle that is not open");
     return 0;
@@ -170,6 +212,7 @@ uint16_t DosClose(DosHandle handle)
 
 uint16_t DosErase(StrView path)
 {
+    Call();
     return Result.Files.erase(Upper(Text(path))) != 0 ? 0 : FileNotFound;
 }
 
@@ -180,19 +223,26 @@ bool DosIsCharDevice(DosHandle handle)
 
 uint16_t DosSetFileTime(DosHandle handle, PackedStamp)
 {
+    Call();
     return Open.count(handle) != 0 ? 0 : BadHandle;
 }
 
 void DosExec(StrView, StrView)
 {
+    Call();
     ++Result.Execs;
     LastDosError = 0;
 }
 
-uint16_t DosGetPsp() { return PspSegment; }
+uint16_t DosGetPsp()
+{
+    Call();
+    return PspSegment;
+}
 
 uint16_t DosResizeBlock(uint16_t segment, uint16_t paragraphs, uint16_t* largest)
 {
+    Call();
     if (segment != PspSegment)
         return BadBlock;
     uint16_t most = TopParagraph - PspSegment;
@@ -220,7 +270,7 @@ void DosFarWrite(FarAddr to, const void* from, uint16_t count)
     memcpy(Arena + to, from, count);
 }
 
-void DosTakeVectors(void (*)()) {}
+void DosTakeVectors(void (*onBreak)()) { OnBreak = onBreak; }
 void DosRestoreVectors() {}
 
 uint32_t DosCodeLocation(const void* address) { return uint32_t(uintptr_t(address)); }

@@ -4,7 +4,7 @@
 // is a small simulated arena; DosExit jumps back to the harness with the exit code.
 //
 // Every search answers 18 (no more files), so the walker meets no entry and KEEPUP finds
-// no PKZIP. Files can still be created, written, opened, closed and erased: they live in
+// no PKZIP. A Ctrl-C can be reported on entry to any one DOS call. Files can still be created, written, opened, closed and erased: they live in
 // a map for the run. A misuse of the layer (a far access outside the block, a write to or
 // close of a handle that is not open) traps, so the fuzzer reports it as a crash.
 #pragma once
@@ -24,6 +24,7 @@ struct FakeSetup {
     DosTime Time{13, 45, 30, 0};
     bool StdoutIsDevice = false;
     uint32_t StdoutRoom = UINT32_MAX;          // bytes handle 1 stores before writes fail
+    uint32_t BreakAt = 0;  // Ctrl-C is reported on entry to the n-th DOS call (0: never)
 };
 
 struct FakeResult {
@@ -33,6 +34,7 @@ struct FakeResult {
     std::map<std::string, std::string> Files;  // the drive's files at the end
     int OpenHandles = 0;        // file handles (not 0 to 4) still open at the end
     int Execs = 0;              // programs run
+    bool Broke = false;         // the Ctrl-C was reported
 };
 
 // Runs entry (a program's ProgramEntry) once on a fresh fake machine laid out for load.

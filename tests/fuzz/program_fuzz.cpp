@@ -106,6 +106,12 @@ void CheckFrame(const ProgramRules& rules, const FakeSetup& setup, const FakeRes
 void CheckRepeat(const FakeSetup& setup, const FakeResult& full, const FakeResult& run)
 {
     uint32_t room = setup.StdoutRoom;
+    if (run.Broke) {
+        // The run ends at once; a console failure may have come first.
+        FUZZ_CHECK(run.Exit == 255 || (run.Exit == 101 && room < full.Stdout.size()), setup, run);
+        FUZZ_CHECK(StartsWith(full.Stdout, run.Stdout), setup, run);
+        return;
+    }
     if (room >= full.Stdout.size()) {
         FUZZ_CHECK(run.Exit == full.Exit && run.Stdout == full.Stdout && run.Files == full.Files &&
                    run.AfterFailure.empty(), setup, run);
@@ -174,7 +180,7 @@ FakeSetup DecodeInput(const uint8_t* data, size_t size, const char* envName)
                 setup.CurrentDir += c;
     if (fields.size() > 4) {
         std::string m = fields[4];
-        m.resize(8, '\0');
+        m.resize(9, '\0');
         auto byte = [&](size_t i) { return unsigned(uint8_t(m[i])); };
         setup.Date = DosDate{uint16_t(1980 + byte(0) % 120), uint8_t(1 + byte(1) % 12),
                              uint8_t(1 + byte(2) % 31), 0};
@@ -182,6 +188,7 @@ FakeSetup DecodeInput(const uint8_t* data, size_t size, const char* envName)
         setup.StdoutIsDevice = (byte(6) & 1) != 0;
         if (byte(7) != 0)
             setup.StdoutRoom = byte(7) * RoomUnit;
+        setup.BreakAt = byte(8);
     }
     return setup;
 }
@@ -212,6 +219,7 @@ void RunProgram(const ProgramRules& rules, const FakeSetup& setup, const LoadReq
 {
     FakeSetup full = setup;
     full.StdoutRoom = UINT32_MAX;
+    full.BreakAt = 0;
     FakeResult first = FakeRun(full, load, entry);
     CheckFrame(rules, full, first);
     checkRun(full, first);

@@ -7,7 +7,8 @@
 //   3 PATH                        4 current directory behind "C:\"
 //   5 machine bytes: year, month, day, hour, minute, second of the clock (each taken
 //     modulo its range), flags (bit 0: standard output is a device), room (0: standard
-//     output never fills up, else it stores room * 8 bytes and then fails with 101)
+//     output never fills up, else it stores room * 8 bytes and then fails with 101),
+//     break (0: no Ctrl-C, else Ctrl-C on entry to that DOS call)
 #pragma once
 
 #include <stddef.h>
@@ -49,7 +50,8 @@ using CheckFn = void (*)(const FakeSetup& setup, const FakeResult& run);
 //  - every line ends in CR LF, the banner comes first and the closing notice last;
 //  - GLOBAL in the program's variable means whole-drive mode, whatever else happens;
 //  - the second run repeats the first: the same output and code, or, when standard
-//    output filled up, a prefix of it, a run-failure report and the status 101.
+//    output filled up, a prefix of it, a run-failure report and the status 101, or,
+//    after a Ctrl-C, a prefix of it and the code 255.
 void RunProgram(const ProgramRules& rules, const FakeSetup& setup, const LoadRequest& load,
                 void (*entry)(), CheckFn checkRun);
 
