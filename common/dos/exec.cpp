@@ -2,8 +2,6 @@
 #include "dos.h"
 #include "int21.h"
 
-extern "C" uint16_t DosExecCall(const char* path, const void* block);
-
 namespace {
 
 constexpr uint8_t TailMax = 126;

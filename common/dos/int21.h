@@ -16,6 +16,8 @@ struct DosRegs {
 static_assert(sizeof(DosRegs) == 28, "crt0.S knows this layout");
 
 extern "C" void DosCall(DosRegs* r);
+// 4B00h with DS:DX = path and ES:BX = parameter block; 0 or the DOS error code.
+extern "C" uint16_t DosExecCall(const char* path, const void* block);
 extern "C" uint16_t DosPspSegment;  // saved by the start-up code
 
 constexpr uint16_t CarryFlag = 0x0001;

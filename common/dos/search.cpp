@@ -1,6 +1,10 @@
 // Directory searches. DOS keeps a search's state in the disk transfer area; each
 // DirEntry's Search bytes serve as that area, set afresh before every call because a
 // program run moves it.
+//
+// DOS itself leaves out hidden, system and volume-label entries that the attributes
+// did not ask for; some DOS emulators (DOSBox-X on FAT images) return them anyway,
+// so the rule is applied here once more.
 #include "dos.h"
 #include "int21.h"
 
@@ -15,6 +19,7 @@ constexpr uint8_t DtaDate = 0x18;
 constexpr uint8_t DtaSize = 0x1A;
 constexpr uint8_t DtaName = 0x1E;
 constexpr uint8_t NameBytes = 13;
+constexpr uint8_t DtaAsked = 0x0C;  // the search's attributes (DOS 3.0 and later)
 static_assert(sizeof(DirEntry::Search) == DtaName + NameBytes, "one transfer area");
 
 uint16_t Word(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
@@ -26,6 +31,9 @@ void SetTransferArea(DirEntry& entry)
     DosCall(&r);
 }
 
+constexpr uint8_t AskedOnly = AttrHidden | AttrSystem | AttrVolume;
+
+// One call of 4Eh or 4Fh, the entry filled when it found one.
 void Search(DosRegs& r, DirEntry& entry)
 {
     SetTransferArea(entry);
@@ -42,6 +50,15 @@ void Search(DosRegs& r, DirEntry& entry)
     Assign(entry.Name, StrView{reinterpret_cast<const char*>(dta + DtaName), n});
 }
 
+// Entries of kinds that were not asked for are passed over.
+void Next(DirEntry& entry, uint8_t attributes)
+{
+    while (LastDosError == 0 && (entry.Attr & AskedOnly & ~attributes) != 0) {
+        DosRegs r = Regs(0x4F00);
+        Search(r, entry);
+    }
+}
+
 }  // namespace
 
 void DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry)
@@ -51,10 +68,12 @@ void DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry)
     r.ecx = attributes;
     r.edx = Near(p.Text);
     Search(r, entry);
+    Next(entry, attributes);
 }
 
 void DosFindNext(DirEntry& entry)
 {
     DosRegs r = Regs(0x4F00);
     Search(r, entry);
+    Next(entry, entry.Search[DtaAsked]);
 }

@@ -1,0 +1,166 @@
+// One run on DOS: drive C: as a partitioned FAT16 image that holds the scenario's tree,
+// drive D: as a floppy image with our programs, the job for RUN.EXE and the records of
+// the stand-in PKZIP. DOSBox-X (the npm package "emulators") runs RUN.EXE, and both
+// images are read back with mtools.
+'use strict';
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+
+const dist = path.join(__dirname, 'node_modules', 'emulators', 'dist') + path.sep;
+let emulators = null;
+
+function emulator() {
+  if (!emulators) {
+    require(dist + 'emulators.js');
+    emulators = globalThis.emulators;
+    emulators.pathPrefix = dist;
+  }
+  return emulators;
+}
+
+// mtools on an image; stamps are taken and given in UTC on the host side.
+function mtools(tool, args) {
+  return execFileSync(tool, args, {
+    env: { ...process.env, TZ: 'UTC', MTOOLS_SKIP_CHECK: '1', MTOOLS_NO_VFAT: '1' },
+    encoding: 'latin1',
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+}
+
+// Hard-disk geometry of drive C:; the one partition starts at the second track.
+const Heads = 16;
+const Sectors = 63;
+
+function chs(lba) {
+  const c = Math.floor(lba / (Heads * Sectors));
+  const h = Math.floor(lba / Sectors) % Heads;
+  const s = (lba % Sectors) + 1;
+  return [h, ((c >> 2) & 0xc0) | s, c & 0xff];
+}
+
+// A disk of at least kb kilobytes with one FAT16 partition; returns the mtools image
+// name (image@@offset).
+function makeHardDisk(file, kb) {
+  const cylinders = Math.max(20, Math.ceil((kb * 2) / (Heads * Sectors)) + 1);
+  const total = cylinders * Heads * Sectors;
+  const mbr = Buffer.alloc(512);
+  const entry = Buffer.alloc(16);
+  Buffer.from([0, ...chs(Sectors), 6, ...chs(total - 1)]).copy(entry);
+  entry.writeUInt32LE(Sectors, 8);
+  entry.writeUInt32LE(total - Sectors, 12);
+  entry.copy(mbr, 0x1be);
+  mbr[510] = 0x55;
+  mbr[511] = 0xaa;
+  const fd = fs.openSync(file, 'w');
+  fs.writeSync(fd, mbr, 0, 512, 0);
+  fs.ftruncateSync(fd, total * 512);
+  fs.closeSync(fd);
+  execFileSync('mkfs.fat', ['-F', '16', '-h', String(Sectors), '--offset', String(Sectors),
+    file, String(Math.floor((total - Sectors) / 2))], { stdio: 'ignore' });
+  return `${file}@@${Sectors * 512}`;
+}
+
+function makeFloppy(file) {
+  execFileSync('mkfs.fat', ['-C', file, '1440'], { stdio: 'ignore' });
+  return file;
+}
+
+function dosPath(p) {
+  return '::' + p.replace(/\\/g, '/');
+}
+
+function utc(stamp) {
+  const [y, mo, d, h, mi, s] = stamp;
+  return new Date(Date.UTC(y, mo - 1, d, h, mi, s));
+}
+
+// Copies a host file onto an image with the given stamp and attributes.
+function put(image, host, target, stamp, attrs) {
+  const t = utc(stamp);
+  fs.utimesSync(host, t, t);
+  mtools('mcopy', ['-m', '-o', '-i', image, host, dosPath(target)]);
+  setAttrs(image, target, attrs);
+}
+
+function setAttrs(image, target, attrs) {
+  const flags = [...(attrs || '')].map((a) => '+' + a);
+  if (flags.length) mtools('mattrib', ['-i', image, ...flags, dosPath(target)]);
+}
+
+function mkdir(image, target, attrs) {
+  mtools('mmd', ['-i', image, dosPath(target)]);
+  setAttrs(image, target, attrs);
+}
+
+// Every file of an image copied out to a host folder, with stamps; returns a map from
+// upper-case DOS path to { host, size, mtime }.
+function readTree(image, into) {
+  fs.mkdirSync(into, { recursive: true });
+  if (/^No files/m.test(mtools('mdir', ['-a', '-i', image, '::']))) return new Map();
+  mtools('mcopy', ['-s', '-m', '-n', '-i', image, '::*', into]);
+  const found = new Map();
+  const walk = (hostDir, dos) => {
+    for (const name of fs.readdirSync(hostDir)) {
+      const host = path.join(hostDir, name);
+      const st = fs.statSync(host);
+      const dp = `${dos}\\${name.toUpperCase()}`;
+      if (st.isDirectory()) walk(host, dp);
+      else found.set(dp, { host, size: st.size, mtime: st.mtime });
+    }
+  };
+  walk(into, '');
+  return found;
+}
+
+// Free bytes on an image, from mdir's last line.
+function freeBytes(image) {
+  const text = mtools('mdir', ['-i', image, '::']);
+  const m = /([\d ]+) bytes free/.exec(text);
+  return m ? Number(m[1].replace(/ /g, '')) : 0;
+}
+
+// Runs the autoexec lines on the two images and returns the console text between the
+// markers; the images are read back in place. The emulator's exit event cannot be
+// relied on, so the end marker ends the session.
+async function session(cImage, dImage, lines, timeoutMs) {
+  const conf = [
+    '[sdl]', 'autolock=false', '[cpu]', 'cycles=max', '[dosbox]', 'memsize=16',
+    '[autoexec]', '@echo off',
+    'imgmount c C.IMG -t hdd -fs fat', 'imgmount d D.IMG -t floppy',
+    'echo @@BEGIN', ...lines, 'echo @@END', '',
+  ].join('\r\n');
+  const ci = await emulator().dosboxXNode([
+    { path: 'C.IMG', contents: fs.readFileSync(cImage) },
+    { path: 'D.IMG', contents: fs.readFileSync(dImage) },
+    { dosboxConf: conf, jsdosConf: { version: '8' } },
+  ]);
+  let out = '';
+  const begin = '@@BEGIN\r\n';
+  const end = '@@END\r\n';
+  const text = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error(`DOS session timed out; console: ${JSON.stringify(out.slice(-600))}`)), timeoutMs);
+    ci.events().onStdout((m) => {
+      out += m;
+      const b = out.indexOf(begin);
+      const e = b < 0 ? -1 : out.indexOf(end, b + begin.length);
+      if (e >= 0) {
+        clearTimeout(timer);
+        resolve(out.slice(b + begin.length, e));
+      }
+    });
+  });
+  fs.writeFileSync(cImage, await ci.fsReadFile('C.IMG'));
+  fs.writeFileSync(dImage, await ci.fsReadFile('D.IMG'));
+  ci.exit().catch(() => {});
+  return text;
+}
+
+function tempDir(prefix) {
+  return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
+}
+
+module.exports = {
+  makeHardDisk, makeFloppy, put, mkdir, readTree, freeBytes, session, mtools, tempDir, utc,
+};

@@ -1,0 +1,312 @@
+// The DOS end-to-end tests: every scenario of tests/scenarios (and the DOS-only ones of
+// tests/dos/scenarios) run through KEEPUP.EXE or REDATER.EXE under DOSBox-X.
+//
+//   node e2e.js --bin BUILD-DOS/bin [--jobs N] [--list] [NAME...]
+//
+// Without names it runs every scenario that is not marked "only: host". Prints one line
+// per scenario and the differences of each failure; the exit code is 1 on any failure.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+const scenarios = require('./scenario');
+const dos = require('./dosrun');
+
+const sharedDir = path.join(__dirname, '..', 'scenarios');
+// What DOSBox-X does not do as DOS does: these scenarios are skipped here, with the
+// reason, and stay proved by the host build.
+const emulatorGaps = {
+  keepup_read_only_list_file: 'DOSBox-X truncates a read-only file on create (3Ch)',
+  redater_read_only_file_skipped_but_counted: 'DOSBox-X opens a read-only file for writing (3D02h)',
+};
+const ownDir = path.join(__dirname, 'scenarios');
+
+function contentOf(size) {
+  const digits = Buffer.from('0123456789');
+  const b = Buffer.alloc(size);
+  for (let i = 0; i < size; ++i) b[i] = digits[i % 10];
+  return b;
+}
+
+// ---- Expected console text ---------------------------------------------------------
+
+function banner(program) {
+  const name = program === 'keepup' ? 'KEEPUP' : 'REDATER';
+  return [`${name}.EXE, part of the Quillion Utilities`,
+    ' Copyright (C) 1990-1992 Quillion Software. All rights reserved.',
+    ' Written by Orrin T. Faldwell', ''];
+}
+
+function usage(program) {
+  const lines = [
+    program === 'keepup'
+      ? 'USAGE:  KEEPUP [zipname] [/d date] [/t time] [/L] [/h|/?] [/g] ["zip parms"]'
+      : 'USAGE:  REDATER [/d date] [/t time] [/L] [/h|/?] [/g]',
+    '        [/d[=]date] is in format of /d=01/01/90',
+    '        [/t[=]time] is in format of /t=01:23',
+    '                    NOTE: Date and Time MUST be 8 and 5 chars long',
+    '                          Time is in military format (hours=0..23)',
+    '        [/L]          = Show (log) files upon which to be acted',
+    '        [/h|/?]       = show help',
+    '        [/g]          = work globally across drive',
+  ];
+  if (program === 'keepup') lines.push('        ["zip parms"] = parameters to pass to PKZIP.');
+  return lines;
+}
+
+function notice(program) {
+  return [`If you have found this utility of benefit, please send ${program === 'keepup' ? '$25' : '$10'} to:`,
+    '   Quillion Software', '   Box 2741, 18 Lanternwick Row', '   Harrowby Falls, Westmarch 00417', '',
+    'Write to the above address if you would like more information about',
+    'other available utilities, licensing or availability of compiled',
+    'code for inclusion in your own programs.'];
+}
+
+const two = (n) => String(n).padStart(2, '0');
+
+function expectedStdout(s) {
+  const today = `${two(s.clock[1])}/${two(s.clock[2])}/${two(s.clock[0] - 1900)}`;
+  const lines = [];
+  for (const line of s.stdout) {
+    if (line === '@banner') lines.push(...banner(s.program));
+    else if (line === '@usage') lines.push(...usage(s.program));
+    else if (line === '@notice') lines.push(...notice(s.program));
+    else lines.push((line.startsWith('~ ') ? line.slice(2) : line).split('@today').join(today));
+  }
+  return lines.map((l) => l + '\r\n').join('');
+}
+
+// ---- The C: tree -----------------------------------------------------------------
+
+// Every entry of the scenario as a tree, so that each directory's entries are made in
+// byte order of their names: the order in which the host lists them.
+function tree(s, pkzipBin) {
+  const root = { kind: 'dir', children: new Map(), attrs: '' };
+  const at = (p, make) => {
+    const parts = p.split('\\').filter(Boolean);
+    let node = root;
+    parts.forEach((part, i) => {
+      const last = i === parts.length - 1;
+      if (!node.children.has(part)) {
+        node.children.set(part, last ? make() : { kind: 'dir', children: new Map(), attrs: '' });
+      } else if (last) {
+        Object.assign(node.children.get(part), make());
+      }
+      node = node.children.get(part);
+    });
+  };
+  for (const d of s.dirs) at(d.path, () => ({ kind: 'dir', children: new Map(), attrs: d.attrs }));
+  for (const f of s.files) at(f.path, () => ({ kind: 'file', data: contentOf(f.size), stamp: f.stamp, attrs: f.attrs }));
+  for (const p of s.pkzips) at(p.path, () => ({ kind: 'file', data: pkzipBin, stamp: [1980, 1, 1, 0, 0, 0], attrs: '' }));
+  return root;
+}
+
+function fill(image, node, dosDir, scratch) {
+  const names = [...node.children.keys()].sort((a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)));
+  const later = [];
+  for (const name of names) {
+    const child = node.children.get(name);
+    const p = `${dosDir}\\${name}`;
+    if (child.kind === 'dir') {
+      dos.mtools('mmd', ['-i', image, '::' + p.replace(/\\/g, '/')]);
+      later.push([child, p]);
+    } else {
+      const host = path.join(scratch, 'put');
+      fs.writeFileSync(host, child.data);
+      dos.put(image, host, p, child.stamp, child.attrs);
+    }
+  }
+  for (const [child, p] of later) fill(image, child, p, scratch);
+  // Attributes last: a read-only directory still takes its entries above.
+  for (const [child, p] of later) {
+    const flags = [...child.attrs].map((a) => '+' + a);
+    if (flags.length) dos.mtools('mattrib', ['-i', image, ...flags, '::' + p.replace(/\\/g, '/')]);
+  }
+}
+
+// Fills a disk until only bytes are free (rounded down to whole clusters by FAT).
+function leaveFree(image, bytes, scratch) {
+  const free = dos.freeBytes(image);
+  if (free <= bytes) return;
+  const host = path.join(scratch, 'filler');
+  fs.writeFileSync(host, Buffer.alloc(free - bytes));
+  dos.put(image, host, '\\FILLER.BIN', [1980, 1, 1, 0, 0, 0], '');
+}
+
+function totalBytes(s) {
+  return s.files.reduce((n, f) => n + f.size, 0) + s.pkzips.length * 8192;
+}
+
+// ---- One scenario ------------------------------------------------------------------
+
+// The block DOS loads a program into, from its header: prefix, image and minimum extra
+// allocation, the image in whole 512-byte pages as DOSBox-X counts it (so at most 31
+// paragraphs more than MS-DOS would give).
+function loadBlock(exe) {
+  const h = fs.readFileSync(exe).subarray(0, 32);
+  return 16 + Math.ceil((h.readUInt16LE(4) * 512 - h.readUInt16LE(8) * 16) / 16) + h.readUInt16LE(10);
+}
+
+function diffText(want, got) {
+  const w = want.split('\r\n');
+  const g = got.split('\r\n');
+  const out = [];
+  for (let i = 0; i < Math.max(w.length, g.length); ++i) {
+    if (w[i] !== g[i]) {
+      out.push(`  line ${i + 1}: want ${JSON.stringify(w[i])}`);
+      out.push(`  ${' '.repeat(String(i + 1).length + 6)}got  ${JSON.stringify(g[i])}`);
+      if (out.length > 12) break;
+    }
+  }
+  return out.join('\n');
+}
+
+const sameStamp = (mtime, stamp) => Math.abs(mtime.getTime() - dos.utc(stamp).getTime()) < 1000;
+const show = (d) => d.toISOString().replace('T', ' ').slice(0, 19);
+
+async function runScenario(s, bin, facts) {
+  const problems = [...s.errors];
+  if (problems.length) return problems;
+  const scratch = dos.tempDir(`dos-${s.name}-`);
+  try {
+    const cFile = path.join(scratch, 'c.img');
+    const dFile = path.join(scratch, 'd.img');
+    const c = dos.makeHardDisk(cFile, Math.max(4096, Math.ceil(totalBytes(s) / 1024 * 1.1) + 1024));
+    const d = dos.makeFloppy(dFile);
+    fill(c, tree(s, fs.readFileSync(path.join(bin, 'PKZIP.EXE'))), '', scratch);
+    if (s.diskFree !== null) leaveFree(c, s.diskFree, scratch);
+
+    const exe = s.program === 'keepup' ? 'KEEPUP.EXE' : 'REDATER.EXE';
+    const [y, mo, da, h, mi, se] = s.clock;
+    const job = [`D:\\${exe}`, s.args === '' ? '' : ` ${s.args}`, `C:${s.cwd}`,
+      `${y} ${mo} ${da} ${h} ${mi} ${se}`, s.heap === null ? '-' : String(s.heap), ...s.env];
+    const jobFile = path.join(scratch, 'JOB.TXT');
+    fs.writeFileSync(jobFile, job.join('\r\n') + '\r\n', 'latin1');
+    const exits = s.pkzips.map((p) => `${p.exit} C:${p.path}`).join('\r\n') + '\r\n';
+    fs.writeFileSync(path.join(scratch, 'PKEXIT.TXT'), exits, 'latin1');
+    for (const f of [exe, 'RUN.EXE']) dos.mtools('mcopy', ['-i', d, path.join(bin, f), `::${f}`]);
+    for (const f of ['JOB.TXT', 'PKEXIT.TXT']) dos.mtools('mcopy', ['-i', d, path.join(scratch, f), `::${f}`]);
+
+    const stdout = await dos.session(cFile, dFile, ['D:\\RUN.EXE D:\\JOB.TXT D:\\RESULT.TXT'], 60000);
+
+    const cTree = dos.readTree(c, path.join(scratch, 'c'));
+    const dTree = dos.readTree(d, path.join(scratch, 'd'));
+    const record = (name) => (dTree.has(`\\${name}`) ? fs.readFileSync(dTree.get(`\\${name}`).host, 'latin1') : null);
+
+    const result = record('RESULT.TXT');
+    if (result === null) {
+      problems.push(`the runner recorded no exit code; console:\n${stdout}`);
+      return problems;
+    }
+    const exit = Number(result.trim());
+    if (s.exit !== null && exit !== s.exit) problems.push(`exit code: want ${s.exit}, got ${exit}`);
+    if (s.stdout !== null) {
+      const want = expectedStdout(s);
+      if (stdout !== want) problems.push(`stdout differs:\n${diffText(want, stdout)}`);
+    }
+
+    const up = (p) => p.toUpperCase();
+    const named = new Set([...s.absent, ...s.contents.map((x) => x.path)].map(up));
+    const stamped = new Map(s.stamps.map((x) => [up(x.path), x.stamp]));
+    for (const f of s.files) {
+      const got = cTree.get(up(f.path));
+      if (named.has(up(f.path))) continue;
+      if (!got) { problems.push(`${f.path} is gone`); continue; }
+      if (!fs.readFileSync(got.host).equals(contentOf(f.size))) problems.push(`${f.path}: size or contents changed`);
+      if (!stamped.has(up(f.path)) && !sameStamp(got.mtime, f.stamp)) problems.push(`${f.path}: stamp changed to ${show(got.mtime)}`);
+    }
+    for (const [p, stamp] of stamped) {
+      const got = cTree.get(p);
+      if (!got) problems.push(`${p}: missing, want stamp ${stamp}`);
+      else if (!sameStamp(got.mtime, stamp)) problems.push(`${p}: stamp ${show(got.mtime)}, want ${show(dos.utc(stamp))}`);
+    }
+    for (const p of s.absent) if (cTree.has(up(p))) problems.push(`${p} should not exist`);
+    for (const c2 of s.contents) {
+      const got = cTree.get(up(c2.path));
+      const want = c2.lines.map((l) => l + '\r\n').join('');
+      if (!got) problems.push(`${c2.path}: missing`);
+      else if (fs.readFileSync(got.host, 'latin1') !== want) problems.push(`${c2.path} differs:\n${diffText(want, fs.readFileSync(got.host, 'latin1'))}`);
+    }
+
+    const ran = record('PKRAN.TXT');
+    if (s.pkzipRan !== null) {
+      if (s.pkzipRan === 'none' && ran !== null) problems.push(`a stand-in ran: ${ran}`);
+      if (s.pkzipRan !== 'none' && (ran === null || up(ran) !== up(`C:${s.pkzipRan}`))) problems.push(`stand-in run: want C:${s.pkzipRan}, got ${ran}`);
+    }
+    if (s.pkzipTail !== null) {
+      const tail = record('PKTAIL.TXT');
+      if (tail !== s.pkzipTail) problems.push(`PKZIP command tail: want ${JSON.stringify(s.pkzipTail)}, got ${JSON.stringify(tail)}`);
+    }
+    if (s.pkzipList !== null) {
+      const list = record('PKLIST.TXT');
+      const want = s.pkzipList.map((l) => l + '\r\n').join('');
+      if (list !== want) problems.push(`list file as PKZIP saw it: want ${JSON.stringify(want)}, got ${JSON.stringify(list)}`);
+    }
+    // While PKZIP runs, KEEPUP keeps no more than the block it was loaded into.
+    const memory = record('PKMEM.TXT');
+    if (memory !== null && s.program === 'keepup') {
+      const [largest, kept] = memory.trim().split(' ').map(Number);
+      const block = loadBlock(path.join(bin, exe));
+      facts.push(`${s.name}: KEEPUP kept ${kept} paragraphs (load block ${block}), PKZIP found ${largest} free`);
+      if (kept > block) problems.push(`KEEPUP kept ${kept} paragraphs while PKZIP ran; its load block is ${block}`);
+    }
+    return problems;
+  } finally {
+    if (!process.env.DOS_KEEP) fs.rmSync(scratch, { recursive: true, force: true });
+    else console.log(`  kept ${scratch}`);
+  }
+}
+
+async function main() {
+  const args = process.argv.slice(2);
+  let bin = null;
+  let jobs = 4;
+  let list = false;
+  const names = [];
+  for (let i = 0; i < args.length; ++i) {
+    if (args[i] === '--bin') bin = args[++i];
+    else if (args[i] === '--jobs') jobs = Number(args[++i]);
+    else if (args[i] === '--list') list = true;
+    else names.push(args[i]);
+  }
+  const all = scenarios.load([sharedDir, ownDir]).filter((s) => s.only !== 'host');
+  if (list) {
+    for (const s of all) console.log(s.name);
+    return 0;
+  }
+  if (!bin) throw new Error('usage: node e2e.js --bin BUILD-DOS/bin [--jobs N] [NAME...]');
+  const chosen = names.length ? all.filter((s) => names.includes(s.name)) : all;
+  if (names.length && chosen.length !== names.length) throw new Error(`unknown scenario among ${names.join(' ')}`);
+
+  let failed = 0;
+  let skipped = 0;
+  let next = 0;
+  const facts = [];
+  const worker = async () => {
+    while (next < chosen.length) {
+      const s = chosen[next++];
+      if (emulatorGaps[s.name]) {
+        ++skipped;
+        console.log(`skip ${s.name}: ${emulatorGaps[s.name]}`);
+        continue;
+      }
+      let problems;
+      try {
+        problems = await runScenario(s, bin, facts);
+      } catch (e) {
+        problems = [String(e && e.stack || e)];
+      }
+      if (problems.length) {
+        ++failed;
+        console.log(`FAIL ${s.name} (${s.source})\n${problems.join('\n')}`);
+      } else {
+        console.log(`ok   ${s.name}`);
+      }
+    }
+  };
+  await Promise.all(Array.from({ length: Math.max(1, jobs) }, worker));
+  for (const f of facts) console.log(`note ${f}`);
+  console.log(`${chosen.length - failed - skipped} of ${chosen.length} scenarios passed on DOS, ${skipped} skipped`);
+  return failed ? 1 : 0;
+}
+
+main().then((code) => process.exit(code), (e) => { console.error(e); process.exit(2); });

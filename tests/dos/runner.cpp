@@ -1,0 +1,265 @@
+// RUN.EXE, the test runner on DOS: sets up one run of a program as a scenario asks
+// and records the program's exit code, which the emulator's shell cannot show.
+//
+//   RUN job-file result-file
+//
+// The job file holds, one per line (CR LF or LF):
+//   1  the program to run (D:\KEEPUP.EXE)
+//   2  its command tail, byte for byte (may be empty)
+//   3  the drive and directory to start in (C:\WORK)
+//   4  the clock: year month day hour minute second, in decimal
+//   5  heap bytes, or "-": leave the program only its load block and that much heap
+//   6… the environment strings NAME=value the program gets, nothing else
+// The result file receives the exit code in decimal.
+#include "dos.h"
+#include "int21.h"
+
+namespace {
+
+char Job[2048];
+uint16_t JobLen = 0;
+uint16_t JobAt = 0;
+
+[[noreturn]] void Fail(const char* why)
+{
+    DosWrite(StdOutput, "RUN: ", 5);
+    DosWrite(StdOutput, why, ZLen(why));
+    DosWrite(StdOutput, "\r\n", 2);
+    DosExit(250);
+}
+
+uint16_t Call(uint16_t ax, DosRegs& r)
+{
+    r.eax = ax;
+    return DosRun(r);
+}
+
+// The next line of the job, without its line end.
+StrView NextLine()
+{
+    uint16_t start = JobAt;
+    while (JobAt < JobLen && Job[JobAt] != '\n' && Job[JobAt] != '\r')
+        ++JobAt;
+    StrView line{Job + start, uint8_t(JobAt - start)};
+    if (JobAt < JobLen && Job[JobAt] == '\r')
+        ++JobAt;
+    if (JobAt < JobLen && Job[JobAt] == '\n')
+        ++JobAt;
+    return line;
+}
+
+// Reads whole numbers from a line, one after the other.
+uint32_t Number(StrView line, uint8_t& at)
+{
+    while (at < line.Len && line.Text[at] == ' ')
+        ++at;
+    uint32_t n = 0;
+    for (; at < line.Len && line.Text[at] >= '0' && line.Text[at] <= '9'; ++at)
+        n = n * 10 + uint32_t(line.Text[at] - '0');
+    return n;
+}
+
+void ReadJob(StrView name)
+{
+    AsciiPath path = MakePath(name);
+    DosRegs r = Regs(0);
+    r.edx = Near(path.Text);
+    if (Call(0x3D00, r) != 0)
+        Fail("no job file");
+    uint16_t handle = uint16_t(r.eax);
+    r = Regs(0);
+    r.ebx = handle;
+    r.ecx = sizeof Job;
+    r.edx = Near(Job);
+    if (Call(0x3F00, r) != 0)
+        Fail("cannot read the job file");
+    JobLen = uint16_t(r.eax);
+    DosClose(handle);
+}
+
+void SetClock(StrView line)
+{
+    uint8_t at = 0;
+    uint32_t year = Number(line, at), month = Number(line, at), day = Number(line, at);
+    uint32_t hour = Number(line, at), minute = Number(line, at), second = Number(line, at);
+    DosRegs r = Regs(0);
+    r.ecx = year;
+    r.edx = month << 8 | day;
+    if (Call(0x2B00, r) != 0 || uint8_t(r.eax) != 0)
+        Fail("the date was refused");
+    r = Regs(0);
+    r.ecx = hour << 8 | minute;
+    r.edx = second << 8 | 50;  // mid-second: the clock reads back the second set
+    if (Call(0x2D00, r) != 0 || uint8_t(r.eax) != 0)
+        Fail("the time was refused");
+}
+
+void ChangeDir(StrView dir)
+{
+    DosRegs r = Regs(0);
+    r.edx = uint8_t(dir.Text[0] - 'A');
+    Call(0x0E00, r);
+    AsciiPath path = MakePath(dir);
+    r = Regs(0);
+    r.edx = Near(path.Text);
+    if (Call(0x3B00, r) != 0)
+        Fail("no such start directory");
+}
+
+uint16_t Allocate(uint16_t paragraphs)
+{
+    DosRegs r = Regs(0);
+    r.ebx = paragraphs;
+    if (Call(0x4800, r) != 0)
+        Fail("out of memory");
+    return uint16_t(r.eax);
+}
+
+uint16_t Largest()
+{
+    DosRegs r = Regs(0);
+    r.ebx = 0xFFFF;
+    Call(0x4800, r);
+    return uint16_t(r.ebx);
+}
+
+void Free(uint16_t segment)
+{
+    DosRegs r = Regs(0);
+    r.es = segment;
+    Call(0x4900, r);
+}
+
+// The environment block: the strings, each ended by a zero byte, and one zero byte.
+uint16_t MakeEnvironment()
+{
+    uint16_t segment = Allocate(sizeof Job / 16);
+    uint16_t at = 0;
+    while (JobAt < JobLen) {
+        StrView line = NextLine();
+        if (line.Len == 0)
+            continue;
+        DosFarWrite(FarAddr(segment) * 16 + at, line.Text, line.Len);
+        at = uint16_t(at + line.Len);
+        DosFarWrite(FarAddr(segment) * 16 + at++, "", 1);
+    }
+    DosFarWrite(FarAddr(segment) * 16 + at, "\0", 2);
+    return segment;
+}
+
+// Paragraphs of the block that the program's header asks for: prefix, image and the
+// minimum extra allocation. The image counts the bytes of the last page, as MS-DOS
+// does; DOSBox-X takes whole pages (pages) and so gives up to 31 paragraphs more.
+uint16_t LoadBlock(const AsciiPath& program, uint16_t& pages)
+{
+    DosRegs r = Regs(0);
+    r.edx = Near(program.Text);
+    if (Call(0x3D00, r) != 0)
+        Fail("no such program");
+    uint16_t handle = uint16_t(r.eax);
+    uint16_t header[16];
+    r = Regs(0);
+    r.ebx = handle;
+    r.ecx = sizeof header;
+    r.edx = Near(header);
+    Call(0x3F00, r);
+    DosClose(handle);
+    uint32_t headerBytes = uint32_t(header[4]) * 16;
+    uint32_t pageBytes = uint32_t(header[2]) * 512;
+    uint32_t fileBytes = pageBytes - (header[1] != 0 ? 512 - header[1] : 0);
+    pages = uint16_t(0x10 + (pageBytes - headerBytes + 15) / 16 + header[5]);
+    return uint16_t(0x10 + (fileBytes - headerBytes + 15) / 16 + header[5]);
+}
+
+// Memory laid out so that the program's heap, from the end of its stack to the end
+// of the block it can grow to, holds exactly heap bytes:
+//   [RUN] [free: room for the environment] [guard] [free: load block + heap] [held]
+// DOS puts the environment copy into the first free block that holds it and the
+// program into the next one that holds the program.
+void HoldBack(const AsciiPath& program, uint32_t heap)
+{
+    constexpr uint16_t EnvironmentRoom = 128;
+    uint16_t pages = 0;
+    uint16_t size = uint16_t(LoadBlock(program, pages) + heap / 16);
+    if (size < pages)
+        Fail("heap too small: the program would not load");
+    uint16_t room = Allocate(EnvironmentRoom);
+    Allocate(1);  // the guard, so that the two free blocks never merge
+    uint16_t block = Allocate(size);
+    Allocate(Largest());
+    Free(block);
+    Free(room);
+}
+
+void WriteResult(StrView name, uint8_t code)
+{
+    char text[5];
+    uint8_t n = 0;
+    if (code >= 100)
+        text[n++] = char('0' + code / 100);
+    if (code >= 10)
+        text[n++] = char('0' + code / 10 % 10);
+    text[n++] = char('0' + code % 10);
+    text[n++] = '\r';
+    text[n++] = '\n';
+    DosHandle handle;
+    if (DosCreate(name, handle) != 0 || DosWrite(handle, text, n) != 0 || DosClose(handle) != 0)
+        Fail("cannot write the result");
+}
+
+}  // namespace
+
+extern const LoadRequest ProgramLoad = {4096, 0};
+
+extern "C" void ProgramEntry()
+{
+    ShortStr<126> tail;
+    DosGetCommandTail(tail);
+    StrView args = View(tail);
+    uint8_t at = 0;
+    auto word = [&]() {
+        while (at < args.Len && args.Text[at] == ' ')
+            ++at;
+        uint8_t start = at;
+        while (at < args.Len && args.Text[at] != ' ')
+            ++at;
+        return StrView{args.Text + start, uint8_t(at - start)};
+    };
+    StrView jobName = word();
+    StrView resultName = word();
+    if (resultName.Len == 0)
+        Fail("usage: RUN job-file result-file");
+    ShortStr<79> result;
+    Assign(result, resultName);
+
+    ReadJob(jobName);
+    AsciiPath program = MakePath(NextLine());
+    StrView childTail = NextLine();
+    ShortStr<126> childTailCopy;
+    Assign(childTailCopy, childTail);
+    StrView start = NextLine();
+    SetClock(NextLine());
+    StrView heapLine = NextLine();
+    ChangeDir(start);
+    uint16_t environment = MakeEnvironment();
+    if (heapLine.Len != 0 && heapLine.Text[0] != '-') {
+        uint8_t p = 0;
+        HoldBack(program, Number(heapLine, p));
+    }
+
+    // The parameter block of 4B00h with the environment made above.
+    char line[128];
+    line[0] = char(childTailCopy.Len);
+    for (uint8_t i = 0; i < childTailCopy.Len; ++i)
+        line[1 + i] = childTailCopy.Text[i];
+    line[1 + childTailCopy.Len] = '\r';
+    uint16_t own = OwnSegment();
+    uint16_t block[7] = {environment, uint16_t(Near(line)), own, 0x5C, DosPspSegment,
+                         0x6C, DosPspSegment};
+    if (DosExecCall(program.Text, block) != 0)
+        Fail("the program could not be started");
+    DosRegs r = Regs(0x4D00);
+    DosCall(&r);
+    WriteResult(View(result), uint8_t(r.eax));
+    DosExit(0);
+}

@@ -1,0 +1,120 @@
+// The scenario files (tests/scenarios/FORMAT.md) read into plain objects, as the host
+// runner reads them. A malformed line becomes an error of its scenario.
+'use strict';
+const fs = require('fs');
+const path = require('path');
+
+// A value loses its surrounding blanks unless it ends in "|", which shows trailing
+// blanks and is not part of the text.
+function value(raw) {
+  const v = raw.replace(/^[ \t]+/, '');
+  return v.endsWith('|') ? v.slice(0, -1) : v.replace(/[ \t]+$/, '');
+}
+
+function blockLine(line) {
+  return line.endsWith('|') ? line.slice(0, -1) : line;
+}
+
+function moment(text) {
+  const m = /^(\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d)$/.exec(text);
+  return m ? m.slice(1).map(Number) : null;
+}
+
+function newScenario(name, source) {
+  return {
+    name, source, program: '', args: '', env: [], cwd: '\\', clock: [2026, 12, 22, 10, 30, 0],
+    dirs: [], files: [], pkzips: [], exit: null, stamps: [], absent: [], contents: [],
+    pkzipTail: null, pkzipList: null, pkzipRan: null, only: '', stdout: null, errors: [],
+    heap: null, diskFree: null,
+  };
+}
+
+// Keys that only the DOS runner knows; they appear only in tests/dos/scenarios.
+const dosKeys = {
+  heap(s, v) { s.heap = Number(v); return /^\d+$/.test(v) && s.heap % 16 === 0; },
+  'disk-free'(s, v) { s.diskFree = Number(v); return /^\d+$/.test(v); },
+};
+
+function key(s, line, setBlock) {
+  const colon = line.indexOf(':');
+  if (colon < 0) return false;
+  const k = line.slice(0, colon);
+  const v = value(line.slice(colon + 1));
+  const w = v.split(/\s+/).filter(Boolean);
+  const attrsOk = (a) => /^[hsr]+$/.test(a);
+  switch (k) {
+    case 'program': s.program = v; return v === 'keepup' || v === 'redater';
+    case 'args': s.args = v; return true;
+    case 'env': s.env.push(v); return v.indexOf('=') > 0;
+    case 'cwd': s.cwd = v; return v.startsWith('\\');
+    case 'clock': s.clock = moment(v); return s.clock !== null;
+    case 'dir':
+      s.dirs.push({ path: w[0], attrs: w[1] || '' });
+      return w.length >= 1 && w.length <= 2 && w[0].startsWith('\\') && (w.length === 1 || attrsOk(w[1]));
+    case 'file': {
+      const stamp = moment(`${w[1]} ${w[2]}`);
+      s.files.push({ path: w[0], stamp, size: Number(w[3]), attrs: w[4] || '' });
+      return (w.length === 4 || w.length === 5) && w[0].startsWith('\\') && stamp !== null &&
+        /^\d+$/.test(w[3]) && (w.length === 4 || attrsOk(w[4]));
+    }
+    case 'pkzip': {
+      const exit = w[1] ? /^exit=(\d+)$/.exec(w[1]) : ['', '0'];
+      s.pkzips.push({ path: w[0], exit: exit ? Number(exit[1]) : 0 });
+      return w.length >= 1 && w.length <= 2 && w[0].startsWith('\\') && exit !== null;
+    }
+    case 'exit': s.exit = Number(v); return /^\d+$/.test(v);
+    case 'stamp': {
+      const stamp = moment(`${w[1]} ${w[2]}`);
+      s.stamps.push({ path: w[0], stamp });
+      return w.length === 3 && stamp !== null;
+    }
+    case 'absent': s.absent.push(w[0]); return w.length === 1 && w[0].startsWith('\\');
+    case 'content': {
+      const c = { path: w[0], lines: [] };
+      s.contents.push(c);
+      setBlock(c.lines);
+      return w.length === 1 && w[0].startsWith('\\');
+    }
+    case 'pkzip-tail': s.pkzipTail = v; return true;
+    case 'pkzip-list': s.pkzipList = []; setBlock(s.pkzipList); return true;
+    case 'pkzip-ran': s.pkzipRan = v; return v === 'none' || v.startsWith('\\');
+    case 'only': s.only = v; return v === 'host' || v === 'dos';
+    case 'stdout': s.stdout = []; setBlock(s.stdout); return true;
+    default: return dosKeys[k] ? dosKeys[k](s, v) : false;
+  }
+}
+
+function parse(text, source) {
+  const scenarios = [];
+  let block = null;
+  text.split('\n').forEach((raw, i) => {
+    const line = raw.endsWith('\r') ? raw.slice(0, -1) : raw;
+    if (block) {
+      if (line === '.') block = null;
+      else block.push(blockLine(line));
+      return;
+    }
+    if (line.startsWith('===')) {
+      scenarios.push(newScenario(value(line.slice(3)), `${source}:${i + 1}`));
+      return;
+    }
+    if (line.trim() === '' || line.startsWith('#') || scenarios.length === 0) return;
+    const s = scenarios[scenarios.length - 1];
+    if (!key(s, line, (b) => { block = b; })) s.errors.push(`${source}:${i + 1}: bad line: ${line}`);
+  });
+  if (block && scenarios.length) scenarios[scenarios.length - 1].errors.push(`${source}: block not ended by "."`);
+  return scenarios;
+}
+
+// Every scenario of every *.scn file in the folders, files in name order.
+function load(dirs) {
+  const all = [];
+  for (const dir of dirs) {
+    for (const f of fs.readdirSync(dir).filter((n) => n.endsWith('.scn')).sort()) {
+      all.push(...parse(fs.readFileSync(path.join(dir, f), 'latin1'), f));
+    }
+  }
+  return all;
+}
+
+module.exports = { load, parse };
