@@ -15,7 +15,7 @@ constexpr const char* NoticeFirst = "If you have found this utility of benefit, 
 constexpr const char* NoticeLast = "code for inclusion in your own programs.";
 constexpr size_t NoticeLines = 8;
 
-std::string Str2(const Str& s) { return std::string(s.Text, s.Len); }
+std::string Text(const Str& s) { return std::string(s.Text, s.Len); }
 
 bool StartsWith(const std::string& s, const std::string& head)
 {
@@ -70,8 +70,8 @@ std::string MessageOf(int code)
     switch (code) {
     case 1: return "Display help only.";
     case 2: return "Too many parameters!";
-    case 5: return "Invalid date=" + Str2(Settings.DateParm) + "!";
-    case 6: return "Invalid time=" + Str2(Settings.TimeParm) + "!";
+    case 5: return "Invalid date=" + Text(Settings.DateParm) + "!";
+    case 6: return "Invalid time=" + Text(Settings.TimeParm) + "!";
     case 9: return "PKZIP.EXE not found in directory or path!";
     case 10: return "Right quote (\") not entered with parms!";
     default: return "";
@@ -96,6 +96,12 @@ void CheckFrame(const ProgramRules& rules, const FakeSetup& setup, const FakeRes
         std::string expected = MessageOf(run.Exit);
         FUZZ_CHECK(expected.empty() || message == rules.Prefix + expected, setup, run);
     }
+    // The refused texts: the date window as taken, the time window with ":00:00".
+    if (run.Exit == 5)
+        FUZZ_CHECK(Settings.DateParm.Len <= 8, setup, run);
+    if (run.Exit == 6)
+        FUZZ_CHECK(Settings.TimeParm.Len >= 6 && Settings.TimeParm.Len <= 11 &&
+                   EndsWith(Text(Settings.TimeParm), ":00:00"), setup, run);
     FUZZ_CHECK(run.OpenHandles == 0 && run.Execs == 0 && FileCount == 0, setup, run);
     auto env = setup.Env.find(rules.EnvName);
     if (env != setup.Env.end() && Upper(env->second.substr(0, 255)) == "GLOBAL")
@@ -234,7 +240,7 @@ void CheckResolvedSettings(const FakeSetup& setup, const FakeResult& run, bool t
              unsigned(setup.Date.Day), unsigned(setup.Date.Year - 1900));
     snprintf(now, sizeof now, "%02u:%02u:%02u", unsigned(setup.Time.Hour),
              unsigned(setup.Time.Min), unsigned(setup.Time.Sec));
-    std::string date = Str2(Settings.DateParm), time = Str2(Settings.TimeParm);
+    std::string date = Text(Settings.DateParm), time = Text(Settings.TimeParm);
     uint16_t dateWord = uint16_t(ParmStamp >> 16), timeWord = uint16_t(ParmStamp);
 
     unsigned month, day, year;

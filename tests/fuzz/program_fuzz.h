@@ -46,7 +46,8 @@ using CheckFn = void (*)(const FakeSetup& setup, const FakeResult& run);
 // checkRun as well, and once with the input's room. Checks what both programs share:
 //  - no trap of the fake layer, no open file handle at the end, no program run, no file
 //    counted (the drive is empty);
-//  - the exit code is one the rules allow, and the error message belongs to it;
+//  - the exit code is one the rules allow, and the error message belongs to it; a
+//    refused date is at most 8 characters, a refused time 5 at most and ":00:00";
 //  - every line ends in CR LF, the banner comes first and the closing notice last;
 //  - GLOBAL in the program's variable means whole-drive mode, whatever else happens;
 //  - the second run repeats the first: the same output and code, or, when standard

@@ -3,11 +3,11 @@
 # and fails when one of them meets a crash, a sanitizer report or a broken invariant.
 # The failing input is kept in build-fuzz/crashes/. Build first:
 #   cmake --preset fuzz && cmake --build --preset fuzz
-# FUZZ_SECONDS sets the time of each fuzzer (default 15).
+# FUZZ_SECONDS sets the time of each fuzzer (default 30).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 bin=build-fuzz/bin
-seconds=${FUZZ_SECONDS:-15}
+seconds=${FUZZ_SECONDS:-30}
 crashes=build-fuzz/crashes
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
