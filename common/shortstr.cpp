@@ -11,9 +11,14 @@ void StrAssign(char* text, uint8_t& len, uint8_t cap, StrView v)
 
 void StrAppend(char* text, uint8_t& len, uint8_t cap, StrView v)
 {
-    uint8_t i = 0;
-    while (i < v.Len && len < cap)
-        text[len++] = v.Text[i++];
+    // The count is worked out first: stepping len itself in the loop would make the
+    // compiler store and reload it for every character, as text may alias it.
+    uint8_t room = uint8_t(cap - len);
+    uint8_t n = v.Len < room ? v.Len : room;
+    char* end = text + len;
+    for (uint8_t i = 0; i < n; ++i)
+        end[i] = v.Text[i];
+    len = uint8_t(len + n);
 }
 
 void StrDelete(char* text, uint8_t& len, uint8_t index, uint8_t count)

@@ -16,12 +16,6 @@ void Flush(TextFile& file)
     file.Count = 0;
 }
 
-void Put(TextFile& file, char c)
-{
-    file.Buffer[file.Count++] = c;
-    if (file.Count == sizeof file.Buffer)
-        Flush(file);
-}
 
 }  // namespace
 
@@ -53,8 +47,17 @@ void TextWrite(TextFile& file, StrView text)
     // A failed stream stays failed: what follows is dropped.
     if (!file.IsOpen || file.Status != 0)
         return;
-    for (uint8_t i = 0; i < text.Len && file.Status == 0; ++i)
-        Put(file, text.Text[i]);
+    // Copied a buffer's room at a time; a full buffer goes out before the next character.
+    for (uint8_t at = 0; at < text.Len && file.Status == 0;) {
+        uint8_t room = uint8_t(sizeof file.Buffer - file.Count);
+        uint8_t n = uint8_t(text.Len - at) < room ? uint8_t(text.Len - at) : room;
+        for (uint8_t i = 0; i < n; ++i)
+            file.Buffer[file.Count + i] = text.Text[at + i];
+        file.Count = uint8_t(file.Count + n);
+        at = uint8_t(at + n);
+        if (file.Count == sizeof file.Buffer)
+            Flush(file);
+    }
 }
 
 void TextWriteLn(TextFile& file)

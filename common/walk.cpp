@@ -85,10 +85,12 @@ void ProcessDir(StrView dir)
     Str pattern = base;
     Append(pattern, "*.*");
 
-    Str item;  // base + the entry's name: the file's path or the subdirectory's
+    // base + the entry's name: the file's path or the subdirectory's. Only the name is
+    // replaced per entry, rather than copying the whole text again.
+    Str item = base;
     DosFindFirst(View(pattern), AttrDirectory, Entry);
     while (LastDosError == 0) {
-        item = base;
+        item.Len = base.Len;
         Append(item, View(Entry.Name));
         if ((Entry.Attr & AttrDirectory) == 0) {
             if (Program->FileFilter(View(item), Entry) &&

@@ -41,15 +41,10 @@ void AppendRightAligned(Str& line, StrView text, uint8_t width)
 bool IsNewer(StrView, const DirEntry& entry)
 {
     KeptStamp = entry.Time;
-    // Fixed-width upper-case hex orders like the unsigned values: the date word
-    // decides first, then the time word.
-    ShortStr<8> file = HexLong(entry.Time);
-    ShortStr<8> bound = HexLong(ParmStamp);
-    for (uint8_t i = 0; i < 8; ++i) {
-        if (file.Text[i] != bound.Text[i])
-            return file.Text[i] > bound.Text[i];
-    }
-    return true;
+    // The date word is the high half, so the date decides first, then the time; a file
+    // stamped at the bound itself counts. (Comparing the two as fixed-width hex texts
+    // gives the same order; the numbers need no text built per file.)
+    return entry.Time >= ParmStamp;
 }
 
 Str QueueLine(StrView dir, StrView name, PackedStamp stamp, uint32_t size)
