@@ -2,9 +2,6 @@
 
 #include <string.h>
 
-#include <unordered_map>
-#include <unordered_set>
-
 namespace {
 
 constexpr int NameMax = 8, ExtMax = 3;
@@ -56,8 +53,14 @@ bool ParseName(const char* text, size_t len, bool cut, DosName& name)
 
 // The stem (at most 6 characters) and extension (at most 3) an alias is made of:
 // leading dots go, the extension follows the last dot, blanks and further dots are
-// dropped and every character a DOS name cannot hold becomes "_".
-void AliasParts(const std::string& host, std::string& stem, std::string& ext)
+// dropped and every character a DOS name cannot hold becomes "_". The key is
+// "STEM.EXT", which tells the aliases that share a run of numbers.
+struct AliasParts {
+    char Stem[7], Ext[4];
+    DosName Key;
+};
+
+AliasParts AliasPartsOf(const std::string& host)
 {
     size_t begin = host.find_first_not_of('.');
     if (begin == std::string::npos)
@@ -65,21 +68,100 @@ void AliasParts(const std::string& host, std::string& stem, std::string& ext)
     size_t dot = host.rfind('.');
     if (dot == std::string::npos || dot < begin)
         dot = host.size();
-    auto take = [](const std::string& from, size_t a, size_t b, size_t max) {
-        std::string part;
-        for (size_t i = a; i < b && part.size() < max; ++i) {
-            char c = Upper(from[i]);
+    auto take = [&](size_t a, size_t b, size_t max, char* part) {
+        size_t n = 0;
+        for (size_t i = a; i < b && n < max; ++i) {
+            char c = Upper(host[i]);
             if (c == ' ' || c == '.')
                 continue;
-            part += IsNameChar(c) ? c : '_';
+            part[n++] = IsNameChar(c) ? c : '_';
         }
-        return part;
+        part[n] = 0;
     };
-    stem = take(host, begin, dot, 6);
-    if (stem.empty())
-        stem = "_";
-    ext = dot < host.size() ? take(host, dot + 1, host.size(), ExtMax) : std::string();
+    AliasParts parts;
+    take(begin, dot, 6, parts.Stem);
+    if (parts.Stem[0] == 0)
+        strcpy(parts.Stem, "_");
+    parts.Ext[0] = 0;
+    if (dot < host.size())
+        take(dot + 1, host.size(), ExtMax, parts.Ext);
+    strcpy(parts.Key.Text, parts.Stem);
+    strcat(parts.Key.Text, ".");
+    strcat(parts.Key.Text, parts.Ext);
+    return parts;
 }
+
+// The stem cut to leave room for "~n", the tail, the extension: FOO~12.TXT.
+void MakeAlias(const AliasParts& parts, unsigned long n, DosName& alias)
+{
+    char digits[20];
+    size_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n != 0);
+    // From ~10000000 on no stem is left; past eight characters the number is cut
+    // (no directory holds that many aliases of one stem, but the name must fit).
+    size_t room = count + 1 < NameMax ? NameMax - 1 - count : 0;
+    size_t keep = strlen(parts.Stem) < room ? strlen(parts.Stem) : room;
+    char* out = alias.Text;
+    memcpy(out, parts.Stem, keep);
+    out += keep;
+    *out++ = '~';
+    while (count > 0 && out < alias.Text + NameMax)
+        *out++ = digits[--count];
+    if (parts.Ext[0] != 0) {
+        *out++ = '.';
+        strcpy(out, parts.Ext);
+    } else {
+        *out = 0;
+    }
+}
+
+// DOS names of one directory with a number each, in an open-addressing table: no
+// allocation per name, which a walk over a hundred thousand entries would feel.
+class NameTable {
+public:
+    explicit NameTable(size_t most)
+    {
+        size_t size = 16;
+        while (size < 2 * most)
+            size *= 2;
+        Slots.resize(size);
+        Mask = size - 1;
+    }
+
+    // The number kept with a name; a name not there yet is added with 0, and added
+    // (when given) tells whether that happened.
+    unsigned long& At(const char* name, bool* added = nullptr)
+    {
+        size_t at = Hash(name) & Mask;
+        while (Slots[at].Name.Text[0] != 0 && strcmp(Slots[at].Name.Text, name) != 0)
+            at = (at + 1) & Mask;
+        Slot& slot = Slots[at];
+        if (added != nullptr)
+            *added = slot.Name.Text[0] == 0;
+        if (slot.Name.Text[0] == 0)
+            strcpy(slot.Name.Text, name);
+        return slot.Number;
+    }
+
+private:
+    struct Slot {
+        DosName Name = {};  // empty: a free slot
+        unsigned long Number = 0;
+    };
+    std::vector<Slot> Slots;
+    size_t Mask;
+
+    static size_t Hash(const char* name)  // FNV-1a
+    {
+        size_t h = 2166136261u;
+        for (; *name != 0; ++name)
+            h = (h ^ static_cast<unsigned char>(*name)) * 16777619u;
+        return h;
+    }
+};
 
 } // namespace
 
@@ -92,39 +174,35 @@ std::vector<DosName> AssignDosNames(const std::vector<std::string>& hostNames)
 {
     std::vector<DosName> names(hostNames.size());
     std::vector<bool> valid(hostNames.size());
-    std::unordered_map<std::string, unsigned> upperCount;
+    NameTable upperCount(hostNames.size());
     for (size_t i = 0; i < hostNames.size(); ++i) {
         const std::string& h = hostNames[i];
         valid[i] = ParseName(h.data(), h.size(), false, names[i]);
         if (valid[i])
-            ++upperCount[names[i].Text];
+            ++upperCount.At(names[i].Text);
     }
     // Names that stand as they are come first, so that no alias can take one.
-    std::unordered_set<std::string> taken;
+    NameTable taken(hostNames.size());
     for (size_t i = 0; i < hostNames.size(); ++i) {
-        if (valid[i] && upperCount[names[i].Text] == 1)
-            taken.insert(names[i].Text);
+        if (valid[i] && upperCount.At(names[i].Text) == 1)
+            taken.At(names[i].Text);
         else
             valid[i] = false;
     }
     // Each stem and extension remembers its next number, so that a directory of many
     // similar long names costs one probe per name, not one per name before it.
-    std::unordered_map<std::string, unsigned long> nextNumber;
-    std::string stem, ext;
+    NameTable nextNumber(hostNames.size());
     for (size_t i = 0; i < hostNames.size(); ++i) {
         if (valid[i])
             continue;
-        AliasParts(hostNames[i], stem, ext);
-        unsigned long& n = nextNumber[stem + '.' + ext];
-        std::string alias;
+        AliasParts parts = AliasPartsOf(hostNames[i]);
+        unsigned long& n = nextNumber.At(parts.Key.Text);
+        DosName& alias = names[i];
+        bool added = false;
         do {
-            std::string tail = '~' + std::to_string(++n);
-            size_t keep = NameMax - tail.size();
-            alias = stem.substr(0, keep < stem.size() ? keep : stem.size()) + tail;
-            if (!ext.empty())
-                alias += '.' + ext;
-        } while (!taken.insert(alias).second);
-        memcpy(names[i].Text, alias.c_str(), alias.size() + 1);
+            MakeAlias(parts, ++n, alias);
+            taken.At(alias.Text, &added);
+        } while (!added);
     }
     return names;
 }
