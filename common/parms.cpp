@@ -50,6 +50,21 @@ void TakeWindow(Str& text, const char* sequence, uint8_t width, Str& value, cons
 // The two-character field at a fixed position of an accepted date or time text.
 ParsedInt Field(const Str& text, uint8_t at) { return ParseInt(Copy(View(text), at, 2)); }
 
+// The validator cuts a date at its separators, but the date is then read at fixed
+// positions, and the two can see different fields: 012-1/90 passes as 12/1/90 yet
+// reads as month 1, day -1, which would stamp a date nobody asked for. The fields as
+// read must therefore make a valid date too.
+bool ValidFields(const Str& text)
+{
+    Str fields;
+    Assign(fields, Copy(View(text), 1, 2));
+    Append(fields, '/');
+    Append(fields, Copy(View(text), 4, 2));
+    Append(fields, '/');
+    Append(fields, Copy(View(text), 7, 2));
+    return ValidDate(View(fields));
+}
+
 // KEEPUP's quoted archiver parameters: the text between the first pair of double
 // quotes, with the quotes, comes out of the working text.
 void TakeQuotedParms(Str& work)
@@ -158,7 +173,7 @@ void ResolveDate()
     ParsedInt month = Field(parm, 1);
     ParsedInt day = Field(parm, 4);
     ParsedInt year = Field(parm, 7);
-    if (!ValidDate(View(parm)) || !month.Ok || !day.Ok || !year.Ok)
+    if (!ValidDate(View(parm)) || !month.Ok || !day.Ok || !year.Ok || !ValidFields(parm))
         RaiseError(ErrBadDate);
     Moment.Month = uint16_t(month.Value);
     Moment.Day = uint16_t(day.Value);

@@ -164,6 +164,18 @@ TEST(ParseParms, TwoDigitYearsBelow80AreThisCentury)
     });
 }
 
+// The date is checked at its separators but read at fixed positions; a text whose two
+// readings differ is refused rather than read as another date.
+TEST(ParseParms, TheFieldsReadMustBeTheDateChecked)
+{
+    Check(ArchiveRules, {
+        {{"/D012-1/90"}, 5, {"PT: Invalid date=012-1/90!"}},
+        {{"/D012-2/90"}, 5, {"PT: Invalid date=012-2/90!"}},
+        {{"/D+1/+1/+9"}, 0, {"DateParm =+1/+1/+9", Stamp(2009, 1, 1)}},
+        {{"/D01-01-92"}, 0, {Stamp(1992, 1, 1)}},
+    });
+}
+
 TEST(ParseParms, SwitchesAreSearchedInAFixedOrder)
 {
     Check(ArchiveRules, {
