@@ -6,6 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-packages.sh build test fuzz dos
+# The DOS suite's emulator runs under Node.js; a machine without it gets Debian's.
+command -v npm >/dev/null || bash scripts/install-packages.sh node
 jobs=$(nproc)
 
 echo "== host build and tests"
