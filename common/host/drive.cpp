@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
+#include <list>
 #include <unordered_map>
 
 #include <string.h>
@@ -15,30 +17,82 @@
 
 namespace {
 
-std::string Root;                  // "" for "/", else without a trailing "/"
-std::vector<std::string> CwdParts; // host names from the root down to the working directory
+std::string Root;  // "" for "/", else without a trailing "/"
 
-// Directory tables by host path. Path resolution reads every directory on the way, so
-// without the cache a walk would read a large parent once per subdirectory.
-constexpr size_t CacheLimit = 256;
-std::unordered_map<std::string, DirTablePtr> Cache;
+// A host directory reached from the root: its path and where each level's name ends
+// in it, so that ".." cuts the path back without building it again.
+struct Spot {
+    std::string Path;          // Root, then "/name" per level; "" is "/"
+    std::vector<size_t> Ends;  // the end of each level in Path, from the top down
+
+    bool AtRoot() const { return Ends.empty(); }
+    std::string HostPath() const { return Path.empty() ? "/" : Path; }
+    void Enter(const std::string& name)
+    {
+        Path += '/';
+        Path += name;
+        Ends.push_back(Path.size());
+    }
+    void Leave()  // at the root it stays there
+    {
+        if (Ends.empty())
+            return;
+        Ends.pop_back();
+        Path.resize(Ends.empty() ? Root.size() : Ends.back());
+    }
+};
+
+Spot Cwd;  // the working directory
+
+// Directory tables by host path, the most recently used first. Path resolution reads
+// every directory on the way, so without the cache a walk would read a large parent
+// once per subdirectory. The one used the longest ago goes first when the cache holds
+// too many tables or too many names, so that the ancestors a walk keeps passing stay,
+// and memory does not grow with the size of the directories.
+constexpr size_t CacheLimit = 256, CacheNameLimit = 8192;
+struct CachedDir {
+    std::string HostDir;
+    DirTablePtr Table;
+};
+std::list<CachedDir> Recent;
+std::unordered_map<std::string, std::list<CachedDir>::iterator> Cache;
+size_t CachedNames = 0;
+// Counts every change to the cache (a table read, dropped or replaced): a resolution
+// remembered under one count is what resolving again would give while it holds.
+uint64_t CacheChanges = 0;
 
 constexpr uint16_t PathNotFound = 3, InvalidDrive = 15;
 
-std::string HostPathOf(const std::vector<std::string>& parts)
+void Drop(std::list<CachedDir>::iterator at)
 {
-    std::string path = Root;
-    for (const std::string& p : parts)
-        path += '/' + p;
-    return path.empty() ? "/" : path;
+    CachedNames -= at->Table->Host.size();
+    Cache.erase(at->HostDir);
+    Recent.erase(at);
+    ++CacheChanges;
+}
+
+void Keep(const std::string& hostDir, const DirTablePtr& table)
+{
+    auto old = Cache.find(hostDir);
+    if (old != Cache.end())
+        Drop(old->second);
+    Recent.push_front(CachedDir{hostDir, table});
+    Cache.emplace(hostDir, Recent.begin());
+    CachedNames += table->Host.size();
+    ++CacheChanges;
+    // The newest table stays even when it alone holds more names than the limit.
+    while (Recent.size() > 1 && (Recent.size() > CacheLimit || CachedNames > CacheNameLimit))
+        Drop(std::prev(Recent.end()));
 }
 
 DirTablePtr TableOf(const std::string& hostDir, bool fresh)
 {
     if (!fresh) {
         auto hit = Cache.find(hostDir);
-        if (hit != Cache.end())
-            return hit->second;
+        if (hit != Cache.end()) {
+            Recent.splice(Recent.begin(), Recent, hit->second);
+            return hit->second->Table;
+        }
     }
     int fd = Retry([&] { return open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
     if (fd < 0)
@@ -48,9 +102,11 @@ DirTablePtr TableOf(const std::string& hostDir, bool fresh)
     return table;
 }
 
-bool IsDir(const std::string& hostDir, const DirTable& t, long i)
+// Whether entry i is a directory; told tells whether d_type said so (else an lstat did).
+bool IsDir(const std::string& hostDir, const DirTable& t, long i, bool& told)
 {
-    if (t.Type[i] != DT_UNKNOWN)
+    told = t.Type[i] != DT_UNKNOWN;
+    if (told)
         return t.Type[i] == DT_DIR;
     struct stat st;
     std::string path = hostDir == "/" ? "/" + t.Host[i] : hostDir + '/' + t.Host[i];
@@ -73,6 +129,52 @@ long LookUp(const std::string& hostDir, DirTablePtr& table, const char* dosName)
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The directory part of the last path resolved (up to its last separator, as typed)
+// and where it led. A walk resolves the same directory for each of its files; while
+// the cache is unchanged, resolving it again would look up the same names in the same
+// tables. Not kept when an lstat had to tell a directory: that answer is not cached.
+struct ResolvedDir {
+    uint64_t Changes = 0;
+    bool Valid = false;
+    std::string Typed;
+    Spot Place;
+};
+ResolvedDir LastDir;
+
+// Enters the directories named in path[from, to): Status 0 or 3.
+uint16_t Walk(StrView path, uint8_t from, uint8_t to, Spot& spot, bool& cacheable)
+{
+    DirTablePtr table;
+    for (uint8_t i = from; i < to;) {
+        uint8_t end = i;
+        while (end < to && !IsSeparator(path.Text[end]))
+            ++end;
+        StrView part{path.Text + i, static_cast<uint8_t>(end - i)};
+        i = end + 1;
+        if (part.Len == 0 || Equal(part, View(".")))
+            continue;
+        if (Equal(part, View(".."))) {
+            spot.Leave();
+            table = nullptr;
+            continue;
+        }
+        std::string dir = spot.HostPath();
+        DosName name;
+        if (!table)
+            table = TableOf(dir, false);
+        long k = -1;
+        if (table && ParseDosName(part, name))
+            k = LookUp(dir, table, name.Text);
+        bool told = true;
+        if (k < 0 || !IsDir(dir, *table, k, told))
+            return PathNotFound;
+        cacheable = cacheable && told;
+        spot.Enter(table->Host[k]);
+        table = nullptr;
+    }
+    return 0;
+}
+
 } // namespace
 
 long FindDos(const DirTable& t, const char* dosName)
@@ -91,13 +193,13 @@ long FindHost(const DirTable& t, const std::string& hostName)
 void MapDrive(const std::string& root, const std::string& cwd)
 {
     Root = root == "/" ? "" : root;
-    CwdParts.clear();
+    Cwd = Spot{Root, {}};
     for (size_t at = Root.size(); at < cwd.size();) {
         size_t end = cwd.find('/', at + 1);
         if (end == std::string::npos)
             end = cwd.size();
         if (end > at + 1)
-            CwdParts.push_back(cwd.substr(at + 1, end - at - 1));
+            Cwd.Enter(cwd.substr(at + 1, end - at - 1));
         at = end;
     }
     ForgetDirs();
@@ -107,9 +209,15 @@ DirTablePtr ReadDirTable(const std::string& hostDir, int fd)
 {
     auto table = std::make_shared<DirTable>();
     // getdents64 straight into one buffer: a stream of its own (fdopendir on a dup)
-    // would cost four more system calls per directory.
+    // would cost four more system calls per directory. The names are gathered in one
+    // block and sorted as offsets into it, so that each becomes a string only once.
     alignas(8) static char buffer[32768];
-    std::vector<std::pair<std::string, uint8_t>> entries;
+    std::vector<char> names;
+    struct Raw {
+        uint32_t At;
+        uint8_t Type;
+    };
+    std::vector<Raw> entries;
     for (;;) {
         ssize_t n = getdents64(fd, buffer, sizeof buffer);
         if (n < 0 && errno == EINTR) {
@@ -125,15 +233,18 @@ DirTablePtr ReadDirTable(const std::string& hostDir, int fd)
             at += d->d_reclen;
             if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0)
                 continue;
-            entries.emplace_back(d->d_name, d->d_type);
+            entries.push_back(Raw{static_cast<uint32_t>(names.size()), d->d_type});
+            names.insert(names.end(), d->d_name, d->d_name + strlen(d->d_name) + 1);
         }
     }
-    std::sort(entries.begin(), entries.end());
+    const char* base = names.data();
+    std::sort(entries.begin(), entries.end(),
+              [&](const Raw& a, const Raw& b) { return strcmp(base + a.At, base + b.At) < 0; });
     table->Host.reserve(entries.size());
     table->Type.reserve(entries.size());
-    for (auto& e : entries) {
-        table->Host.push_back(std::move(e.first));
-        table->Type.push_back(e.second);
+    for (const Raw& e : entries) {
+        table->Host.emplace_back(base + e.At);
+        table->Type.push_back(e.Type);
     }
     table->Dos = AssignDosNames(table->Host);
     table->ByDos.resize(table->Host.size());
@@ -142,13 +253,17 @@ DirTablePtr ReadDirTable(const std::string& hostDir, int fd)
     const DirTable& t = *table;
     std::sort(table->ByDos.begin(), table->ByDos.end(),
               [&](uint32_t a, uint32_t b) { return strcmp(t.Dos[a].Text, t.Dos[b].Text) < 0; });
-    if (Cache.size() >= CacheLimit)
-        Cache.clear();
-    Cache[hostDir] = table;
+    Keep(hostDir, table);
     return table;
 }
 
-void ForgetDirs() { Cache.clear(); }
+void ForgetDirs()
+{
+    Cache.clear();
+    Recent.clear();
+    CachedNames = 0;
+    ++CacheChanges;
+}
 
 DirPlace ResolveDir(StrView path)
 {
@@ -161,56 +276,38 @@ DirPlace ResolveDir(StrView path)
         }
         at = 2;
     }
-    std::vector<std::string> parts;
-    if (at < path.Len && IsSeparator(path.Text[at]))
+    bool fromRoot = at < path.Len && IsSeparator(path.Text[at]);
+    if (fromRoot)
         ++at;
-    else
-        parts = CwdParts;
     // Components up to the last separator are directories to enter.
     uint8_t lastSep = at;
     for (uint8_t i = at; i < path.Len; ++i)
         if (IsSeparator(path.Text[i]))
             lastSep = i + 1;
-    std::string dir = HostPathOf(parts);
-    DirTablePtr table;
-    for (uint8_t i = at; i < lastSep;) {
-        uint8_t end = i;
-        while (end < lastSep && !IsSeparator(path.Text[end]))
-            ++end;
-        StrView part{path.Text + i, static_cast<uint8_t>(end - i)};
-        i = end + 1;
-        if (part.Len == 0 || Equal(part, View(".")))
-            continue;
-        if (Equal(part, View(".."))) {
-            if (!parts.empty())
-                parts.pop_back();
-            dir = HostPathOf(parts);
-            table = nullptr;
-            continue;
-        }
-        DosName name;
-        if (!table)
-            table = TableOf(dir, false);
-        long k = -1;
-        if (table && ParseDosName(part, name))
-            k = LookUp(dir, table, name.Text);
-        if (k < 0 || !IsDir(dir, *table, k)) {
-            place.Status = PathNotFound;
+    Spot spot;
+    if (LastDir.Valid && LastDir.Changes == CacheChanges && LastDir.Typed.size() == lastSep
+        && memcmp(LastDir.Typed.data(), path.Text, lastSep) == 0) {
+        spot = LastDir.Place;
+    } else {
+        spot = fromRoot ? Spot{Root, {}} : Cwd;
+        bool cacheable = true;
+        place.Status = Walk(path, at, lastSep, spot, cacheable);
+        if (place.Status != 0)
             return place;
-        }
-        parts.push_back(table->Host[k]);
-        dir = HostPathOf(parts);
-        table = nullptr;
+        // Walking may have read tables; the count after it is the one that holds.
+        LastDir.Valid = cacheable;
+        LastDir.Changes = CacheChanges;
+        LastDir.Typed.assign(path.Text, lastSep);
+        LastDir.Place = spot;
     }
     place.Last.assign(path.Text + lastSep, path.Len - lastSep);
     if (place.Last == "." || place.Last == "..") {
-        if (place.Last == ".." && !parts.empty())
-            parts.pop_back();
-        dir = HostPathOf(parts);
+        if (place.Last == "..")
+            spot.Leave();
         place.Last.clear();
     }
-    place.HostDir = dir;
-    place.AtRoot = parts.empty();
+    place.HostDir = spot.HostPath();
+    place.AtRoot = spot.AtRoot();
     return place;
 }
 
@@ -248,7 +345,7 @@ std::string DosPathOf(const std::string& hostPath)
         || (hostPath.size() > Root.size() && hostPath[Root.size()] != '/' && !Root.empty()))
         return std::string();
     std::string dos = "C:";
-    std::vector<std::string> parts;
+    Spot spot{Root, {}};
     size_t at = Root.size();
     while (at < hostPath.size()) {
         size_t end = hostPath.find('/', at + 1);
@@ -258,15 +355,15 @@ std::string DosPathOf(const std::string& hostPath)
         at = end;
         if (part.empty())
             continue;
-        DirTablePtr table = TableOf(HostPathOf(parts), false);
+        DirTablePtr table = TableOf(spot.HostPath(), false);
         long k = table ? FindHost(*table, part) : -1;
         if (k < 0)
             return std::string();
         dos += '\\';
         dos += table->Dos[k].Text;
-        parts.push_back(part);
+        spot.Enter(part);
     }
-    return parts.empty() ? "C:\\" : dos;
+    return spot.AtRoot() ? "C:\\" : dos;
 }
 
 void DosGetCurrentDir(uint8_t drive, ShortStr<67>& dir)
@@ -278,6 +375,6 @@ void DosGetCurrentDir(uint8_t drive, ShortStr<67>& dir)
         return;
     }
     // A path longer than DOS can hold cannot arise there; here it is cut like any text.
-    std::string dos = DosPathOf(HostPathOf(CwdParts));
+    std::string dos = DosPathOf(Cwd.HostPath());
     Assign(dir, dos.empty() ? "C:\\" : dos.c_str());
 }
