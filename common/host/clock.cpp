@@ -13,6 +13,15 @@ DateTime DateTimeOf(const struct tm& tm)
                     static_cast<uint16_t>(tm.tm_min), static_cast<uint16_t>(tm.tm_sec)};
 }
 
+// The last stamp turned into a host time. REDATER sets one stamp on every file, and
+// mktime reads the TZ variable afresh at every call; the answer is the same while TZ
+// is, and TZ is read once per start.
+struct {
+    bool Valid;
+    PackedStamp Stamp;
+    time_t Time;
+} LastHostTime = {};
+
 struct tm LocalTime(time_t t)
 {
     struct tm tm = {};
@@ -33,8 +42,16 @@ PackedStamp HostStamp(time_t t)
     return PackStamp(DateTimeOf(tm));
 }
 
+void StartClock()
+{
+    tzset();
+    LastHostTime.Valid = false;
+}
+
 time_t HostTime(PackedStamp stamp)
 {
+    if (LastHostTime.Valid && LastHostTime.Stamp == stamp)
+        return LastHostTime.Time;
     DateTime d = UnpackStamp(stamp);
     struct tm tm = {};
     tm.tm_year = d.Year - 1900;
@@ -44,7 +61,9 @@ time_t HostTime(PackedStamp stamp)
     tm.tm_min = d.Min;
     tm.tm_sec = d.Sec;
     tm.tm_isdst = -1;
-    return mktime(&tm);
+    time_t t = mktime(&tm);
+    LastHostTime = {true, stamp, t};
+    return t;
 }
 
 // time() and clock_gettime(), which libfaketime can move for tests.

@@ -57,18 +57,37 @@ struct CachedDir {
 std::list<CachedDir> Recent;
 std::unordered_map<std::string, std::list<CachedDir>::iterator> Cache;
 size_t CachedNames = 0;
-// Counts every change to the cache (a table read, dropped or replaced): a resolution
-// remembered under one count is what resolving again would give while it holds.
-uint64_t CacheChanges = 0;
-
 constexpr uint16_t PathNotFound = 3, InvalidDrive = 15;
+
+// The directory part of the last path resolved (up to its last separator, as typed)
+// and where it led. A walk resolves the same directory for each of its files, and
+// resolving it again would look up the same names in the same tables of its
+// ancestors; so it stands until one of those is read anew (which may show other
+// names) or the cache is emptied. Not kept when an lstat had to tell a directory
+// (that answer is not cached) or when ".." led through a directory not above it.
+struct ResolvedDir {
+    bool Valid = false;
+    std::string Typed;
+    Spot Place;
+};
+ResolvedDir LastDir;
+
+// Whether hostDir is one of the directories above spot (the root included).
+bool Above(const std::string& hostDir, const Spot& spot)
+{
+    for (size_t level = 0; level < spot.Ends.size(); ++level) {
+        size_t len = level == 0 ? Root.size() : spot.Ends[level - 1];
+        if (len == 0 ? hostDir == "/" : hostDir.size() == len && spot.Path.compare(0, len, hostDir) == 0)
+            return true;
+    }
+    return false;
+}
 
 void Drop(std::list<CachedDir>::iterator at)
 {
     CachedNames -= at->Table->Host.size();
     Cache.erase(at->HostDir);
     Recent.erase(at);
-    ++CacheChanges;
 }
 
 void Keep(const std::string& hostDir, const DirTablePtr& table)
@@ -79,7 +98,8 @@ void Keep(const std::string& hostDir, const DirTablePtr& table)
     Recent.push_front(CachedDir{hostDir, table});
     Cache.emplace(hostDir, Recent.begin());
     CachedNames += table->Host.size();
-    ++CacheChanges;
+    if (LastDir.Valid && Above(hostDir, LastDir.Place))
+        LastDir.Valid = false;
     // The newest table stays even when it alone holds more names than the limit.
     while (Recent.size() > 1 && (Recent.size() > CacheLimit || CachedNames > CacheNameLimit))
         Drop(std::prev(Recent.end()));
@@ -129,18 +149,6 @@ long LookUp(const std::string& hostDir, DirTablePtr& table, const char* dosName)
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-// The directory part of the last path resolved (up to its last separator, as typed)
-// and where it led. A walk resolves the same directory for each of its files; while
-// the cache is unchanged, resolving it again would look up the same names in the same
-// tables. Not kept when an lstat had to tell a directory: that answer is not cached.
-struct ResolvedDir {
-    uint64_t Changes = 0;
-    bool Valid = false;
-    std::string Typed;
-    Spot Place;
-};
-ResolvedDir LastDir;
-
 // Enters the directories named in path[from, to): Status 0 or 3.
 uint16_t Walk(StrView path, uint8_t from, uint8_t to, Spot& spot, bool& cacheable)
 {
@@ -156,6 +164,7 @@ uint16_t Walk(StrView path, uint8_t from, uint8_t to, Spot& spot, bool& cacheabl
         if (Equal(part, View(".."))) {
             spot.Leave();
             table = nullptr;
+            cacheable = false;  // the way went through a directory no longer above
             continue;
         }
         std::string dir = spot.HostPath();
@@ -262,7 +271,7 @@ void ForgetDirs()
     Cache.clear();
     Recent.clear();
     CachedNames = 0;
-    ++CacheChanges;
+    LastDir.Valid = false;
 }
 
 DirPlace ResolveDir(StrView path)
@@ -284,30 +293,34 @@ DirPlace ResolveDir(StrView path)
     for (uint8_t i = at; i < path.Len; ++i)
         if (IsSeparator(path.Text[i]))
             lastSep = i + 1;
-    Spot spot;
-    if (LastDir.Valid && LastDir.Changes == CacheChanges && LastDir.Typed.size() == lastSep
-        && memcmp(LastDir.Typed.data(), path.Text, lastSep) == 0) {
-        spot = LastDir.Place;
-    } else {
-        spot = fromRoot ? Spot{Root, {}} : Cwd;
+    const Spot* spot = &LastDir.Place;
+    Spot walked, up;
+    if (!LastDir.Valid || LastDir.Typed.size() != lastSep
+        || memcmp(LastDir.Typed.data(), path.Text, lastSep) != 0) {
+        walked = fromRoot ? Spot{Root, {}} : Cwd;
         bool cacheable = true;
-        place.Status = Walk(path, at, lastSep, spot, cacheable);
+        place.Status = Walk(path, at, lastSep, walked, cacheable);
         if (place.Status != 0)
             return place;
-        // Walking may have read tables; the count after it is the one that holds.
-        LastDir.Valid = cacheable;
-        LastDir.Changes = CacheChanges;
-        LastDir.Typed.assign(path.Text, lastSep);
-        LastDir.Place = spot;
+        spot = &walked;
+        // Walking may have read tables anew, which ends the last one; this one begins here.
+        if (cacheable) {
+            LastDir.Valid = true;
+            LastDir.Typed.assign(path.Text, lastSep);
+            LastDir.Place = walked;
+        }
     }
     place.Last.assign(path.Text + lastSep, path.Len - lastSep);
     if (place.Last == "." || place.Last == "..") {
-        if (place.Last == "..")
-            spot.Leave();
+        if (place.Last == "..") {
+            up = *spot;
+            up.Leave();
+            spot = &up;
+        }
         place.Last.clear();
     }
-    place.HostDir = spot.HostPath();
-    place.AtRoot = spot.AtRoot();
+    place.HostDir = spot->HostPath();
+    place.AtRoot = spot->AtRoot();
     return place;
 }
 
@@ -328,13 +341,17 @@ FilePlace ResolveFile(StrView path)
         return file;
     }
     long k = LookUp(place.HostDir, table, name.Text);
-    std::string dir = place.HostDir == "/" ? "" : place.HostDir;
+    // The path grows in place from the directory's: one string per file.
+    file.HostPath = std::move(place.HostDir);
+    if (file.HostPath == "/")
+        file.HostPath.clear();
+    file.HostPath += '/';
     if (k >= 0) {
         file.Exists = true;
         file.Type = table->Type[k];
-        file.HostPath = dir + '/' + table->Host[k];
+        file.HostPath += table->Host[k];
     } else {
-        file.HostPath = dir + '/' + name.Text;  // DOS keeps new names in upper case
+        file.HostPath += name.Text;  // DOS keeps new names in upper case
     }
     return file;
 }

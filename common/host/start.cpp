@@ -7,11 +7,11 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "clock.h"
 #include "drive.h"
 #include "env.h"
 #include "host.h"
@@ -63,7 +63,7 @@ void HostStart(int argc, char** argv, const LoadRequest& load)
         program = slash + 1;
     // A write to a closed pipe is a failed write (status 160), not the end of the run.
     signal(SIGPIPE, SIG_IGN);
-    tzset();
+    StartClock();
     EndSearches();
 
     char here[PATH_MAX], real[PATH_MAX];
