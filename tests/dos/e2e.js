@@ -11,6 +11,8 @@ const path = require('path');
 const scenarios = require('./scenario');
 const dos = require('./dosrun');
 
+const { execFileSync } = require('child_process');
+
 const sharedDir = path.join(__dirname, '..', 'scenarios');
 // What DOSBox-X does not do as DOS does: these scenarios are skipped here, with the
 // reason, and stay proved by the host build.
@@ -63,14 +65,34 @@ function notice(program) {
 
 const two = (n) => String(n).padStart(2, '0');
 
-function expectedStdout(s) {
+// Where the run-failure report must point: the return address of the nth call of a line
+// ender (WriteLn) in the function, from the program's ELF, as "0000:XXXX" (code, data
+// and stack share one segment, which the report counts from the load image).
+function reportLocation(bin, program, at) {
+  const elf = path.join(bin, '..', 'common', 'dos', `${program}.elf`);
+  const code = execFileSync('objdump', ['-d', '-C', '-mi386', '-Mdata16,addr16', elf], { encoding: 'utf8', maxBuffer: 1 << 26 });
+  const start = Math.max(code.indexOf(`<${at.fn}(`), code.indexOf(`<${at.fn}>:`));
+  if (start < 0) throw new Error(`${at.fn} not found in ${elf}`);
+  const body = code.slice(start, code.indexOf('\n\n', start));
+  const lines = body.split('\n');
+  let seen = 0;
+  for (let i = 0; i < lines.length - 1; ++i) {
+    if (/\bcalll\s+[0-9a-f]+ <WriteLn\(/.test(lines[i]) && ++seen === at.n) {
+      const next = /^\s*([0-9a-f]+):/.exec(lines[i + 1]);
+      return `0000:${next[1].toUpperCase().padStart(4, '0')}`;
+    }
+  }
+  throw new Error(`${at.fn} has no call ${at.n} of WriteLn`);
+}
+
+function expectedStdout(s, where) {
   const today = `${two(s.clock[1])}/${two(s.clock[2])}/${two(s.clock[0] - 1900)}`;
   const lines = [];
   for (const line of s.stdout) {
     if (line === '@banner') lines.push(...banner(s.program));
     else if (line === '@usage') lines.push(...usage(s.program));
     else if (line === '@notice') lines.push(...notice(s.program));
-    else lines.push((line.startsWith('~ ') ? line.slice(2) : line).split('@today').join(today));
+    else lines.push((line.startsWith('~ ') ? line.slice(2) : line).split('@today').join(today).split('@where').join(where));
   }
   return lines.map((l) => l + '\r\n').join('');
 }
@@ -136,6 +158,36 @@ function totalBytes(s) {
   return s.files.reduce((n, f) => n + f.size, 0) + s.pkzips.length * 8192;
 }
 
+// ---- What the runner saw ------------------------------------------------------------
+
+// Every program puts back the Ctrl-C and critical-error entries before it ends. After a
+// Ctrl-C it writes nothing more, puts them back itself and ends with 255; an INT 24h
+// handler answers as the scenario says (fail unless told) and keeps the registers.
+function faultProblems(s, got) {
+  const problems = [];
+  if (got.vectors !== 'kept') problems.push(`INT 23h/24h at the program's exit: ${got.vectors}`);
+  const after = (got.after || '').trim().split(/\s+/).filter(Boolean).map((c) => {
+    const [ax, bx] = c.split('/').map((x) => parseInt(x, 16));
+    return { ah: ax >> 8, al: ax & 0xff, bx, text: c };
+  });
+  if (s.fault && s.fault.kind === 'break') {
+    const writes = after.filter((c) => c.ah === 0x40 && (c.bx === 1 || c.bx === 2));
+    if (writes.length) problems.push(`console writes after the Ctrl-C: ${writes.map((c) => c.text).join(' ')}`);
+    for (const v of [0x23, 0x24]) {
+      if (!after.some((c) => c.ah === 0x25 && c.al === v)) problems.push(`INT ${v.toString(16)}h not put back after the Ctrl-C: ${got.after}`);
+    }
+    const last = after[after.length - 1];
+    if (!last || last.ah !== 0x4c || last.al !== 0xff) problems.push(`the run did not end with 4CFFh after the Ctrl-C: ${got.after}`);
+  }
+  if (s.fault && s.fault.kind === 'critical') {
+    const [answer, kept] = (got.answer || '').split(' ');
+    const want = s.answer === null ? 3 : s.answer;
+    if (answer !== String(want)) problems.push(`INT 24h answer: want ${want}, got ${answer}`);
+    if (kept !== 'kept=yes') problems.push('the INT 24h handler changed SS, SP, DS, ES, BX, CX or DX');
+  }
+  return problems;
+}
+
 // ---- One scenario ------------------------------------------------------------------
 
 // The block DOS loads a program into, from its header: prefix, image and minimum extra
@@ -186,8 +238,11 @@ async function runScenario(s, bin, facts) {
     for (const f of [exe, 'RUN.EXE']) dos.mtools('mcopy', ['-i', d, path.join(bin, f), `::${f}`]);
     for (const f of ['JOB.TXT', 'PKEXIT.TXT']) dos.mtools('mcopy', ['-i', d, path.join(scratch, f), `::${f}`]);
 
-    const stdout = await dos.session(cFile, dFile, ['D:\\RUN.EXE D:\\JOB.TXT D:\\RESULT.TXT'], 60000);
 
+    const fault = s.fault ? ` ${s.fault.words.join(' ')}` : '';
+    const stdout = await dos.session(cFile, dFile, [`D:\\RUN.EXE D:\\JOB.TXT D:\\RESULT.TXT${fault}`], 60000);
+
+    if (process.env.DOS_SHOW) console.log(stdout);
     const cTree = dos.readTree(c, path.join(scratch, 'c'));
     const dTree = dos.readTree(d, path.join(scratch, 'd'));
     const record = (name) => (dTree.has(`\\${name}`) ? fs.readFileSync(dTree.get(`\\${name}`).host, 'latin1') : null);
@@ -197,10 +252,13 @@ async function runScenario(s, bin, facts) {
       problems.push(`the runner recorded no exit code; console:\n${stdout}`);
       return problems;
     }
-    const exit = Number(result.trim());
+    const [exitLine, ...recorded] = result.trim().split(/\r?\n/);
+    const got = Object.fromEntries(recorded.map((l) => [l.slice(0, l.indexOf('=')), l.slice(l.indexOf('=') + 1)]));
+    const exit = Number(exitLine);
     if (s.exit !== null && exit !== s.exit) problems.push(`exit code: want ${s.exit}, got ${exit}`);
+    problems.push(...faultProblems(s, got));
     if (s.stdout !== null) {
-      const want = expectedStdout(s);
+      const want = expectedStdout(s, s.reportAt ? reportLocation(bin, s.program, s.reportAt) : '@where');
       if (stdout !== want) problems.push(`stdout differs:\n${diffText(want, stdout)}`);
     }
 

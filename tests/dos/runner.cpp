@@ -1,7 +1,7 @@
 // RUN.EXE, the test runner on DOS: sets up one run of a program as a scenario asks
 // and records the program's exit code, which the emulator's shell cannot show.
 //
-//   RUN job-file result-file
+//   RUN job-file result-file [fault]
 //
 // The job file holds, one per line (CR LF or LF):
 //   1  the program to run (D:\KEEPUP.EXE)
@@ -10,9 +10,27 @@
 //   4  the clock: year month day hour minute second, in decimal
 //   5  heap bytes, or "-": leave the program only its load block and that much heap
 //   6… the environment strings NAME=value the program gets, nothing else
-// The result file receives the exit code in decimal.
+// The fault, if any, is injected by the INT 21h hook of hook.S during the run:
+//   BREAK n                          Ctrl-C at the program's nth search call (4Eh/4Fh)
+//   CRIT function handle n error ah  a critical error at the nth call of the function
+//                                    (hex) to the handle (decimal; F = any above 2,
+//                                    * = any) with DI = error and AH = ah (hex)
+// The result file receives the exit code in decimal, then lines name=value:
+//   vectors=kept|changed   INT 23h and 24h at the program's exit against before
+//   answer=n kept=yes|no   the INT 24h handler's answer; whether it kept the registers
+//   after=AX/BX ...        the program's DOS calls after the injected event
 #include "dos.h"
 #include "int21.h"
+
+extern "C" {
+void RunnerHook();
+void RunnerBreak();
+extern uint32_t HookOldInt21;
+extern uint32_t HookSaved[2];
+extern uint16_t BreakCountdown, CritCountdown, CritHandle, CritError;
+extern uint8_t CritFunction, CritFlags, HookAnswer, HookKept, HookVectorsChanged, HookTracing;
+extern uint16_t HookTrace[], HookTraceLen;
+}
 
 namespace {
 
@@ -191,19 +209,79 @@ void HoldBack(const AsciiPath& program, uint32_t heap)
     Free(room);
 }
 
+uint32_t GetVector(uint8_t number)
+{
+    DosRegs r = Regs(uint16_t(0x3500 | number));
+    DosCall(&r);
+    return uint32_t(r.es) << 16 | uint16_t(r.ebx);
+}
+
+// 25h takes the entry in DS:DX, so DS is swapped around the call.
+void SetVector(uint8_t number, uint32_t vector)
+{
+    asm volatile("pushw %%ds\n\t"
+                 "mov %w1, %%ds\n\t"
+                 "int $0x21\n\t"
+                 "popw %%ds"
+                 :
+                 : "a"(uint16_t(0x2500 | number)), "r"(uint16_t(vector >> 16)),
+                   "d"(uint16_t(vector))
+                 : "memory", "cc");
+}
+
+uint32_t Own(void (*entry)()) { return uint32_t(OwnSegment()) << 16 | Near(reinterpret_cast<const void*>(entry)); }
+
+uint32_t Hex(StrView word)
+{
+    uint32_t n = 0;
+    for (uint8_t i = 0; i < word.Len; ++i) {
+        char c = word.Text[i];
+        n = n * 16 + uint32_t(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+    }
+    return n;
+}
+
+uint32_t Decimal(StrView word)
+{
+    uint8_t at = 0;
+    return Number(word, at);
+}
+
+void AppendNumber(Str& text, uint32_t n, uint8_t base, uint8_t digits)
+{
+    char d[10];
+    uint8_t count = 0;
+    do {
+        d[count++] = "0123456789ABCDEF"[n % base];
+        n /= base;
+    } while (n != 0 || count < digits);
+    while (count != 0)
+        Append(text, d[--count]);
+}
+
 void WriteResult(StrView name, uint8_t code)
 {
-    char text[5];
-    uint8_t n = 0;
-    if (code >= 100)
-        text[n++] = char('0' + code / 100);
-    if (code >= 10)
-        text[n++] = char('0' + code / 10 % 10);
-    text[n++] = char('0' + code % 10);
-    text[n++] = '\r';
-    text[n++] = '\n';
+    Str text;
+    text.Len = 0;
+    AppendNumber(text, code, 10, 1);
+    Append(text, "\r\nvectors=");
+    Append(text, HookVectorsChanged != 0 ? "changed" : "kept");
+    if (CritFunction != 0xFF) {
+        Append(text, "\r\nanswer=");
+        AppendNumber(text, HookAnswer, 10, 1);
+        Append(text, HookKept != 0 ? " kept=yes" : " kept=no");
+    }
+    Append(text, "\r\nafter=");
+    for (uint16_t i = 0; i < HookTraceLen / 2 && text.Len < 240; i += 2) {
+        AppendNumber(text, HookTrace[i], 16, 4);
+        Append(text, '/');
+        AppendNumber(text, HookTrace[i + 1], 16, 4);
+        Append(text, ' ');
+    }
+    Append(text, "\r\n");
     DosHandle handle;
-    if (DosCreate(name, handle) != 0 || DosWrite(handle, text, n) != 0 || DosClose(handle) != 0)
+    if (DosCreate(name, handle) != 0 || DosWrite(handle, text.Text, text.Len) != 0 ||
+        DosClose(handle) != 0)
         Fail("cannot write the result");
 }
 
@@ -231,6 +309,20 @@ extern "C" void ProgramEntry()
         Fail("usage: RUN job-file result-file");
     ShortStr<79> result;
     Assign(result, resultName);
+    StrView fault = word();
+    if (Equal(fault, View("BREAK"))) {
+        BreakCountdown = uint16_t(Decimal(word()));
+    } else if (Equal(fault, View("CRIT"))) {
+        CritFunction = uint8_t(Hex(word()));
+        StrView handle = word();
+        CritHandle = Equal(handle, View("*")) ? 0xFFFF
+                   : Equal(handle, View("F")) ? 0xFFFE : uint16_t(Decimal(handle));
+        CritCountdown = uint16_t(Decimal(word()));
+        CritError = uint16_t(Decimal(word()));
+        CritFlags = uint8_t(Hex(word()));
+    } else if (fault.Len != 0) {
+        Fail("unknown fault");
+    }
 
     ReadJob(jobName);
     AsciiPath program = MakePath(NextLine());
@@ -256,7 +348,19 @@ extern "C" void ProgramEntry()
     uint16_t own = OwnSegment();
     uint16_t block[7] = {environment, uint16_t(Near(line)), own, 0x5C, DosPspSegment,
                          0x6C, DosPspSegment};
-    if (DosExecCall(program.Text, block) != 0)
+    // The program's run with the hook in front of DOS and a Ctrl-C entry of our own;
+    // DOS hands the program these entries in its prefix and takes them back at its end.
+    uint32_t ownBreak = GetVector(0x23);
+    SetVector(0x23, Own(RunnerBreak));
+    HookSaved[0] = GetVector(0x23);
+    HookSaved[1] = GetVector(0x24);
+    HookOldInt21 = GetVector(0x21);
+    SetVector(0x21, Own(RunnerHook));
+    uint16_t started = DosExecCall(program.Text, block);
+    HookTracing = 0;
+    SetVector(0x21, HookOldInt21);
+    SetVector(0x23, ownBreak);
+    if (started != 0)
         Fail("the program could not be started");
     DosRegs r = Regs(0x4D00);
     DosCall(&r);

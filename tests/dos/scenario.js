@@ -25,7 +25,7 @@ function newScenario(name, source) {
     name, source, program: '', args: '', env: [], cwd: '\\', clock: [2026, 12, 22, 10, 30, 0],
     dirs: [], files: [], pkzips: [], exit: null, stamps: [], absent: [], contents: [],
     pkzipTail: null, pkzipList: null, pkzipRan: null, only: '', stdout: null, errors: [],
-    heap: null, diskFree: null,
+    heap: null, diskFree: null, fault: null, answer: null, reportAt: null,
   };
 }
 
@@ -33,6 +33,19 @@ function newScenario(name, source) {
 const dosKeys = {
   heap(s, v) { s.heap = Number(v); return /^\d+$/.test(v) && s.heap % 16 === 0; },
   'disk-free'(s, v) { s.diskFree = Number(v); return /^\d+$/.test(v); },
+  break(s, v) { s.fault = { kind: 'break', words: ['BREAK', v] }; return /^[1-9]\d*$/.test(v); },
+  critical(s, v) {
+    const w = v.split(/\s+/);
+    s.fault = { kind: 'critical', words: ['CRIT', ...w] };
+    return w.length === 5 && /^[0-9A-F]{2}$/.test(w[0]) && /^(\d+|F|\*)$/.test(w[1]) &&
+      /^[1-9]\d*$/.test(w[2]) && /^\d+$/.test(w[3]) && /^[0-9A-F]{2}$/.test(w[4]);
+  },
+  answer(s, v) { s.answer = Number(v); return /^[0-3]$/.test(v); },
+  'report-at'(s, v) {
+    const m = /^(\S+) (\d+)$/.exec(v);
+    s.reportAt = m ? { fn: m[1], n: Number(m[2]) } : null;
+    return m !== null;
+  },
 };
 
 function key(s, line, setBlock) {

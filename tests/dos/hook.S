@@ -1,0 +1,217 @@
+// RUN.EXE's INT 21h hook: it sits in front of DOS while the program under test runs
+// and injects, at one chosen call, the event that a scenario asks for. Everything
+// else goes straight on to DOS.
+//
+//   Ctrl-C   at the program's Nth search call (4Eh/4Fh) the hook does what DOS does
+//            when it finds ^C at the start of a call with BREAK ON: with every
+//            register as at the call and the caller's stack (its INT 21h frame on
+//            top) it issues INT 23h through the program's vector. A handler that
+//            returns with IRET, or with RETF and the carry clear, has the call
+//            restarted; RETF with the carry set ends the program, as DOS's abort.
+//            Only the moment is chosen by the test; the handler is called as DOS
+//            calls it. (DOSBox-X notices ^C only on its console input functions or
+//            a key event of its own keyboard, never in the BIOS keyboard buffer,
+//            so a stuffed keystroke would never reach a program that reads none.)
+//   critical error  at the program's Nth call of one function (to one handle, or
+//            to any file handle above 2) the hook calls INT 24h as DOS does for a
+//            disk error: AH = the allowed answers and the kind of access, AL = the
+//            drive, DI = the error number, BP:SI = a device header. The answer
+//            decides the call's end as in DOS: fail gives carry and AX = 83 (fail
+//            on INT 24h); ignore gives success (a write "stored" every byte);
+//            retry and abort let the call go on to DOS unchanged. The answer, and
+//            whether the handler kept SS, SP, DS, ES, BX, CX and DX as DOS demands,
+//            are recorded.
+//   every exit  at the program's 4Ch the hook compares the INT 23h and 24h vectors
+//            with those before the run: the program must have put back what it
+//            took before it ends (DOS itself restores them afterwards from the
+//            prefix, which would hide a program that did not).
+// After a Ctrl-C or a critical error the hook records the program's DOS calls (AX
+// and BX of each), so that the test can see what the program did afterwards.
+
+    .code16
+    .text
+
+    .globl RunnerHook
+RunnerHook:
+    cmpb    $0, %cs:HookTracing
+    je      1f
+    call    Trace
+1:  cmpb    $0x4C, %ah
+    je      .Lexit
+    cmpb    %cs:CritFunction, %ah
+    je      .Lcritical
+    cmpb    $0x4E, %ah
+    je      .Lsearch
+    cmpb    $0x4F, %ah
+    je      .Lsearch
+.Lchain:
+    ljmpw   *%cs:HookOldInt21
+
+// ---- Ctrl-C -----------------------------------------------------------------------
+.Lsearch:
+    cmpw    $0, %cs:BreakCountdown
+    je      .Lchain
+    decw    %cs:BreakCountdown
+    jnz     .Lchain
+    movb    $1, %cs:HookTracing
+    movw    %sp, %cs:SpAtCall
+    int     $0x23
+    cmpw    %cs:SpAtCall, %sp
+    je      .Lchain                 // IRET: the call starts again
+    lea     2(%esp), %sp            // RETF left the flags word; lea keeps the carry
+    jnc     .Lchain
+    movw    $0x4C00, %ax            // abort
+    jmp     .Lchain
+
+// ---- Critical error ---------------------------------------------------------------
+.Lcritical:
+    cmpw    $0, %cs:CritCountdown
+    je      .Lchain
+    cmpw    $0xFFFF, %cs:CritHandle // any handle ...
+    je      1f
+    cmpw    $0xFFFE, %cs:CritHandle // ... any file handle above 2 ...
+    jne     2f
+    cmpw    $2, %bx
+    jbe     .Lchain
+    jmp     1f
+2:  cmpw    %cs:CritHandle, %bx     // ... or this one
+    jne     .Lchain
+1:  decw    %cs:CritCountdown
+    jnz     .Lchain
+    movb    $1, %cs:HookTracing
+
+    pushw   %bp
+    movw    %sp, %bp                // 2(%bp) IP, 4 CS, 6 flags of the caller
+    pushw   %ax
+    pushw   %si
+    pushw   %di
+    movw    %bx, %cs:Kept + 0
+    movw    %cx, %cs:Kept + 2
+    movw    %dx, %cs:Kept + 4
+    movw    %ds, %cs:Kept + 6
+    movw    %es, %cs:Kept + 8
+    movw    %ss, %cs:Kept + 10
+    movw    %sp, %cs:Kept + 12
+    pushw   %bp
+    movb    %cs:CritFlags, %ah
+    movb    $2, %al                 // drive C:
+    movw    %cs:CritError, %di
+    movw    $DeviceHeader, %si
+    movw    %cs, %bp
+    int     $0x24
+    popw    %bp
+    movb    %al, %cs:HookAnswer
+    movb    $0, %cs:HookKept
+    cmpw    %cs:Kept + 0, %bx
+    jne     3f
+    cmpw    %cs:Kept + 2, %cx
+    jne     3f
+    cmpw    %cs:Kept + 4, %dx
+    jne     3f
+    movw    %ds, %si
+    cmpw    %cs:Kept + 6, %si
+    jne     3f
+    movw    %es, %si
+    cmpw    %cs:Kept + 8, %si
+    jne     3f
+    movw    %ss, %si
+    cmpw    %cs:Kept + 10, %si
+    jne     3f
+    cmpw    %cs:Kept + 12, %sp
+    jne     3f
+    movb    $1, %cs:HookKept
+3:  popw    %di
+    popw    %si
+    cmpb    $3, %al
+    je      .Lfail
+    cmpb    $0, %al
+    je      .Lignore
+    popw    %ax                     // retry, abort: on to DOS as asked
+    popw    %bp
+    jmp     .Lchain
+.Lfail:
+    popw    %ax
+    movw    $83, %ax
+    orw     $1, 6(%bp)
+    popw    %bp
+    iret
+.Lignore:
+    popw    %ax
+    cmpb    $0x40, %ah
+    jne     4f
+    movw    %cx, %ax                // a write: every byte counts as stored
+    andw    $0xFFFE, 6(%bp)
+    popw    %bp
+    iret
+4:  popw    %bp
+    jmp     .Lchain
+
+// ---- Every exit ---------------------------------------------------------------------
+.Lexit:
+    pushw   %ax
+    pushw   %cx
+    pushw   %si
+    pushw   %di
+    pushw   %ds
+    cld
+    xorw    %si, %si
+    movw    %si, %ds
+    movw    $0x8C, %si
+    movw    $HookSaved, %di
+    movw    $4, %cx                 // the words of vectors 23h and 24h
+1:  lodsw
+    cmpw    %cs:(%di), %ax
+    je      2f
+    movb    $1, %cs:HookVectorsChanged
+2:  addw    $2, %di
+    loop    1b
+    popw    %ds
+    popw    %di
+    popw    %si
+    popw    %cx
+    popw    %ax
+    jmp     .Lchain
+
+// RUN.EXE's own INT 23h while the program runs: a Ctrl-C that reaches it is ignored.
+    .globl RunnerBreak
+RunnerBreak:
+    iret
+
+// One entry of the trace: AX and BX of the call.
+Trace:
+    pushw   %di
+    movw    %cs:HookTraceLen, %di
+    cmpw    $HookTraceMax * 4, %di
+    jae     1f
+    movw    %ax, %cs:HookTrace(%di)
+    movw    %bx, %cs:HookTrace + 2(%di)
+    addw    $4, %cs:HookTraceLen
+1:  popw    %di
+    ret
+
+    .data
+    .globl HookOldInt21, HookSaved, BreakCountdown, CritCountdown, CritFunction
+    .globl CritHandle, CritError, CritFlags, HookAnswer, HookKept, HookVectorsChanged
+    .globl HookTracing, HookTrace, HookTraceLen
+    .set HookTraceMax, 32
+HookOldInt21:       .long 0
+HookSaved:          .long 0, 0      // vectors 23h and 24h before the run
+BreakCountdown:     .word 0         // 0: no Ctrl-C
+CritCountdown:      .word 0         // 0: no critical error
+CritHandle:         .word 0
+CritError:          .word 0
+CritFunction:       .byte 0xFF      // no DOS function has this number
+CritFlags:          .byte 0
+HookAnswer:         .byte 0xFF
+HookKept:           .byte 0
+HookVectorsChanged: .byte 0
+HookTracing:        .byte 0
+SpAtCall:           .word 0
+Kept:               .word 0, 0, 0, 0, 0, 0, 0
+HookTraceLen:       .word 0
+HookTrace:          .fill HookTraceMax * 2, 2, 0
+// A block device's header: no next driver, attribute 0 (block device, no extras).
+DeviceHeader:       .word 0xFFFF, 0xFFFF, 0, 0, 0
+                    .byte 1, 0, 0, 0, 0, 0, 0, 0
+
+    .section .note.GNU-stack,"",@progbits
