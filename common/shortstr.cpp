@@ -11,13 +11,11 @@ void StrAssign(char* text, uint8_t& len, uint8_t cap, StrView v)
 
 void StrAppend(char* text, uint8_t& len, uint8_t cap, StrView v)
 {
-    // The count is worked out first: stepping len itself in the loop would make the
-    // compiler store and reload it for every character, as text may alias it.
+    // One block copy: the characters go past the current end, and a view of the text
+    // itself (appending a copy of a part of it) lies before it, so the two never overlap.
     uint8_t room = uint8_t(cap - len);
     uint8_t n = v.Len < room ? v.Len : room;
-    char* end = text + len;
-    for (uint8_t i = 0; i < n; ++i)
-        end[i] = v.Text[i];
+    __builtin_memcpy(text + len, v.Text, n);
     len = uint8_t(len + n);
 }
 

@@ -51,8 +51,7 @@ void TextWrite(TextFile& file, StrView text)
     for (uint8_t at = 0; at < text.Len && file.Status == 0;) {
         uint8_t room = uint8_t(sizeof file.Buffer - file.Count);
         uint8_t n = uint8_t(text.Len - at) < room ? uint8_t(text.Len - at) : room;
-        for (uint8_t i = 0; i < n; ++i)
-            file.Buffer[file.Count + i] = text.Text[at + i];
+        __builtin_memcpy(file.Buffer + file.Count, text.Text + at, n);
         file.Count = uint8_t(file.Count + n);
         at = uint8_t(at + n);
         if (file.Count == sizeof file.Buffer)
