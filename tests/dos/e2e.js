@@ -5,6 +5,7 @@
 //
 // Without names it runs every scenario that is not marked "only: host". Prints one line
 // per scenario and the differences of each failure; the exit code is 1 on any failure.
+// DOS_KEEP=1 keeps each scenario's images and records; DOS_SHOW=1 prints its console.
 'use strict';
 const fs = require('fs');
 const path = require('path');

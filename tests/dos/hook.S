@@ -9,9 +9,11 @@
 //            returns with IRET, or with RETF and the carry clear, has the call
 //            restarted; RETF with the carry set ends the program, as DOS's abort.
 //            Only the moment is chosen by the test; the handler is called as DOS
-//            calls it. (DOSBox-X notices ^C only on its console input functions or
-//            a key event of its own keyboard, never in the BIOS keyboard buffer,
-//            so a stuffed keystroke would never reach a program that reads none.)
+//            calls it. (DOSBox-X's INT 21h looks only at a flag of its own, set when
+//            its console input functions read a ^C or its keyboard sees the keys; it
+//            does not look into the BIOS keyboard buffer at other calls as DOS does
+//            with BREAK ON, so a keystroke stuffed there would never reach a program
+//            that reads no input.)
 //   critical error  at the program's Nth call of one function (to one handle, or
 //            to any file handle above 2) the hook calls INT 24h as DOS does for a
 //            disk error: AH = the allowed answers and the kind of access, AL = the
