@@ -49,7 +49,7 @@ Spot Cwd;  // the working directory
 // once per subdirectory. The one used the longest ago goes first when the cache holds
 // too many tables or too many names, so that the ancestors a walk keeps passing stay,
 // and memory does not grow with the size of the directories.
-constexpr size_t CacheLimit = 256, CacheNameLimit = 8192;
+constexpr size_t CacheLimit = 256, CacheNameLimit = 2048;
 struct CachedDir {
     std::string HostDir;
     DirTablePtr Table;
