@@ -51,6 +51,10 @@ class Tree:
 
 
 def versus(tree, ours, theirs, rounds):
+    """Median times of both sides, taking turns; one unmeasured run of each first, so
+    that neither side's first round pays for the other's cold caches or its own."""
+    tree.ours(ours, out=tree.scratch("ours.out"))
+    run(theirs, out=tree.scratch("theirs.out"))
     a, b = [], []
     for _ in range(rounds):
         a.append(tree.ours(ours, out=tree.scratch("ours.out")))
