@@ -45,8 +45,14 @@ template <uint8_t N>
 void Append(ShortStr<N>& s, StrView v) { StrAppend(s.Text, s.Len, N, v); }
 template <uint8_t N>
 void Append(ShortStr<N>& s, const char* z) { StrAppend(s.Text, s.Len, N, View(z)); }
+// One character is stored in place: lines are padded and punctuated a character at a
+// time, and a call with a block copy for each would cost more than the character.
 template <uint8_t N>
-void Append(ShortStr<N>& s, char c) { StrAppend(s.Text, s.Len, N, StrView{&c, 1}); }
+void Append(ShortStr<N>& s, char c)
+{
+    if (s.Len < N)
+        s.Text[s.Len++] = c;
+}
 // Removes count characters from position index on (fewer at the end of the text).
 template <uint8_t N>
 void Delete(ShortStr<N>& s, uint8_t index, uint8_t count) { StrDelete(s.Text, s.Len, index, count); }
