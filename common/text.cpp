@@ -92,20 +92,17 @@ ShortStr<2> HexByte(uint8_t value)
 
 ShortStr<4> HexWord(uint16_t value)
 {
-    ShortStr<4> s;
-    s.Len = 0;
-    Append(s, View(HexByte(uint8_t(value >> 8))));
-    Append(s, View(HexByte(uint8_t(value))));
-    return s;
+    ShortStr<2> high = HexByte(uint8_t(value >> 8));
+    ShortStr<2> low = HexByte(uint8_t(value));
+    return ShortStr<4>{4, {high.Text[0], high.Text[1], low.Text[0], low.Text[1]}};
 }
 
 ShortStr<8> HexLong(uint32_t value)
 {
-    ShortStr<8> s;
-    s.Len = 0;
-    Append(s, View(HexWord(uint16_t(value >> 16))));
-    Append(s, View(HexWord(uint16_t(value))));
-    return s;
+    ShortStr<4> high = HexWord(uint16_t(value >> 16));
+    ShortStr<4> low = HexWord(uint16_t(value));
+    return ShortStr<8>{8, {high.Text[0], high.Text[1], high.Text[2], high.Text[3],
+                           low.Text[0], low.Text[1], low.Text[2], low.Text[3]}};
 }
 
 Str UpperStr(StrView text)

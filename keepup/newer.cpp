@@ -41,10 +41,14 @@ void AppendRightAligned(Str& line, StrView text, uint8_t width)
 bool IsNewer(StrView, const DirEntry& entry)
 {
     KeptStamp = entry.Time;
-    // The date word is the high half, so the date decides first, then the time; a file
-    // stamped at the bound itself counts. (Comparing the two as fixed-width hex texts
-    // gives the same order; the numbers need no text built per file.)
-    return entry.Time >= ParmStamp;
+    // Fixed-width upper-case hex orders like the unsigned values: the date word
+    // decides first, then the time word; a file stamped at the bound itself counts.
+    ShortStr<8> file = HexLong(entry.Time);
+    ShortStr<8> bound = HexLong(ParmStamp);
+    uint8_t i = 0;
+    while (i < 8 && file.Text[i] == bound.Text[i])
+        ++i;
+    return i == 8 || file.Text[i] > bound.Text[i];
 }
 
 Str QueueLine(StrView dir, StrView name, PackedStamp stamp, uint32_t size)
