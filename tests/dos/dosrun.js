@@ -1,12 +1,13 @@
 // One run on DOS: drive C: as a partitioned FAT16 image that holds the scenario's tree,
 // drive D: as a floppy image with our programs, the job for RUN.EXE and the records of
-// the stand-in PKZIP. DOSBox-X (the npm package "emulators") runs RUN.EXE, and both
-// images are read back with mtools.
+// the stand-in PKZIP (and, on DOSBox, drive E: for the redirected output). DOSBox-X
+// (the npm package "emulators") or Debian's DOSBox runs RUN.EXE, and the images are
+// read back with mtools.
 'use strict';
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { execFileSync } = require('child_process');
+const { execFile, execFileSync } = require('child_process');
 
 const dist = path.join(__dirname, 'node_modules', 'emulators', 'dist') + path.sep;
 let emulators = null;
@@ -121,10 +122,10 @@ function freeBytes(image) {
   return m ? Number(m[1].replace(/ /g, '')) : 0;
 }
 
-// Runs the autoexec lines on the two images and returns the console text between the
-// markers; the images are read back in place. The emulator's exit event cannot be
-// relied on, so the end marker ends the session.
-async function session(cImage, dImage, lines, timeoutMs) {
+// DOSBox-X: runs the autoexec lines on the two images and returns the console text
+// between the markers; the images are read back in place. The emulator's exit event
+// cannot be relied on, so the end marker ends the session.
+async function sessionX(cImage, dImage, lines, timeoutMs) {
   const conf = [
     '[sdl]', 'autolock=false', '[cpu]', 'cycles=max', '[dosbox]', 'memsize=16',
     '[autoexec]', '@echo off',
@@ -157,10 +158,35 @@ async function session(cImage, dImage, lines, timeoutMs) {
   return text;
 }
 
+// Debian's DOSBox, headless: SDL's dummy drivers need no display and no sound device.
+// The images are mounted in place (FAT hard disk, floppies) and the session ends with
+// the autoexec's "exit"; its own messages go to its log, the programs' output to the
+// files the lines redirect it to.
+function sessionDosbox(dir, drives, lines, timeoutMs) {
+  const conf = [
+    '[sdl]', 'autolock=false', '[cpu]', 'cycles=max', '[mixer]', 'nosound=true',
+    '[dosbox]', 'memsize=16', '[autoexec]', '@echo off',
+    ...drives.map(([letter, file, type]) => `imgmount ${letter} ${file} -t ${type}${type === 'hdd' ? ' -fs fat' : ''}`),
+    ...lines, 'exit', '',
+  ].join('\r\n');
+  const confFile = path.join(dir, 'dosbox.conf');
+  fs.writeFileSync(confFile, conf, 'latin1');
+  const env = { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' };
+  return new Promise((resolve, reject) => {
+    execFile('dosbox', ['-conf', confFile, '-noconsole', '-exit'],
+      { cwd: dir, env, timeout: timeoutMs, encoding: 'latin1', maxBuffer: 1 << 22 },
+      (e, stdout, stderr) => {
+        if (e) reject(new Error(`DOSBox failed (${e.signal || e.code}): ${stdout}${stderr}`));
+        else resolve(stdout);
+      });
+  });
+}
+
 function tempDir(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
 
 module.exports = {
-  makeHardDisk, makeFloppy, put, mkdir, readTree, freeBytes, session, mtools, tempDir, utc,
+  makeHardDisk, makeFloppy, put, mkdir, readTree, freeBytes, sessionX, sessionDosbox, mtools,
+  tempDir, utc,
 };

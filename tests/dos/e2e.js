@@ -1,11 +1,13 @@
 // The DOS end-to-end tests: every scenario of tests/scenarios (and the DOS-only ones of
-// tests/dos/scenarios) run through KEEPUP.EXE or REDATER.EXE under DOSBox-X.
+// tests/dos/scenarios) run through KEEPUP.EXE or REDATER.EXE under DOSBox-X and under
+// Debian's DOSBox 0.74, which cover each other's gaps.
 //
-//   node e2e.js --bin BUILD-DOS/bin [--jobs N] [--list] [NAME...]
+//   node e2e.js --bin BUILD-DOS/bin [--emulator dosbox-x|dosbox]... [--jobs N] [--list] [NAME...]
 //
-// Without names it runs every scenario that is not marked "only: host". Prints one line
-// per scenario and the differences of each failure; the exit code is 1 on any failure.
-// DOS_KEEP=1 keeps each scenario's images and records; DOS_SHOW=1 prints its console.
+// Without names it runs every scenario that is not marked "only: host", on every
+// emulator (DOSBox-X first) unless --emulator picks some. Prints one line per scenario
+// and the differences of each failure; the exit code is 1 on any failure.
+// DOS_KEEP=1 keeps each scenario's images and records; DOS_SHOW=1 prints its output.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -15,12 +17,48 @@ const dos = require('./dosrun');
 const { execFileSync } = require('child_process');
 
 const sharedDir = path.join(__dirname, '..', 'scenarios');
-// What DOSBox-X does not do as DOS does: these scenarios are skipped here, with the
-// reason, and stay proved by the host build.
-const emulatorGaps = {
-  keepup_read_only_list_file: 'DOSBox-X truncates a read-only file on create (3Ch)',
-  redater_read_only_file_skipped_but_counted: 'DOSBox-X opens a read-only file for writing (3D02h)',
+
+// What each emulator can show, in one place:
+//   stamps    INT 21h 5701h sets a file's stamp; without it the "stamp:" checks are
+//             left out (every other file is still held to its old stamp)
+//   redirect  the program's standard output can go to a file: the output is then read
+//             from E:\OUT.TXT (exact bytes), else cut out of the emulator's console
+//             (exact for ASCII only); scenarios with "stdout-free:" need it
+//   disks     what drives D: and E: (those the emulator writes besides C:) are made
+//             as: "floppy" (FAT12) or "hdd" (FAT16, as C: always is)
+//   gaps      scenarios skipped there, with the reason; the host build proves them
+const emulators = {
+  'dosbox-x': {
+    title: 'DOSBox-X (npm emulators)',
+    stamps: true,
+    // A redirected program's end crashes this build (see DOS-NOTES).
+    redirect: false,
+    disks: 'floppy',
+    gaps: {
+      keepup_read_only_list_file: 'DOSBox-X truncates a read-only file on create (3Ch)',
+      redater_read_only_file_skipped_but_counted: 'DOSBox-X opens a read-only file for writing (3D02h)',
+    },
+  },
+  dosbox: {
+    title: "Debian's DOSBox 0.74",
+    // 5701h answers success and changes nothing.
+    stamps: false,
+    redirect: true,
+    // Its FAT12 driver corrupts the allocation table when it writes files.
+    disks: 'hdd',
+    gaps: {
+      keepup_read_only_list_file: 'DOSBox truncates a read-only file on create (3Ch)',
+      redater_read_only_file_skipped_but_counted: 'DOSBox opens a read-only file for writing (3D02h)',
+    },
+  },
 };
+
+// Why a scenario cannot run on an emulator, or null.
+function gap(emu, s) {
+  if (emu.gaps[s.name]) return emu.gaps[s.name];
+  if (s.stdoutFree !== null && !emu.redirect) return 'needs standard output redirected to a file';
+  return null;
+}
 const ownDir = path.join(__dirname, 'scenarios');
 
 function contentOf(size) {
@@ -216,7 +254,7 @@ function diffText(want, got) {
 const sameStamp = (mtime, stamp) => Math.abs(mtime.getTime() - dos.utc(stamp).getTime()) < 1000;
 const show = (d) => d.toISOString().replace('T', ' ').slice(0, 19);
 
-async function runScenario(s, bin, facts) {
+async function runScenario(s, bin, facts, emu) {
   const problems = [...s.errors];
   if (problems.length) return problems;
   const scratch = dos.tempDir(`dos-${s.name}-`);
@@ -224,7 +262,8 @@ async function runScenario(s, bin, facts) {
     const cFile = path.join(scratch, 'c.img');
     const dFile = path.join(scratch, 'd.img');
     const c = dos.makeHardDisk(cFile, Math.max(4096, Math.ceil(totalBytes(s) / 1024 * 1.1) + 1024));
-    const d = dos.makeFloppy(dFile);
+    const disk = (file) => (emu.disks === 'hdd' ? dos.makeHardDisk(file, 4096) : dos.makeFloppy(file));
+    const d = disk(dFile);
     fill(c, tree(s, fs.readFileSync(path.join(bin, 'PKZIP.EXE'))), '', scratch);
     if (s.diskFree !== null) leaveFree(c, s.diskFree, scratch);
 
@@ -241,7 +280,28 @@ async function runScenario(s, bin, facts) {
 
 
     const fault = s.fault ? ` ${s.fault.words.join(' ')}` : '';
-    const stdout = await dos.session(cFile, dFile, [`D:\\RUN.EXE D:\\JOB.TXT D:\\RESULT.TXT${fault}`], 60000);
+    const command = `D:\\RUN.EXE D:\\JOB.TXT D:\\RESULT.TXT${fault}`;
+    // The output as the program wrote it, and the room its file had (stdout-free:).
+    let stdout;
+    let outFree = null;
+    if (emu.redirect) {
+      const e = disk(path.join(scratch, 'e.img'));
+      if (s.stdoutFree !== null) {
+        leaveFree(e, s.stdoutFree, scratch);
+        outFree = dos.freeBytes(e);
+      }
+      const log = await dos.sessionDosbox(scratch,
+        [['c', 'c.img', 'hdd'], ['d', 'd.img', emu.disks], ['e', 'e.img', emu.disks]],
+        [`${command} > E:\\OUT.TXT`], 30000);
+      const out = dos.readTree(e, path.join(scratch, 'e')).get('\\OUT.TXT');
+      if (!out) {
+        problems.push(`no output file E:\\OUT.TXT; DOSBox said:\n${log}`);
+        return problems;
+      }
+      stdout = fs.readFileSync(out.host, 'latin1');
+    } else {
+      stdout = await dos.sessionX(cFile, dFile, [command], 60000);
+    }
 
     if (process.env.DOS_SHOW) console.log(stdout);
     const cTree = dos.readTree(c, path.join(scratch, 'c'));
@@ -259,7 +319,13 @@ async function runScenario(s, bin, facts) {
     if (s.exit !== null && exit !== s.exit) problems.push(`exit code: want ${s.exit}, got ${exit}`);
     problems.push(...faultProblems(s, got));
     if (s.stdout !== null) {
-      const want = expectedStdout(s, s.reportAt ? reportLocation(bin, s.program, s.reportAt) : '@where');
+      let want = expectedStdout(s, s.reportAt ? reportLocation(bin, s.program, s.reportAt) : '@where');
+      if (outFree !== null) {
+        // Only the whole 128-byte blocks that fitted reached the disk.
+        const kept = Math.floor(outFree / 128) * 128;
+        if (want.length <= kept) problems.push(`the output (${want.length} bytes) fits in the ${outFree} bytes free`);
+        want = want.slice(0, kept);
+      }
       if (stdout !== want) problems.push(`stdout differs:\n${diffText(want, stdout)}`);
     }
 
@@ -273,7 +339,7 @@ async function runScenario(s, bin, facts) {
       if (!fs.readFileSync(got.host).equals(contentOf(f.size))) problems.push(`${f.path}: size or contents changed`);
       if (!stamped.has(up(f.path)) && !sameStamp(got.mtime, f.stamp)) problems.push(`${f.path}: stamp changed to ${show(got.mtime)}`);
     }
-    for (const [p, stamp] of stamped) {
+    for (const [p, stamp] of emu.stamps ? stamped : []) {
       const got = cTree.get(p);
       if (!got) problems.push(`${p}: missing, want stamp ${stamp}`);
       else if (!sameStamp(got.mtime, stamp)) problems.push(`${p}: stamp ${show(got.mtime)}, want ${show(dos.utc(stamp))}`);
@@ -315,27 +381,9 @@ async function runScenario(s, bin, facts) {
   }
 }
 
-async function main() {
-  const args = process.argv.slice(2);
-  let bin = null;
-  let jobs = 4;
-  let list = false;
-  const names = [];
-  for (let i = 0; i < args.length; ++i) {
-    if (args[i] === '--bin') bin = args[++i];
-    else if (args[i] === '--jobs') jobs = Number(args[++i]);
-    else if (args[i] === '--list') list = true;
-    else names.push(args[i]);
-  }
-  const all = scenarios.load([sharedDir, ownDir]).filter((s) => s.only !== 'host');
-  if (list) {
-    for (const s of all) console.log(s.name);
-    return 0;
-  }
-  if (!bin) throw new Error('usage: node e2e.js --bin BUILD-DOS/bin [--jobs N] [NAME...]');
-  const chosen = names.length ? all.filter((s) => names.includes(s.name)) : all;
-  if (names.length && chosen.length !== names.length) throw new Error(`unknown scenario among ${names.join(' ')}`);
-
+async function runOn(key, chosen, bin, jobs) {
+  const emu = emulators[key];
+  console.log(`---- ${emu.title}`);
   let failed = 0;
   let skipped = 0;
   let next = 0;
@@ -343,29 +391,62 @@ async function main() {
   const worker = async () => {
     while (next < chosen.length) {
       const s = chosen[next++];
-      if (emulatorGaps[s.name]) {
+      const why = gap(emu, s);
+      if (why) {
         ++skipped;
-        console.log(`skip ${s.name}: ${emulatorGaps[s.name]}`);
+        console.log(`skip ${key}: ${s.name}: ${why}`);
         continue;
       }
       let problems;
       try {
-        problems = await runScenario(s, bin, facts);
+        problems = await runScenario(s, bin, facts, emu);
       } catch (e) {
         problems = [String(e && e.stack || e)];
       }
       if (problems.length) {
         ++failed;
-        console.log(`FAIL ${s.name} (${s.source})\n${problems.join('\n')}`);
+        console.log(`FAIL ${key}: ${s.name} (${s.source})\n${problems.join('\n')}`);
       } else {
-        console.log(`ok   ${s.name}`);
+        console.log(`ok   ${key}: ${s.name}`);
       }
     }
   };
   await Promise.all(Array.from({ length: Math.max(1, jobs) }, worker));
-  for (const f of facts) console.log(`note ${f}`);
-  console.log(`${chosen.length - failed - skipped} of ${chosen.length} scenarios passed on DOS, ${skipped} skipped`);
-  return failed ? 1 : 0;
+  for (const f of facts) console.log(`note ${key}: ${f}`);
+  const summary = `${key}: ${chosen.length - failed - skipped} of ${chosen.length} scenarios passed, ${skipped} skipped`;
+  console.log(summary);
+  return { failed, summary };
+}
+
+async function main() {
+  const args = process.argv.slice(2);
+  let bin = null;
+  let jobs = 4;
+  let list = false;
+  const names = [];
+  const picked = [];
+  for (let i = 0; i < args.length; ++i) {
+    if (args[i] === '--bin') bin = args[++i];
+    else if (args[i] === '--jobs') jobs = Number(args[++i]);
+    else if (args[i] === '--list') list = true;
+    else if (args[i] === '--emulator') picked.push(args[++i]);
+    else names.push(args[i]);
+  }
+  const all = scenarios.load([sharedDir, ownDir]).filter((s) => s.only !== 'host');
+  if (list) {
+    for (const s of all) console.log(s.name);
+    return 0;
+  }
+  const usage = 'usage: node e2e.js --bin BUILD-DOS/bin [--emulator dosbox-x|dosbox]... [--jobs N] [NAME...]';
+  if (!bin) throw new Error(usage);
+  for (const key of picked) if (!emulators[key]) throw new Error(`unknown emulator ${key}; ${usage}`);
+  const chosen = names.length ? all.filter((s) => names.includes(s.name)) : all;
+  if (names.length && chosen.length !== names.length) throw new Error(`unknown scenario among ${names.join(' ')}`);
+
+  const results = [];
+  for (const key of picked.length ? picked : Object.keys(emulators)) results.push(await runOn(key, chosen, bin, jobs));
+  if (results.length > 1) for (const r of results) console.log(r.summary);
+  return results.some((r) => r.failed) ? 1 : 0;
 }
 
 main().then((code) => process.exit(code), (e) => { console.error(e); process.exit(2); });

@@ -110,6 +110,21 @@ void SetClock(StrView line)
     r.edx = second << 8 | 50;  // mid-second: the clock reads back the second set
     if (Call(0x2D00, r) != 0 || uint8_t(r.eax) != 0)
         Fail("the time was refused");
+    // DOSBox 0.74 answers 2Dh with success and keeps its time, which it reads from the
+    // BIOS tick count (1193182 / 65536 ticks a second): then the count is set instead,
+    // to the middle of the second, as DOS's clock driver would set it.
+    r = Regs(0);
+    Call(0x2C00, r);
+    if ((r.ecx & 0xFFFF) != (hour << 8 | minute) || (r.edx >> 8 & 0xFF) != second) {
+        uint32_t halves = ((hour * 60 + minute) * 60 + second) * 2 + 1;
+        uint32_t ticks = halves * 9 + halves * 13534 / 131072;  // halves * 1193182 / 131072
+        asm volatile("int $0x1a" : : "a"(uint16_t(0x0100)), "c"(uint16_t(ticks >> 16)),
+                     "d"(uint16_t(ticks)) : "memory", "cc");
+        r = Regs(0);
+        Call(0x2C00, r);
+        if ((r.ecx & 0xFFFF) != (hour << 8 | minute) || (r.edx >> 8 & 0xFF) != second)
+            Fail("the time did not take");
+    }
 }
 
 void ChangeDir(StrView dir)
