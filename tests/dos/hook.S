@@ -23,6 +23,11 @@
 //            retry and abort let the call go on to DOS unchanged. The answer, and
 //            whether the handler kept SS, SP, DS, ES, BX, CX and DX as DOS demands,
 //            are recorded.
+//   a nearly full disk  writes to one handle store no more than a given number of
+//            bytes in all, as DOS on a disk with that much room: a write that does
+//            not fit stores what fits and returns that count, without an error.
+//            (DOSBox 0.74 reports every write on a full FAT image as complete and
+//            writes past the disk's end, so its disks cannot show this.)
 //   every exit  at the program's 4Ch the hook compares the INT 23h and 24h vectors
 //            with those before the run: the program must have put back what it
 //            took before it ends (DOS itself restores them afterwards from the
@@ -42,6 +47,8 @@ RunnerHook:
     je      .Lexit
     cmpb    %cs:CritFunction, %ah
     je      .Lcritical
+    cmpb    $0x40, %ah
+    je      .Lwrite
     cmpb    $0x4E, %ah
     je      .Lsearch
     cmpb    $0x4F, %ah
@@ -148,6 +155,30 @@ RunnerHook:
 4:  popw    %bp
     jmp     .Lchain
 
+// ---- A nearly full disk -------------------------------------------------------------
+.Lwrite:
+    cmpw    %cs:RoomHandle, %bx
+    jne     .Lchain
+    cmpw    %cs:Room, %cx
+    ja      1f
+    subw    %cx, %cs:Room           // it fits: on to DOS
+    jmp     .Lchain
+1:  cmpw    $0, %cs:Room
+    jne     2f
+    xorw    %ax, %ax                // no room: nothing stored, and no error
+    pushw   %bp
+    movw    %sp, %bp
+    andw    $0xFFFE, 6(%bp)
+    popw    %bp
+    iret
+2:  pushw   %cx                     // what fits goes to DOS, the caller keeps its CX
+    movw    %cs:Room, %cx
+    movw    $0, %cs:Room
+    pushf
+    lcallw  *%cs:HookOldInt21
+    popw    %cx
+    lretw   $2                      // with DOS's flags
+
 // ---- Every exit ---------------------------------------------------------------------
 .Lexit:
     pushw   %ax
@@ -194,7 +225,7 @@ Trace:
     .data
     .globl HookOldInt21, HookSaved, BreakCountdown, CritCountdown, CritFunction
     .globl CritHandle, CritError, CritFlags, HookAnswer, HookKept, HookVectorsChanged
-    .globl HookTracing, HookTrace, HookTraceLen
+    .globl HookTracing, HookTrace, HookTraceLen, RoomHandle, Room
     .set HookTraceMax, 32
 HookOldInt21:       .long 0
 HookSaved:          .long 0, 0      // vectors 23h and 24h before the run
@@ -202,6 +233,8 @@ BreakCountdown:     .word 0         // 0: no Ctrl-C
 CritCountdown:      .word 0         // 0: no critical error
 CritHandle:         .word 0
 CritError:          .word 0
+RoomHandle:         .word 0xFFFF    // no handle has this number
+Room:               .word 0
 CritFunction:       .byte 0xFF      // no DOS function has this number
 CritFlags:          .byte 0
 HookAnswer:         .byte 0xFF

@@ -15,6 +15,8 @@
 //   CRIT function handle n error ah  a critical error at the nth call of the function
 //                                    (hex) to the handle (decimal; F = any above 2,
 //                                    * = any) with DI = error and AH = ah (hex)
+//   ROOM handle bytes                writes to the handle (decimal) store no more
+//                                    than that many bytes in all: a nearly full disk
 // The result file receives the exit code in decimal, then lines name=value:
 //   vectors=kept|changed   INT 23h and 24h at the program's exit against before
 //   answer=n kept=yes|no   the INT 24h handler's answer; whether it kept the registers
@@ -27,7 +29,7 @@ void RunnerHook();
 void RunnerBreak();
 extern uint32_t HookOldInt21;
 extern uint32_t HookSaved[2];
-extern uint16_t BreakCountdown, CritCountdown, CritHandle, CritError;
+extern uint16_t BreakCountdown, CritCountdown, CritHandle, CritError, RoomHandle, Room;
 extern uint8_t CritFunction, CritFlags, HookAnswer, HookKept, HookVectorsChanged, HookTracing;
 extern uint16_t HookTrace[], HookTraceLen;
 }
@@ -182,7 +184,7 @@ uint16_t MakeEnvironment()
 
 // Paragraphs of the block that the program's header asks for: prefix, image and the
 // minimum extra allocation. The image counts the bytes of the last page, as MS-DOS
-// does; DOSBox-X takes whole pages (pages) and so gives up to 31 paragraphs more.
+// does; DOSBox (both) takes whole pages (pages) and so gives up to 31 paragraphs more.
 uint16_t LoadBlock(const AsciiPath& program, uint16_t& pages)
 {
     DosRegs r = Regs(0);
@@ -217,7 +219,11 @@ void HoldBack(const AsciiPath& program, uint32_t heap)
     if (size < pages)
         Fail("heap too small: the program would not load");
     uint16_t room = Allocate(EnvironmentRoom);
-    Allocate(1);  // the guard, so that the two free blocks never merge
+    // The guard, so that the two free blocks never merge, must lie right above the
+    // room: holes lower down (DOSBox 0.74 leaves a paragraph free below the runner)
+    // take one-paragraph blocks first, which stay taken.
+    while (Allocate(1) != room + EnvironmentRoom + 1) {
+    }
     uint16_t block = Allocate(size);
     Allocate(Largest());
     Free(block);
@@ -335,6 +341,9 @@ extern "C" void ProgramEntry()
         CritCountdown = uint16_t(Decimal(word()));
         CritError = uint16_t(Decimal(word()));
         CritFlags = uint8_t(Hex(word()));
+    } else if (Equal(fault, View("ROOM"))) {
+        RoomHandle = uint16_t(Decimal(word()));
+        Room = uint16_t(Decimal(word()));
     } else if (fault.Len != 0) {
         Fail("unknown fault");
     }
