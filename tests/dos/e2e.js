@@ -17,22 +17,30 @@ const dos = require('./dosrun');
 const { execFileSync } = require('child_process');
 
 const sharedDir = path.join(__dirname, '..', 'scenarios');
+const ownDir = path.join(__dirname, 'scenarios');
 
 // What each emulator can show, in one place:
 //   stamps    INT 21h 5701h sets a file's stamp; without it the "stamp:" checks are
 //             left out (every other file is still held to its old stamp)
-//   redirect  the program's standard output can go to a file: the output is then read
-//             from E:\OUT.TXT (exact bytes), else cut out of the emulator's console
-//             (exact for ASCII only); scenarios with "stdout-free:" need it
+//   redirect  the program's standard output can go to a file: it then always does, and
+//             is read from E:\OUT.TXT (exact bytes); else it is cut out of the
+//             emulator's console (exact for ASCII only). Scenarios with "stdout-room:"
+//             need a file, those with a critical error on handle 1 the console
+//   fullDisk  a write on a full disk stores what fits and says so ("disk-free:")
+//   bareNames a search gives a name without extension as DOS does ("README", not
+//             "README."); without it, scenarios with such a file are left out
 //   disks     what drives D: and E: (those the emulator writes besides C:) are made
 //             as: "floppy" (FAT12) or "hdd" (FAT16, as C: always is)
 //   gaps      scenarios skipped there, with the reason; the host build proves them
+//   command   the program it needs on the PATH, if any
 const emulators = {
   'dosbox-x': {
     title: 'DOSBox-X (npm emulators)',
     stamps: true,
     // A redirected program's end crashes this build (see DOS-NOTES).
     redirect: false,
+    fullDisk: true,
+    bareNames: true,
     disks: 'floppy',
     gaps: {
       keepup_read_only_list_file: 'DOSBox-X truncates a read-only file on create (3Ch)',
@@ -41,9 +49,14 @@ const emulators = {
   },
   dosbox: {
     title: "Debian's DOSBox 0.74",
+    command: 'dosbox',
     // 5701h answers success and changes nothing.
     stamps: false,
     redirect: true,
+    // On a full FAT image it reports every write as complete and writes past the end.
+    fullDisk: false,
+    // Its FAT driver puts a dot after every file name without extension.
+    bareNames: false,
     // Its FAT12 driver corrupts the allocation table when it writes files.
     disks: 'hdd',
     gaps: {
@@ -56,10 +69,12 @@ const emulators = {
 // Why a scenario cannot run on an emulator, or null.
 function gap(emu, s) {
   if (emu.gaps[s.name]) return emu.gaps[s.name];
-  if (s.stdoutFree !== null && !emu.redirect) return 'needs standard output redirected to a file';
+  if (s.stdoutRoom !== null && !emu.redirect) return 'needs standard output redirected to a file';
+  if (emu.redirect && s.fault && s.fault.kind === 'critical' && s.fault.words[2] === '1') return 'needs standard output on the console';
+  if (!emu.fullDisk && s.diskFree !== null) return 'a write on a full disk is not reported';
+  if (!emu.bareNames && s.files.some((f) => !f.path.slice(f.path.lastIndexOf('\\')).includes('.'))) return 'a search names a file without extension with a trailing dot';
   return null;
 }
-const ownDir = path.join(__dirname, 'scenarios');
 
 function contentOf(size) {
   const digits = Buffer.from('0123456789');
@@ -200,9 +215,9 @@ function totalBytes(s) {
 // ---- What the runner saw ------------------------------------------------------------
 
 // Every program puts back the Ctrl-C and critical-error entries before it ends. After a
-// Ctrl-C it writes nothing more, puts them back itself and ends with 255; an INT 24h
+// Ctrl-C it prints nothing more, puts them back itself and ends with 255; an INT 24h
 // handler answers as the scenario says (fail unless told) and keeps the registers.
-function faultProblems(s, got) {
+function faultProblems(s, got, emu) {
   const problems = [];
   if (got.vectors !== 'kept') problems.push(`INT 23h/24h at the program's exit: ${got.vectors}`);
   const after = (got.after || '').trim().split(/\s+/).filter(Boolean).map((c) => {
@@ -210,8 +225,10 @@ function faultProblems(s, got) {
     return { ah: ax >> 8, al: ax & 0xff, bx, text: c };
   });
   if (s.fault && s.fault.kind === 'break') {
+    // Output to a file: closing it writes out the buffered rest once (the output file
+    // shows that nothing new came); the console has nothing buffered at a line end.
     const writes = after.filter((c) => c.ah === 0x40 && (c.bx === 1 || c.bx === 2));
-    if (writes.length) problems.push(`console writes after the Ctrl-C: ${writes.map((c) => c.text).join(' ')}`);
+    if (writes.length > (emu.redirect ? 1 : 0)) problems.push(`console writes after the Ctrl-C: ${writes.map((c) => c.text).join(' ')}`);
     for (const v of [0x23, 0x24]) {
       if (!after.some((c) => c.ah === 0x25 && c.al === v)) problems.push(`INT ${v.toString(16)}h not put back after the Ctrl-C: ${got.after}`);
     }
@@ -230,7 +247,7 @@ function faultProblems(s, got) {
 // ---- One scenario ------------------------------------------------------------------
 
 // The block DOS loads a program into, from its header: prefix, image and minimum extra
-// allocation, the image in whole 512-byte pages as DOSBox-X counts it (so at most 31
+// allocation, the image in whole 512-byte pages as both DOSBoxes count it (so at most 31
 // paragraphs more than MS-DOS would give).
 function loadBlock(exe) {
   const h = fs.readFileSync(exe).subarray(0, 32);
@@ -281,15 +298,10 @@ async function runScenario(s, bin, facts, emu) {
 
     const fault = s.fault ? ` ${s.fault.words.join(' ')}` : '';
     const command = `D:\\RUN.EXE D:\\JOB.TXT D:\\RESULT.TXT${fault}`;
-    // The output as the program wrote it, and the room its file had (stdout-free:).
+    // The output as the program wrote it.
     let stdout;
-    let outFree = null;
     if (emu.redirect) {
       const e = disk(path.join(scratch, 'e.img'));
-      if (s.stdoutFree !== null) {
-        leaveFree(e, s.stdoutFree, scratch);
-        outFree = dos.freeBytes(e);
-      }
       const log = await dos.sessionDosbox(scratch,
         [['c', 'c.img', 'hdd'], ['d', 'd.img', emu.disks], ['e', 'e.img', emu.disks]],
         [`${command} > E:\\OUT.TXT`], 30000);
@@ -317,14 +329,14 @@ async function runScenario(s, bin, facts, emu) {
     const got = Object.fromEntries(recorded.map((l) => [l.slice(0, l.indexOf('=')), l.slice(l.indexOf('=') + 1)]));
     const exit = Number(exitLine);
     if (s.exit !== null && exit !== s.exit) problems.push(`exit code: want ${s.exit}, got ${exit}`);
-    problems.push(...faultProblems(s, got));
+    problems.push(...faultProblems(s, got, emu));
     if (s.stdout !== null) {
       let want = expectedStdout(s, s.reportAt ? reportLocation(bin, s.program, s.reportAt) : '@where');
-      if (outFree !== null) {
-        // Only the whole 128-byte blocks that fitted reached the disk.
-        const kept = Math.floor(outFree / 128) * 128;
-        if (want.length <= kept) problems.push(`the output (${want.length} bytes) fits in the ${outFree} bytes free`);
-        want = want.slice(0, kept);
+      if (s.stdoutRoom !== null) {
+        // What reached the disk before it was full; the rest of the block is the
+        // run's output as far as it went, for the reader.
+        if (want.length <= s.stdoutRoom) problems.push(`the output (${want.length} bytes) fits in the room of ${s.stdoutRoom}`);
+        want = want.slice(0, s.stdoutRoom);
       }
       if (stdout !== want) problems.push(`stdout differs:\n${diffText(want, stdout)}`);
     }
@@ -384,6 +396,15 @@ async function runScenario(s, bin, facts, emu) {
 async function runOn(key, chosen, bin, jobs) {
   const emu = emulators[key];
   console.log(`---- ${emu.title}`);
+  if (emu.command) {
+    try {
+      execFileSync('sh', ['-c', `command -v ${emu.command}`], { stdio: 'ignore' });
+    } catch (e) {
+      const summary = `${key}: ${emu.command} is not installed`;
+      console.log(`FAIL ${summary}`);
+      return { failed: 1, summary };
+    }
+  }
   let failed = 0;
   let skipped = 0;
   let next = 0;

@@ -1,11 +1,17 @@
 #!/bin/sh
-# The DOS end-to-end suite in one command:  tests/dos/run.sh [BUILD-DOS] [NAME...]
-# Installs the pinned emulator with "npm ci" (nothing else), checks the executables'
-# headers and runs the scenarios under DOSBox-X. Needs node, npm, mtools, dosfstools.
+# The DOS end-to-end suite in one command:
+#   tests/dos/run.sh [BUILD-DOS] [--emulator dosbox-x|dosbox] [NAME...]
+# Installs the pinned DOSBox-X with "npm ci" (nothing else), checks the executables'
+# headers and runs the scenarios under DOSBox-X, then under Debian's DOSBox 0.74;
+# --emulator picks one. Needs node, npm, mtools, dosfstools and dosbox.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
-build=$(cd "${1:-$here/../../build-dos}" && pwd)
-[ $# -gt 0 ] && shift
+build=$here/../../build-dos
+if [ $# -gt 0 ] && [ -d "$1" ]; then
+    build=$1
+    shift
+fi
+build=$(cd "$build" && pwd)
 cd "$here"
 npm ci --no-audit --no-fund --loglevel=error
 node header.js "$build"

@@ -25,7 +25,7 @@ function newScenario(name, source) {
     name, source, program: '', args: '', env: [], cwd: '\\', clock: [2026, 12, 22, 10, 30, 0],
     dirs: [], files: [], pkzips: [], exit: null, stamps: [], absent: [], contents: [],
     pkzipTail: null, pkzipList: null, pkzipRan: null, only: '', stdout: null, errors: [],
-    heap: null, diskFree: null, stdoutFree: null, fault: null, answer: null, reportAt: null,
+    heap: null, diskFree: null, stdoutRoom: null, fault: null, answer: null, reportAt: null,
   };
 }
 
@@ -33,7 +33,11 @@ function newScenario(name, source) {
 const dosKeys = {
   heap(s, v) { s.heap = Number(v); return /^\d+$/.test(v) && s.heap % 16 === 0; },
   'disk-free'(s, v) { s.diskFree = Number(v); return /^\d+$/.test(v); },
-  'stdout-free'(s, v) { s.stdoutFree = Number(v); return /^\d+$/.test(v); },
+  'stdout-room'(s, v) {
+    s.stdoutRoom = Number(v);
+    s.fault = { kind: 'room', words: ['ROOM', '1', v] };
+    return /^\d+$/.test(v) && s.stdoutRoom < 65536;
+  },
   break(s, v) { s.fault = { kind: 'break', words: ['BREAK', v] }; return /^[1-9]\d*$/.test(v); },
   critical(s, v) {
     const w = v.split(/\s+/);
