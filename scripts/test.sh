@@ -13,12 +13,12 @@ jobs=$(nproc)
 echo "== host build and tests"
 cmake --preset default -DBUILD_TESTING=ON >/dev/null
 cmake --build --preset default -j "$jobs"
-ctest --preset default -j "$jobs"
+ctest --preset default -j "$jobs" --timeout 300
 
 echo "== host tests under ASan and UBSan"
 cmake --preset asan -DBUILD_TESTING=ON >/dev/null
 cmake --build --preset asan -j "$jobs"
-ctest --preset asan -j "$jobs"
+ctest --preset asan -j "$jobs" --timeout 300
 
 echo "== fuzzers"
 cmake --preset fuzz >/dev/null

@@ -421,6 +421,13 @@ RunResult Sandbox::Run(const std::string& program, const std::vector<std::string
     std::vector<std::string> envText = {
         "DOSDRIVE=" + drive_, "TZ=UTC", "NO_FAKE_STAT=1", "PKZIP_STANDIN_DIR=" + records_,
     };
+    // A sanitized build's options reach the program too. Its test preset turns off the
+    // allocator's timed release to the system: the allocator would read the clock while
+    // holding a lock, before libfaketime has set itself up, and libfaketime's set-up
+    // allocates, which deadlocks.
+    for (const char* name : {"ASAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (const char* value = getenv(name))
+            envText.push_back(std::string(name) + "=" + value);
     for (const std::string& e : env) {
         size_t eq = e.find('=');
         std::string name = e.substr(0, eq);
