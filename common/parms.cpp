@@ -47,6 +47,17 @@ void TakeWindow(Str& text, const char* sequence, uint8_t width, Str& value, cons
     Delete(text, at, width);
 }
 
+// Three numbers of at least two digits each, joined by separator: 06/01/92, 14:30:08.
+Str PaddedFields(uint16_t first, uint16_t second, uint16_t third, char separator)
+{
+    Str text = ZeroPad(first, 2);
+    Append(text, separator);
+    Append(text, View(ZeroPad(second, 2)));
+    Append(text, separator);
+    Append(text, View(ZeroPad(third, 2)));
+    return text;
+}
+
 // The two-character field at a fixed position of an accepted date or time text.
 ParsedInt Field(const Str& text, uint8_t at) { return ParseInt(Copy(View(text), at, 2)); }
 
@@ -163,11 +174,7 @@ void ResolveDate()
         Moment.Year = today.Year;
         Moment.Month = today.Month;
         Moment.Day = today.Day;
-        parm = ZeroPad(today.Month, 2);
-        Append(parm, '/');
-        Append(parm, View(ZeroPad(today.Day, 2)));
-        Append(parm, '/');
-        Append(parm, View(ZeroPad(uint16_t(today.Year - 1900), 2)));
+        parm = PaddedFields(today.Month, today.Day, uint16_t(today.Year - 1900), '/');
         return;
     }
     ParsedInt month = Field(parm, 1);
@@ -189,11 +196,7 @@ void ResolveTime()
         Moment.Hour = now.Hour;
         Moment.Min = now.Min;
         Moment.Sec = now.Sec;
-        parm = ZeroPad(now.Hour, 2);
-        Append(parm, ':');
-        Append(parm, View(ZeroPad(now.Min, 2)));
-        Append(parm, ':');
-        Append(parm, View(ZeroPad(now.Sec, 2)));
+        parm = PaddedFields(now.Hour, now.Min, now.Sec, ':');
     } else {
         // The seconds and hundredths fields are always added before the test, and the
         // dump and the error message show the time in this form.
