@@ -1,5 +1,5 @@
 // Buffered text output on a DOS handle, shared by standard output and the list file.
-// A failed write makes the status sticky: later writes are skipped until it is read.
+// A failed write makes the status sticky: every later write is skipped.
 #pragma once
 
 #include <stdint.h>
