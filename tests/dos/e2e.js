@@ -8,6 +8,7 @@
 // emulator (DOSBox-X first) unless --emulator picks some. Prints one line per scenario
 // and the differences of each failure; the exit code is 1 on any failure.
 // DOS_KEEP=1 keeps each scenario's images and records; DOS_SHOW=1 prints its output.
+// Required as a module (bench/dos.js) it runs nothing and lends runScenario.
 'use strict';
 const fs = require('fs');
 const path = require('path');
@@ -271,7 +272,10 @@ function diffText(want, got) {
 const sameStamp = (mtime, stamp) => Math.abs(mtime.getTime() - dos.utc(stamp).getTime()) < 1000;
 const show = (d) => d.toISOString().replace('T', ' ').slice(0, 19);
 
-async function runScenario(s, bin, facts, emu) {
+// seen, when given, receives what the run showed: the console (stdout), the exit code
+// and, when the stand-in PKZIP ran under KEEPUP, its memory record in paragraphs
+// (memory: { largest, kept, block }).
+async function runScenario(s, bin, facts, emu, seen = null) {
   const problems = [...s.errors];
   if (problems.length) return problems;
   const scratch = dos.tempDir(`dos-${s.name}-`);
@@ -328,6 +332,7 @@ async function runScenario(s, bin, facts, emu) {
     const [exitLine, ...recorded] = result.trim().split(/\r?\n/);
     const got = Object.fromEntries(recorded.map((l) => [l.slice(0, l.indexOf('=')), l.slice(l.indexOf('=') + 1)]));
     const exit = Number(exitLine);
+    if (seen) Object.assign(seen, { stdout, exit });
     if (s.exit !== null && exit !== s.exit) problems.push(`exit code: want ${s.exit}, got ${exit}`);
     problems.push(...faultProblems(s, got, emu));
     if (s.stdout !== null) {
@@ -383,6 +388,7 @@ async function runScenario(s, bin, facts, emu) {
     if (memory !== null && s.program === 'keepup') {
       const [largest, kept] = memory.trim().split(' ').map(Number);
       const block = loadBlock(path.join(bin, exe));
+      if (seen) seen.memory = { largest, kept, block };
       facts.push(`${s.name}: KEEPUP kept ${kept} paragraphs (load block ${block}), PKZIP found ${largest} free`);
       if (kept > block) problems.push(`KEEPUP kept ${kept} paragraphs while PKZIP ran; its load block is ${block}`);
     }
@@ -439,6 +445,10 @@ async function runOn(key, chosen, bin, jobs) {
   return { failed, summary };
 }
 
+function loadScenarios() {
+  return scenarios.load([sharedDir, ownDir]);
+}
+
 async function main() {
   const args = process.argv.slice(2);
   let bin = null;
@@ -453,7 +463,7 @@ async function main() {
     else if (args[i] === '--emulator') picked.push(args[++i]);
     else names.push(args[i]);
   }
-  const all = scenarios.load([sharedDir, ownDir]).filter((s) => s.only !== 'host');
+  const all = loadScenarios().filter((s) => s.only !== 'host');
   if (list) {
     for (const s of all) console.log(s.name);
     return 0;
@@ -470,4 +480,8 @@ async function main() {
   return results.some((r) => r.failed) ? 1 : 0;
 }
 
-main().then((code) => process.exit(code), (e) => { console.error(e); process.exit(2); });
+if (require.main === module) {
+  main().then((code) => process.exit(code), (e) => { console.error(e); process.exit(2); });
+}
+
+module.exports = { emulators, runScenario, loadScenarios };
