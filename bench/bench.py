@@ -9,8 +9,10 @@ usage: bench.py BIN_DIR WORK_DIR
 BENCH_ROUNDS (default 5) sets how many times each side of a comparison runs; the two
 sides take turns, so that both see the same state of the page cache.
 """
+import json
 import os
 import re
+import shutil
 import statistics
 import subprocess
 import sys
@@ -104,6 +106,27 @@ def profile(calls, tree):
             % (total / entries, meta / entries, calls.get("write", 0) / entries, dirs / tree.dirs))
 
 
+def dos_measure(root):
+    """The figures of bench/dos.js under DOSBox-X, or the reason they are missing
+    (BENCH_DOS_SKIP: one that run.sh found)."""
+    if os.environ.get("BENCH_DOS_SKIP"):
+        return None, "skipped: %s" % os.environ["BENCH_DOS_SKIP"]
+    missing = [t for t in ("node", "mcopy", "mkfs.fat") if shutil.which(t) is None]
+    if missing:
+        return None, "skipped: needs %s" % ", ".join(missing)
+    if not os.path.isdir(os.path.join(root, "tests", "dos", "node_modules", "emulators")):
+        return None, "skipped: DOSBox-X not installed (npm ci in tests/dos)"
+    bins = os.path.join(root, "build-dos", "bin")
+    if not all(os.path.exists(os.path.join(bins, f)) for f in ("KEEPUP.EXE", "RUN.EXE", "PKZIP.EXE")):
+        return None, "skipped: build-dos/ not built (cmake --preset dos)"
+    done = subprocess.run(["node", os.path.join(root, "bench", "dos.js"), bins],
+                          capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.stderr.write(done.stderr)
+        return None, "FAILED: %s" % (done.stderr.strip().splitlines() or ["no output"])[0]
+    return json.loads(done.stdout), None
+
+
 def dos_rows(root):
     rows = []
     bins = os.path.join(root, "build-dos", "bin")
@@ -111,9 +134,38 @@ def dos_rows(root):
         path = os.path.join(bins, exe)
         size = "%d bytes" % os.path.getsize(path) if os.path.exists(path) else "not built (cmake --preset dos)"
         rows.append(("DOS: %s size" % exe, size, ""))
-    note = "needs the DOS suite (tests/dos/), not measured yet"
-    rows.append(("DOS: KEEPUP resident during PKZIP", note, ""))
-    rows.append(("DOS: directories queued in 640 KB vs ideal", note, ""))
+    got, why = dos_measure(root)
+    if got is None:
+        rows.append(("DOS: KEEPUP resident during PKZIP", why, ""))
+        rows.append(("DOS: directories queued in 640 KB vs ideal", why, ""))
+        return rows
+
+    mem = got["memory"]
+    free = mem["largest"] * 16
+    rows.append(("DOS: KEEPUP resident during PKZIP",
+                 "%d vs %d paragraphs load block (image + minimum); PKZIP got %d paragraphs = %d bytes free"
+                 % (mem["kept"], mem["block"], mem["largest"], free),
+                 "met" if mem["kept"] <= mem["block"] else "MISSED"))
+
+    # Measured at small heaps; a capacity of exactly floor(heap / node) at each one
+    # means no per-node overhead and no fixed cost, so it scales to any heap.
+    node = got["nodeBytes"]
+    points = got["capacity"]
+    linear = all(p["queued"] == p["heap"] // node for p in points)
+    if linear:
+        extrapolated = free // node
+    else:  # the measured bytes per node between the smallest and the largest heap
+        a, b = points[0], points[-1]
+        per_node = (b["heap"] - a["heap"]) / (b["queued"] - a["queued"])
+        extrapolated = int(b["queued"] + (free - b["heap"]) / per_node)
+    rows.append(("DOS: directories queued in 640 KB vs ideal",
+                 "%d vs %d ideal (%d free bytes / %d-byte nodes; extrapolated from the measured linear capacity)"
+                 % (extrapolated, free // node, free, node),
+                 "met" if extrapolated == free // node else "MISSED"))
+    for p in points:
+        rows.append(("  queued in a %d-byte heap" % p["heap"],
+                     "%d vs %d ideal (measured)" % (p["queued"], p["heap"] // node),
+                     "" if p["queued"] == p["heap"] // node else "DIFFER"))
     return rows
 
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The benchmarks: builds the host programs, makes the trees once in build-bench/ and
-# prints the table of bench/bench.py. Not part of the tests: its figures are timings.
+# prints the table of bench/bench.py (with the DOS rows: build-dos/ under DOSBox-X).
+# Not part of the tests: its figures are timings.
 #   BENCH_ROUNDS=N   runs per side of each comparison (default 5)
 #   BENCH_FRESH=1    makes the trees again
 set -euo pipefail
@@ -10,6 +11,18 @@ work=$root/build-bench
 
 cmake --preset default >/dev/null
 cmake --build build -j "$(nproc)" --target keepup redater >/dev/null
+
+# The DOS rows run under DOSBox-X (tests/dos's npm package); bench.py skips them, and
+# says why, when node, mtools, the emulator or a fresh DOS build are missing.
+export BENCH_DOS_SKIP=""
+if ! command -v node >/dev/null || ! command -v npm >/dev/null || ! command -v mcopy >/dev/null; then
+    BENCH_DOS_SKIP="needs node, npm and mtools"
+elif ! { cmake --preset dos && cmake --build build-dos -j "$(nproc)"; } >/dev/null 2>&1; then
+    BENCH_DOS_SKIP="the DOS build failed (cmake --preset dos)"
+elif [[ ! -d tests/dos/node_modules/emulators ]] &&
+     ! (cd tests/dos && npm ci --no-audit --no-fund --loglevel=error); then
+    BENCH_DOS_SKIP="DOSBox-X could not be installed (npm ci in tests/dos)"
+fi
 
 mkdir -p "$work"
 make_tree() {  # name files dirs
