@@ -356,6 +356,17 @@ FilePlace ResolveFile(StrView path)
     return file;
 }
 
+uint16_t StatExisting(StrView path, FilePlace& file, struct stat& st)
+{
+    constexpr uint16_t FileNotFound = 2;
+    file = ResolveFile(path);
+    if (file.Status != 0)
+        return file.Status;
+    if (!file.Exists)
+        return FileNotFound;
+    return lstat(file.HostPath.c_str(), &st) == 0 ? 0 : StatusOf(errno);
+}
+
 std::string DosPathOf(const std::string& hostPath)
 {
     if (hostPath.compare(0, Root.size(), Root) != 0

@@ -52,6 +52,10 @@ struct FilePlace {
     uint8_t Type = 0;        // d_type of the existing entry
 };
 FilePlace ResolveFile(StrView path);
+// An existing entry by its DOS path, with its own status (links not followed): 0, the
+// resolution's status, 2 when it does not exist, or the host failure's status.
+struct stat;
+uint16_t StatExisting(StrView path, FilePlace& file, struct stat& st);
 
 // "C:\DIR\SUB" for a real host path on the drive (names through their DOS names),
 // empty when it lies off the drive or a component has vanished.

@@ -17,7 +17,7 @@ extern char** environ;
 namespace {
 
 constexpr uint8_t PathMax = 79, TailMax = 126;
-constexpr uint16_t FileNotFound = 2, AccessDenied = 5;
+constexpr uint16_t AccessDenied = 5;
 
 std::vector<std::string> WordsOf(StrView tail)
 {
@@ -58,14 +58,10 @@ int Spawn(const std::string& path, const std::vector<std::string>& words, pid_t&
 
 uint16_t Run(StrView path, StrView tail)
 {
-    FilePlace file = ResolveFile(Copy(path, 1, PathMax));
-    if (file.Status != 0)
-        return file.Status;
-    if (!file.Exists)
-        return FileNotFound;
+    FilePlace file;
     struct stat st;
-    if (lstat(file.HostPath.c_str(), &st) != 0)
-        return StatusOf(errno);
+    if (uint16_t status = StatExisting(Copy(path, 1, PathMax), file, st))
+        return status;
     if (!S_ISREG(st.st_mode))
         return AccessDenied;  // a directory, or a link that is not followed
     pid_t pid;

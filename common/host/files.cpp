@@ -88,14 +88,10 @@ uint16_t DosClose(DosHandle handle)
 uint16_t DosErase(StrView path)
 {
     CheckBreak();
-    FilePlace file = ResolveFile(path);
-    if (file.Status != 0)
-        return file.Status;
-    if (!file.Exists)
-        return FileNotFound;
+    FilePlace file;
     struct stat st;
-    if (lstat(file.HostPath.c_str(), &st) != 0)
-        return StatusOf(errno);
+    if (uint16_t status = StatExisting(path, file, st))
+        return status;
     if (S_ISDIR(st.st_mode) || ReadOnly(st))
         return AccessDenied;
     ForgetDirs();
