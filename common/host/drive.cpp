@@ -14,6 +14,7 @@
 
 #include "dos.h"
 #include "hostio.h"
+#include "readahead.h"
 
 namespace {
 
@@ -272,6 +273,7 @@ void ForgetDirs()
     Recent.clear();
     CachedNames = 0;
     LastDir.Valid = false;
+    ForgetAhead();
 }
 
 DirPlace ResolveDir(StrView path)

@@ -1,8 +1,9 @@
 // Directory searches. DosFindFirst reads the directory afresh and sorts it by DOS
 // name, so every run returns the same entries in the same order. Each entry returned
-// costs one fstatat at most ("." the directory's own fstat, made once when needed); a
-// NameFirst search stats only directories and entries whose d_type says nothing, and
-// a file when DosFindDetails asks. A small table holds the open searches, so that
+// costs one fstatat at most ("." the directory's own fstat, made once when needed),
+// unless a breadth-first walk had it read ahead (readahead.h); a NameFirst search
+// stats only directories and entries whose d_type says nothing, and a file when
+// DosFindDetails asks, so a file removed in between is not offered. A small table holds the open searches, so that
 // searches of different DirEntry records (the walker's, the locator's) can run side by
 // side.
 #include "search.h"
@@ -17,6 +18,7 @@
 #include "dos.h"
 #include "drive.h"
 #include "hostio.h"
+#include "readahead.h"
 
 uint16_t LastDosError = 0;
 
@@ -37,6 +39,8 @@ struct HostSearch {
     const char* Current = nullptr; // host name of the entry last returned
     bool Complete = true;          // its Time, Size and read-only bit are filled
     DirTablePtr Table;
+    std::string HostDir;
+    std::shared_ptr<const AheadDir> Ahead;  // stats read ahead, or null
     FcbPattern Pattern;
     uint8_t Attrs = 0;
     size_t Next = 0;               // 0 ".", 1 "..", then 2 + position in ByDos
@@ -172,6 +176,23 @@ void Give(HostSearch& s, DirEntry& entry, const struct stat* st, uint8_t attr, c
     LastDosError = 0;
 }
 
+// The stat of a name in the search's directory: read ahead, or made now.
+bool StatName(const HostSearch& s, const char* host, struct stat& st)
+{
+    if (s.Ahead != nullptr) {
+        const AheadStat* a = FindAhead(*s.Ahead, host);
+        if (a != nullptr && a->Found) {
+            st = {};
+            st.st_mode = a->Mode;
+            st.st_dev = a->Dev;
+            st.st_mtim.tv_sec = a->Mtime;
+            st.st_size = static_cast<off_t>(a->Size);
+            return true;
+        }
+    }
+    return Retry([&] { return fstatat(s.Fd, host, &st, AT_SYMLINK_NOFOLLOW); }) == 0;
+}
+
 // The current entry's stat: "." is the directory's own.
 bool StatCurrent(HostSearch& s, struct stat& st)
 {
@@ -181,7 +202,7 @@ bool StatCurrent(HostSearch& s, struct stat& st)
             st = *dir;
         return dir != nullptr;
     }
-    return Retry([&] { return fstatat(s.Fd, s.Current, &st, AT_SYMLINK_NOFOLLOW); }) == 0;
+    return StatName(s, s.Current, st);
 }
 
 // Moves the search on to its next wanted entry and fills the DirEntry with it.
@@ -211,11 +232,14 @@ void Advance(HostSearch& s, DirEntry& entry)
             Give(s, entry, nullptr, told, host, t.Dos[i].Text);
             return;
         }
-        if (Retry([&] { return fstatat(s.Fd, host, &st, AT_SYMLINK_NOFOLLOW); }) != 0)
+        if (!StatName(s, host, st))
             continue;  // gone since the directory was read
         uint8_t attr = AttrOf(st, host, s);
         if (!Wanted(attr, s.Attrs))
             continue;
+        // A breadth-first walk will search it later.
+        if (all && attr == AttrDirectory)
+            ExpectDir(s.HostDir == "/" ? "/" + std::string(host) : s.HostDir + '/' + host);
         Give(s, entry, &st, attr, host, t.Dos[i].Text);
         return;
     }
@@ -255,6 +279,9 @@ void DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, FindFiel
     s.Pattern = fcb;
     s.Attrs = attributes;
     s.Fields = fields;
+    s.HostDir = std::move(place.HostDir);
+    if (fields == FindFields::All)
+        s.Ahead = TakeAhead(s.HostDir);
     s.Dots = !place.AtRoot;
     Advance(s, entry);
 }
