@@ -16,49 +16,71 @@
 
 namespace {
 
-// Shared with the helper under Lock: the directory it is asked to read, and its answer.
+// How many directories the helper may read ahead of the walk: enough to ride over a
+// large one, few enough that what it reads is never long out of date.
+constexpr size_t Depth = 4;
+
+// One directory asked of the helper; Seq tells it from a later job for the same path.
+struct Job {
+    uint64_t Seq;
+    std::string HostDir;
+    struct stat Seen;
+    bool Taken = false;                 // a helper is reading it
+    bool Done = false;                  // read: Answer (null if it could not be)
+    std::shared_ptr<AheadDir> Answer;
+};
+
+// Shared with the helper under Lock: the jobs in walk order, the first ones of Expected.
 struct Shared {
     std::mutex Lock;
     std::condition_variable Changed;
-    std::string Asked;                    // empty: nothing asked
-    bool Busy = false;                    // the helper is reading Asked
-    std::shared_ptr<AheadDir> Answer;     // for Asked, once it is read
+    std::deque<Job> Jobs;
+    uint64_t NextSeq = 1;
 };
 Shared* Sync = nullptr;  // made with the helper; a forked child makes its own
 
 // The walk's side only.
-std::deque<std::string> Expected;
+struct ExpectedDir {
+    std::string HostDir;
+    struct stat Seen;
+};
+std::deque<ExpectedDir> Expected;
 bool Following = false;   // a search has met the directory expected first
 enum class Helper : unsigned char { Unknown, Running, None };
 Helper State = Helper::Unknown;
 
-std::shared_ptr<AheadDir> ReadAhead(const std::string& hostDir)
+AheadStat StatOf(int fd, const char* name)
 {
-    auto dir = std::make_shared<AheadDir>();
+    AheadStat a;
+    a.Found = fstatat(fd, name, &a.St, AT_SYMLINK_NOFOLLOW) == 0;
+    return a;
+}
+
+// Null when the directory cannot be read; the search then finds that out itself.
+std::shared_ptr<AheadDir> ReadAhead(const std::string& hostDir, const struct stat& seen)
+{
     int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
-        return dir;
-    alignas(8) char buffer[16384];
-    for (;;) {
-        ssize_t n = getdents64(fd, buffer, sizeof buffer);
-        if (n <= 0)
-            break;
-        for (ssize_t at = 0; at < n;) {
-            const dirent64* d = reinterpret_cast<const dirent64*>(buffer + at);
-            at += d->d_reclen;
-            if (strcmp(d->d_name, ".") != 0)
-                dir->emplace_back(d->d_name, AheadStat{});
-        }
-    }
-    for (auto& [name, stat] : *dir) {
-        struct stat st;
-        stat.Found = fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
-        if (stat.Found)
-            stat = AheadStat{true, st.st_mode, st.st_dev, st.st_mtim.tv_sec, static_cast<uint64_t>(st.st_size)};
+        return nullptr;
+    auto dir = std::make_shared<AheadDir>();
+    dir->Seen = seen;
+    dir->Table = BuildDirTable(fd);
+    if (dir->Table) {
+        dir->Stats.reserve(dir->Table->Host.size());
+        for (const std::string& name : dir->Table->Host)
+            dir->Stats.push_back(StatOf(fd, name.c_str()));
+        dir->Parent = StatOf(fd, "..");
     }
     close(fd);
-    std::sort(dir->begin(), dir->end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    return dir;
+    return dir->Table ? dir : nullptr;
+}
+
+Job* JobOf(Shared* sync, uint64_t seq)
+{
+    for (Job& job : sync->Jobs)
+        if (job.Seq == seq)
+            return &job;
+    return nullptr;
 }
 
 void* HelperLoop(void* arg)
@@ -66,17 +88,26 @@ void* HelperLoop(void* arg)
     Shared* sync = static_cast<Shared*>(arg);
     std::unique_lock<std::mutex> hold(sync->Lock);
     for (;;) {
-        sync->Changed.wait(hold, [&] { return !sync->Asked.empty() && !sync->Answer && !sync->Busy; });
-        sync->Busy = true;
-        std::string dir = sync->Asked;
+        Job* job = nullptr;
+        sync->Changed.wait(hold, [&] {
+            auto next = std::find_if(sync->Jobs.begin(), sync->Jobs.end(), [](const Job& j) { return !j.Taken; });
+            job = next == sync->Jobs.end() ? nullptr : &*next;
+            return job != nullptr;
+        });
+        job->Taken = true;
+        uint64_t seq = job->Seq;
+        std::string dir = job->HostDir;
+        struct stat seen = job->Seen;
         hold.unlock();
-        std::shared_ptr<AheadDir> answer = ReadAhead(dir);
+        std::shared_ptr<AheadDir> answer = ReadAhead(dir, seen);
         hold.lock();
-        sync->Busy = false;
-        if (sync->Asked == dir)
-            sync->Answer = std::move(answer);
-        sync->Changed.notify_all();
+        if ((job = JobOf(sync, seq)) != nullptr) {  // else dropped meanwhile
+            job->Answer = std::move(answer);
+            job->Done = true;
+            sync->Changed.notify_all();
+        }
     }
+    return nullptr;
 }
 
 // The fork's child has no helper and must not wait for the parent's: it starts anew.
@@ -114,68 +145,80 @@ bool HelperReady()
             sigset_t all, old;
             sigfillset(&all);
             pthread_sigmask(SIG_SETMASK, &all, &old);
-            pthread_t thread;
-            if (pthread_create(&thread, nullptr, HelperLoop, sync) == 0) {
-                pthread_detach(thread);
-                Sync = sync;
-                State = Helper::Running;
-            } else {
-                delete sync;
+            // One helper beside the program on two processors, two where there are more.
+            int helpers = CPU_COUNT(&cpus) > 2 ? 2 : 1;
+            for (int i = 0; i < helpers; ++i) {
+                pthread_t thread;
+                if (pthread_create(&thread, nullptr, HelperLoop, sync) == 0) {
+                    pthread_detach(thread);
+                    Sync = sync;
+                    State = Helper::Running;
+                }
             }
+            if (Sync == nullptr)
+                delete sync;
             pthread_sigmask(SIG_SETMASK, &old, nullptr);
         }
     }
     return State == Helper::Running;
 }
 
-// Asks the helper for the first expected directory, unless it has it or is at it.
-void AskNext(std::unique_lock<std::mutex>&)
+// Asks the helper for the next expected directories, up to Depth ahead.
+void AskMore()
 {
-    if (Expected.empty() || Sync->Asked == Expected.front())
+    if (Sync->Jobs.size() >= Depth || Sync->Jobs.size() >= Expected.size())
         return;
-    Sync->Asked = Expected.front();
-    Sync->Answer.reset();
+    while (Sync->Jobs.size() < Depth && Sync->Jobs.size() < Expected.size()) {
+        const ExpectedDir& e = Expected[Sync->Jobs.size()];
+        Sync->Jobs.push_back(Job{Sync->NextSeq++, e.HostDir, e.Seen, false, false, nullptr});
+    }
     Sync->Changed.notify_all();
 }
 
 }  // namespace
 
-void ExpectDir(const std::string& hostDir)
+void ExpectDir(const std::string& hostDir, const struct stat& st)
 {
-    Expected.push_back(hostDir);
-    if (Following && Sync != nullptr) {
-        std::unique_lock<std::mutex> hold(Sync->Lock);
-        AskNext(hold);
+    Expected.push_back(ExpectedDir{hostDir, st});
+    if (Following && Sync != nullptr && Sync->Jobs.size() < Depth) {
+        std::lock_guard<std::mutex> hold(Sync->Lock);
+        AskMore();
     }
 }
 
 std::shared_ptr<const AheadDir> TakeAhead(const std::string& hostDir)
 {
-    auto at = std::find(Expected.begin(), Expected.end(), hostDir);
+    auto at = std::find_if(Expected.begin(), Expected.end(),
+                           [&](const ExpectedDir& e) { return e.HostDir == hostDir; });
     if (at == Expected.end()) {
         Following = false;
         return nullptr;
     }
-    Expected.erase(Expected.begin(), at + 1);  // those before it will not be searched now
+    // Those before it will not be searched now; the jobs stay in step with Expected.
+    size_t skipped = static_cast<size_t>(at - Expected.begin());
+    Expected.erase(Expected.begin(), at + 1);
     Following = true;
     if (!HelperReady())
         return nullptr;
     std::unique_lock<std::mutex> hold(Sync->Lock);
+    std::deque<Job>& jobs = Sync->Jobs;
+    jobs.erase(jobs.begin(), jobs.begin() + static_cast<long>(std::min(skipped, jobs.size())));
     std::shared_ptr<AheadDir> answer;
-    if (Sync->Asked == hostDir) {
-        Sync->Changed.wait(hold, [&] { return Sync->Answer != nullptr; });
-        answer = std::move(Sync->Answer);
-        Sync->Asked.clear();
+    if (!jobs.empty()) {
+        Sync->Changed.wait(hold, [&] { return jobs.front().Done; });
+        answer = std::move(jobs.front().Answer);
+        jobs.pop_front();
     }
-    AskNext(hold);
+    AskMore();
     return answer;
 }
 
-const AheadStat* FindAhead(const AheadDir& dir, const char* hostName)
+bool StillSame(const AheadDir& dir, const struct stat& now)
 {
-    auto at = std::lower_bound(dir.begin(), dir.end(), hostName,
-                               [](const auto& entry, const char* name) { return strcmp(entry.first.c_str(), name) < 0; });
-    return at != dir.end() && at->first == hostName ? &at->second : nullptr;
+    const struct stat& was = dir.Seen;
+    return was.st_dev == now.st_dev && was.st_ino == now.st_ino && was.st_mtim.tv_sec == now.st_mtim.tv_sec
+           && was.st_mtim.tv_nsec == now.st_mtim.tv_nsec && was.st_ctim.tv_sec == now.st_ctim.tv_sec
+           && was.st_ctim.tv_nsec == now.st_ctim.tv_nsec;
 }
 
 void ForgetAhead()
@@ -183,8 +226,7 @@ void ForgetAhead()
     Expected.clear();
     Following = false;
     if (Sync != nullptr) {
-        std::unique_lock<std::mutex> hold(Sync->Lock);
-        Sync->Asked.clear();
-        Sync->Answer.reset();
+        std::lock_guard<std::mutex> hold(Sync->Lock);
+        Sync->Jobs.clear();
     }
 }

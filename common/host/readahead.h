@@ -1,35 +1,39 @@
-// Stats read ahead for a breadth-first walk. A search that stats all its entries notes
-// each subdirectory it returns; such a walk searches them next in that order. Once a
-// search meets the directory expected first, a helper thread reads and stats the one
-// expected after it while the walk handles this one, so that the walk finds the stats
-// ready. The search still reads each directory afresh: what it takes from here is the
-// stat of a name read a moment earlier, and a name missing here is stat'ed as usual.
-// Without a second processor nothing is read ahead.
+// Directories read ahead for a breadth-first walk. A search that stats all its entries
+// notes each subdirectory it returns, with that stat; such a walk searches them next in
+// that order. Once a search meets the directory expected first, a helper thread reads
+// and stats the one expected after it while the walk handles this one. The search
+// still opens each directory itself, and takes what was read ahead only while the
+// directory's own stat is still the one it had when it was noted (any entry made,
+// removed or renamed since changes it); else it reads the directory afresh. What it
+// takes is the stat of each name read a moment earlier. Without a second processor
+// nothing is read ahead.
 #pragma once
 
-#include <sys/types.h>
+#include <sys/stat.h>
 
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
+
+#include "drive.h"
 
 struct AheadStat {
     bool Found;       // false: the name could not be stat'ed
-    mode_t Mode;
-    dev_t Dev;
-    time_t Mtime;     // seconds
-    uint64_t Size;
+    struct stat St;
 };
 
-// Every name of one directory, ".." included, in ascending byte order.
-using AheadDir = std::vector<std::pair<std::string, AheadStat>>;
+struct AheadDir {
+    struct stat Seen;              // the directory's stat when it was noted
+    DirTablePtr Table;
+    std::vector<AheadStat> Stats;  // of each of Table->Host
+    AheadStat Parent;              // of ".."
+};
 
-// Notes a subdirectory that a search returned.
-void ExpectDir(const std::string& hostDir);
-// The stats read ahead for the directory a search begins, or null; waits while the
-// helper is still reading it.
+// Notes a subdirectory that a search returned, with the stat it returned it by.
+void ExpectDir(const std::string& hostDir, const struct stat& st);
+// What was read ahead for the directory a search begins, or null; waits while the
+// helper is still reading it. The caller checks it against the directory's stat now.
 std::shared_ptr<const AheadDir> TakeAhead(const std::string& hostDir);
-const AheadStat* FindAhead(const AheadDir& dir, const char* hostName);
+bool StillSame(const AheadDir& dir, const struct stat& now);
 // Drops what is expected and read ahead; after anything that may change the drive.
 void ForgetAhead();

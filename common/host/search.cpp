@@ -37,6 +37,7 @@ struct HostSearch {
                                    // tells a subdirectory on another as a mount point
     FindFields Fields = FindFields::All;
     const char* Current = nullptr; // host name of the entry last returned
+    long CurrentIndex = -1;        // its index in Table, -1 for "." and ".."
     bool Complete = true;          // its Time, Size and read-only bit are filled
     DirTablePtr Table;
     std::string HostDir;
@@ -157,9 +158,10 @@ void FillDetails(DirEntry& entry, const struct stat& st)
                  : st.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(st.st_size);
 }
 
-// Returns the entry; its details come from st, or later (st null).
-void Give(HostSearch& s, DirEntry& entry, const struct stat* st, uint8_t attr, const char* host,
-          const char* dosName)
+// Returns the entry at index (-1 for "." and ".."); its details come from st, or later
+// (st null).
+void Give(HostSearch& s, DirEntry& entry, const struct stat* st, uint8_t attr, long index,
+          const char* host, const char* dosName)
 {
     ++s.Next;
     entry.Attr = attr;
@@ -171,22 +173,20 @@ void Give(HostSearch& s, DirEntry& entry, const struct stat* st, uint8_t attr, c
     }
     Assign(entry.Name, dosName);
     s.Current = host;
+    s.CurrentIndex = index;
     s.Complete = st != nullptr;
     s.Returned = true;
     LastDosError = 0;
 }
 
-// The stat of a name in the search's directory: read ahead, or made now.
-bool StatName(const HostSearch& s, const char* host, struct stat& st)
+// The stat of the name at index (-1: "..") in the search's directory: read ahead, or
+// made now.
+bool StatName(const HostSearch& s, long index, const char* host, struct stat& st)
 {
     if (s.Ahead != nullptr) {
-        const AheadStat* a = FindAhead(*s.Ahead, host);
-        if (a != nullptr && a->Found) {
-            st = {};
-            st.st_mode = a->Mode;
-            st.st_dev = a->Dev;
-            st.st_mtim.tv_sec = a->Mtime;
-            st.st_size = static_cast<off_t>(a->Size);
+        const AheadStat* a = index >= 0 ? &s.Ahead->Stats[static_cast<size_t>(index)] : &s.Ahead->Parent;
+        if (a->Found) {
+            st = a->St;
             return true;
         }
     }
@@ -202,7 +202,7 @@ bool StatCurrent(HostSearch& s, struct stat& st)
             st = *dir;
         return dir != nullptr;
     }
-    return StatName(s, s.Current, st);
+    return StatName(s, s.CurrentIndex, s.Current, st);
 }
 
 // Moves the search on to its next wanted entry and fills the DirEntry with it.
@@ -218,9 +218,10 @@ void Advance(HostSearch& s, DirEntry& entry)
             if (!s.Dots || !MatchPattern(s.Pattern, dots) || !(s.Attrs & AttrDirectory))
                 continue;
             s.Current = dots;
+            s.CurrentIndex = -1;
             if (all && !StatCurrent(s, st))
                 continue;
-            Give(s, entry, all ? &st : nullptr, AttrDirectory, dots, dots);
+            Give(s, entry, all ? &st : nullptr, AttrDirectory, -1, dots, dots);
             return;
         }
         uint32_t i = t.ByDos[s.Next - 2];
@@ -229,18 +230,18 @@ void Advance(HostSearch& s, DirEntry& entry)
         if (!MatchPattern(s.Pattern, t.Dos[i].Text) || !Wanted(told, s.Attrs))
             continue;
         if (!all && (told & (AttrArchive | AttrSystem)) != 0) {
-            Give(s, entry, nullptr, told, host, t.Dos[i].Text);
+            Give(s, entry, nullptr, told, i, host, t.Dos[i].Text);
             return;
         }
-        if (!StatName(s, host, st))
+        if (!StatName(s, i, host, st))
             continue;  // gone since the directory was read
         uint8_t attr = AttrOf(st, host, s);
         if (!Wanted(attr, s.Attrs))
             continue;
         // A breadth-first walk will search it later.
         if (all && attr == AttrDirectory)
-            ExpectDir(s.HostDir == "/" ? "/" + std::string(host) : s.HostDir + '/' + host);
-        Give(s, entry, &st, attr, host, t.Dos[i].Text);
+            ExpectDir(s.HostDir == "/" ? "/" + std::string(host) : s.HostDir + '/' + host, st);
+        Give(s, entry, &st, attr, i, host, t.Dos[i].Text);
         return;
     }
     LastDosError = s.Returned ? NoMoreFiles : FileNotFound;
@@ -269,8 +270,19 @@ void DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, FindFiel
         return;
     }
     HostSearch& s = SlotFor(entry);
-    s.Fd = Retry([&] { return open(place.HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
-    if (s.Fd < 0 || !(s.Table = ReadDirTable(place.HostDir, s.Fd))) {
+    s.HostDir = std::move(place.HostDir);
+    s.Fd = Retry([&] { return open(s.HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+    if (s.Fd >= 0 && fields == FindFields::All) {
+        s.Ahead = TakeAhead(s.HostDir);
+        const struct stat* now = s.Ahead ? DirStat(s) : nullptr;
+        if (now != nullptr && StillSame(*s.Ahead, *now)) {
+            s.Table = s.Ahead->Table;
+            KeepDirTable(s.HostDir, s.Table);
+        } else {
+            s.Ahead = nullptr;
+        }
+    }
+    if (s.Fd < 0 || (!s.Table && !(s.Table = ReadDirTable(s.HostDir, s.Fd)))) {
         LastDosError = PathNotFound;
         Close(s);
         return;
@@ -279,9 +291,6 @@ void DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, FindFiel
     s.Pattern = fcb;
     s.Attrs = attributes;
     s.Fields = fields;
-    s.HostDir = std::move(place.HostDir);
-    if (fields == FindFields::All)
-        s.Ahead = TakeAhead(s.HostDir);
     s.Dots = !place.AtRoot;
     Advance(s, entry);
 }
