@@ -25,6 +25,7 @@ struct Job {
     uint64_t Seq;
     std::string HostDir;
     struct stat Seen;
+    bool StatAll;
     bool Taken = false;                 // a helper is reading it
     bool Done = false;                  // read: Answer (null if it could not be)
     std::shared_ptr<AheadDir> Answer;
@@ -43,6 +44,7 @@ Shared* Sync = nullptr;  // made with the helper; a forked child makes its own
 struct ExpectedDir {
     std::string HostDir;
     struct stat Seen;
+    bool StatAll;
 };
 std::deque<ExpectedDir> Expected;
 bool Following = false;   // a search has met the directory expected first
@@ -57,7 +59,7 @@ AheadStat StatOf(int fd, const char* name)
 }
 
 // Null when the directory cannot be read; the search then finds that out itself.
-std::shared_ptr<AheadDir> ReadAhead(const std::string& hostDir, const struct stat& seen)
+std::shared_ptr<AheadDir> ReadAhead(const std::string& hostDir, const struct stat& seen, bool statAll)
 {
     int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
@@ -66,10 +68,12 @@ std::shared_ptr<AheadDir> ReadAhead(const std::string& hostDir, const struct sta
     dir->Seen = seen;
     dir->Table = BuildDirTable(fd);
     if (dir->Table) {
-        dir->Stats.reserve(dir->Table->Host.size());
-        for (const std::string& name : dir->Table->Host)
-            dir->Stats.push_back(StatOf(fd, name.c_str()));
-        dir->Parent = StatOf(fd, "..");
+        const DirTable& t = *dir->Table;
+        dir->Stats.resize(t.Host.size(), AheadStat{});
+        for (size_t i = 0; i < t.Host.size(); ++i)
+            if (statAll || t.Type[i] == DT_DIR || t.Type[i] == DT_UNKNOWN)
+                dir->Stats[i] = StatOf(fd, t.Host[i].c_str());
+        dir->Parent = statAll ? StatOf(fd, "..") : AheadStat{};
     }
     close(fd);
     return dir->Table ? dir : nullptr;
@@ -98,8 +102,9 @@ void* HelperLoop(void* arg)
         uint64_t seq = job->Seq;
         std::string dir = job->HostDir;
         struct stat seen = job->Seen;
+        bool statAll = job->StatAll;
         hold.unlock();
-        std::shared_ptr<AheadDir> answer = ReadAhead(dir, seen);
+        std::shared_ptr<AheadDir> answer = ReadAhead(dir, seen, statAll);
         hold.lock();
         if ((job = JobOf(sync, seq)) != nullptr) {  // else dropped meanwhile
             job->Answer = std::move(answer);
@@ -170,26 +175,26 @@ void AskMore()
         return;
     while (Sync->Jobs.size() < Depth && Sync->Jobs.size() < Expected.size()) {
         const ExpectedDir& e = Expected[Sync->Jobs.size()];
-        Sync->Jobs.push_back(Job{Sync->NextSeq++, e.HostDir, e.Seen, false, false, nullptr});
+        Sync->Jobs.push_back(Job{Sync->NextSeq++, e.HostDir, e.Seen, e.StatAll, false, false, nullptr});
     }
     Sync->Changed.notify_all();
 }
 
 }  // namespace
 
-void ExpectDir(const std::string& hostDir, const struct stat& st)
+void ExpectDir(const std::string& hostDir, const struct stat& st, bool statAll)
 {
-    Expected.push_back(ExpectedDir{hostDir, st});
+    Expected.push_back(ExpectedDir{hostDir, st, statAll});
     if (Following && Sync != nullptr && Sync->Jobs.size() < Depth) {
         std::lock_guard<std::mutex> hold(Sync->Lock);
         AskMore();
     }
 }
 
-std::shared_ptr<const AheadDir> TakeAhead(const std::string& hostDir)
+std::shared_ptr<const AheadDir> TakeAhead(const std::string& hostDir, bool statAll)
 {
     auto at = std::find_if(Expected.begin(), Expected.end(),
-                           [&](const ExpectedDir& e) { return e.HostDir == hostDir; });
+                           [&](const ExpectedDir& e) { return e.HostDir == hostDir && e.StatAll == statAll; });
     if (at == Expected.end()) {
         Following = false;
         return nullptr;

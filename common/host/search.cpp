@@ -239,8 +239,8 @@ void Advance(HostSearch& s, DirEntry& entry)
         if (!Wanted(attr, s.Attrs))
             continue;
         // A breadth-first walk will search it later.
-        if (all && attr == AttrDirectory)
-            ExpectDir(s.HostDir == "/" ? "/" + std::string(host) : s.HostDir + '/' + host, st);
+        if (attr == AttrDirectory)
+            ExpectDir(s.HostDir == "/" ? "/" + std::string(host) : s.HostDir + '/' + host, st, all);
         Give(s, entry, &st, attr, i, host, t.Dos[i].Text);
         return;
     }
@@ -272,8 +272,8 @@ void DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, FindFiel
     HostSearch& s = SlotFor(entry);
     s.HostDir = std::move(place.HostDir);
     s.Fd = Retry([&] { return open(s.HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
-    if (s.Fd >= 0 && fields == FindFields::All) {
-        s.Ahead = TakeAhead(s.HostDir);
+    if (s.Fd >= 0) {
+        s.Ahead = TakeAhead(s.HostDir, fields == FindFields::All);
         const struct stat* now = s.Ahead ? DirStat(s) : nullptr;
         if (now != nullptr && StillSame(*s.Ahead, *now)) {
             s.Table = s.Ahead->Table;
