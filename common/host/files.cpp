@@ -1,6 +1,8 @@
 // DOS file handles are host descriptors; 0 and 1 are the standard streams.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +18,19 @@ constexpr uint16_t FileNotFound = 2, PathNotFound = 3, AccessDenied = 5, DiskFul
 // DOS refuses to write to or erase a file with the read-only attribute; the host would
 // let root do it, so the mode bits decide here.
 bool ReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
+
+// Whether this process may write to files whose mode bits forbid it (root): only then
+// must an open for writing be checked against them; else the host refuses it itself.
+bool OverridesModes()
+{
+    static int known = -1;
+    if (known < 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        known = syscall(SYS_capget, &header, data) != 0 || (data[0].effective & (1u << CAP_DAC_OVERRIDE)) != 0;
+    }
+    return known != 0;
+}
 
 uint16_t Open(StrView path, int flags, DosHandle& handle)
 {
@@ -33,7 +48,9 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
     int fd = Retry([&] { return open(file.HostPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666); });
     if (fd < 0)
         return StatusOf(errno);
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || ReadOnly(st)) {
+    // Without the override a directory (EISDIR) or a file without write permission was
+    // refused by the open already.
+    if (OverridesModes() && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || ReadOnly(st))) {
         close(fd);
         return AccessDenied;
     }
