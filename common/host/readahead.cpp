@@ -16,9 +16,10 @@
 
 namespace {
 
-// How many directories the helper may read ahead of the walk: enough to ride over a
-// large one, few enough that what it reads is never long out of date.
-constexpr size_t Depth = 4;
+// How many directories the helpers may read ahead of the walk: enough to ride over a
+// large one, few enough that what they read is never long out of date. They are given
+// more in bulk, once half of them are taken, so that each wake-up is worth its cost.
+constexpr size_t Depth = 8;
 
 // One directory asked of the helper; Seq tells it from a later job for the same path.
 struct Job {
@@ -34,7 +35,8 @@ struct Job {
 // Shared with the helper under Lock: the jobs in walk order, the first ones of Expected.
 struct Shared {
     std::mutex Lock;
-    std::condition_variable Changed;
+    std::condition_variable HasWork, HasAnswer;
+    bool CallerWaits = false;
     std::deque<Job> Jobs;
     uint64_t NextSeq = 1;
 };
@@ -93,7 +95,7 @@ void* HelperLoop(void* arg)
     std::unique_lock<std::mutex> hold(sync->Lock);
     for (;;) {
         Job* job = nullptr;
-        sync->Changed.wait(hold, [&] {
+        sync->HasWork.wait(hold, [&] {
             auto next = std::find_if(sync->Jobs.begin(), sync->Jobs.end(), [](const Job& j) { return !j.Taken; });
             job = next == sync->Jobs.end() ? nullptr : &*next;
             return job != nullptr;
@@ -109,7 +111,8 @@ void* HelperLoop(void* arg)
         if ((job = JobOf(sync, seq)) != nullptr) {  // else dropped meanwhile
             job->Answer = std::move(answer);
             job->Done = true;
-            sync->Changed.notify_all();
+            if (sync->CallerWaits)
+                sync->HasAnswer.notify_one();
         }
     }
     return nullptr;
@@ -171,13 +174,13 @@ bool HelperReady()
 // Asks the helper for the next expected directories, up to Depth ahead.
 void AskMore()
 {
-    if (Sync->Jobs.size() >= Depth || Sync->Jobs.size() >= Expected.size())
+    if (Sync->Jobs.size() > Depth / 2 || Sync->Jobs.size() >= Expected.size())
         return;
     while (Sync->Jobs.size() < Depth && Sync->Jobs.size() < Expected.size()) {
         const ExpectedDir& e = Expected[Sync->Jobs.size()];
         Sync->Jobs.push_back(Job{Sync->NextSeq++, e.HostDir, e.Seen, e.StatAll, false, false, nullptr});
     }
-    Sync->Changed.notify_all();
+    Sync->HasWork.notify_all();
 }
 
 }  // namespace
@@ -185,7 +188,7 @@ void AskMore()
 void ExpectDir(const std::string& hostDir, const struct stat& st, bool statAll)
 {
     Expected.push_back(ExpectedDir{hostDir, st, statAll});
-    if (Following && Sync != nullptr && Sync->Jobs.size() < Depth) {
+    if (Following && Sync != nullptr && Sync->Jobs.size() <= Depth / 2) {
         std::lock_guard<std::mutex> hold(Sync->Lock);
         AskMore();
     }
@@ -210,7 +213,9 @@ std::shared_ptr<const AheadDir> TakeAhead(const std::string& hostDir, bool statA
     jobs.erase(jobs.begin(), jobs.begin() + static_cast<long>(std::min(skipped, jobs.size())));
     std::shared_ptr<AheadDir> answer;
     if (!jobs.empty()) {
-        Sync->Changed.wait(hold, [&] { return jobs.front().Done; });
+        Sync->CallerWaits = true;
+        Sync->HasAnswer.wait(hold, [&] { return jobs.front().Done; });
+        Sync->CallerWaits = false;
         answer = std::move(jobs.front().Answer);
         jobs.pop_front();
     }
