@@ -25,8 +25,6 @@ constexpr size_t Depth = 8;
 struct Job {
     uint64_t Seq;
     std::string HostDir;
-    struct stat Seen;
-    bool StatAll;
     bool Taken = false;                 // a helper is reading it
     bool Done = false;                  // read: Answer (null if it could not be)
     std::shared_ptr<AheadDir> Answer;
@@ -46,7 +44,7 @@ Shared* Sync = nullptr;  // made with the helper; a forked child makes its own
 struct ExpectedDir {
     std::string HostDir;
     struct stat Seen;
-    bool StatAll;
+    bool ReadAhead;
 };
 std::deque<ExpectedDir> Expected;
 bool Following = false;   // a search has met the directory expected first
@@ -61,21 +59,18 @@ AheadStat StatOf(int fd, const char* name)
 }
 
 // Null when the directory cannot be read; the search then finds that out itself.
-std::shared_ptr<AheadDir> ReadAhead(const std::string& hostDir, const struct stat& seen, bool statAll)
+std::shared_ptr<AheadDir> ReadAhead(const std::string& hostDir)
 {
     int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
     auto dir = std::make_shared<AheadDir>();
-    dir->Seen = seen;
     dir->Table = BuildDirTable(fd);
     if (dir->Table) {
-        const DirTable& t = *dir->Table;
-        dir->Stats.resize(t.Host.size(), AheadStat{});
-        for (size_t i = 0; i < t.Host.size(); ++i)
-            if (statAll || t.Type[i] == DT_DIR || t.Type[i] == DT_UNKNOWN)
-                dir->Stats[i] = StatOf(fd, t.Host[i].c_str());
-        dir->Parent = statAll ? StatOf(fd, "..") : AheadStat{};
+        dir->Stats.reserve(dir->Table->Host.size());
+        for (const std::string& name : dir->Table->Host)
+            dir->Stats.push_back(StatOf(fd, name.c_str()));
+        dir->Parent = StatOf(fd, "..");
     }
     close(fd);
     return dir->Table ? dir : nullptr;
@@ -103,10 +98,8 @@ void* HelperLoop(void* arg)
         job->Taken = true;
         uint64_t seq = job->Seq;
         std::string dir = job->HostDir;
-        struct stat seen = job->Seen;
-        bool statAll = job->StatAll;
         hold.unlock();
-        std::shared_ptr<AheadDir> answer = ReadAhead(dir, seen, statAll);
+        std::shared_ptr<AheadDir> answer = ReadAhead(dir);
         hold.lock();
         if ((job = JobOf(sync, seq)) != nullptr) {  // else dropped meanwhile
             job->Answer = std::move(answer);
@@ -178,54 +171,57 @@ void AskMore()
         return;
     while (Sync->Jobs.size() < Depth && Sync->Jobs.size() < Expected.size()) {
         const ExpectedDir& e = Expected[Sync->Jobs.size()];
-        Sync->Jobs.push_back(Job{Sync->NextSeq++, e.HostDir, e.Seen, e.StatAll, false, false, nullptr});
+        // One not to be read ahead is done at once, so that the jobs stay in step.
+        Sync->Jobs.push_back(Job{Sync->NextSeq++, e.HostDir, !e.ReadAhead, !e.ReadAhead, nullptr});
     }
     Sync->HasWork.notify_all();
 }
 
 }  // namespace
 
-void ExpectDir(const std::string& hostDir, const struct stat& st, bool statAll)
+void ExpectDir(const std::string& hostDir, const struct stat& st, bool readAhead)
 {
-    Expected.push_back(ExpectedDir{hostDir, st, statAll});
+    Expected.push_back(ExpectedDir{hostDir, st, readAhead});
     if (Following && Sync != nullptr && Sync->Jobs.size() <= Depth / 2) {
         std::lock_guard<std::mutex> hold(Sync->Lock);
         AskMore();
     }
 }
 
-std::shared_ptr<const AheadDir> TakeAhead(const std::string& hostDir, bool statAll)
+AheadTake TakeAhead(const std::string& hostDir)
 {
+    AheadTake got;
     auto at = std::find_if(Expected.begin(), Expected.end(),
-                           [&](const ExpectedDir& e) { return e.HostDir == hostDir && e.StatAll == statAll; });
+                           [&](const ExpectedDir& e) { return e.HostDir == hostDir; });
     if (at == Expected.end()) {
         Following = false;
-        return nullptr;
+        return got;
     }
+    got.Expected = true;
+    got.Seen = at->Seen;
+    bool readAhead = at->ReadAhead;
     // Those before it will not be searched now; the jobs stay in step with Expected.
     size_t skipped = static_cast<size_t>(at - Expected.begin());
     Expected.erase(Expected.begin(), at + 1);
     Following = true;
-    if (!HelperReady())
-        return nullptr;
+    if (Sync == nullptr && (!readAhead || !HelperReady()))
+        return got;
     std::unique_lock<std::mutex> hold(Sync->Lock);
     std::deque<Job>& jobs = Sync->Jobs;
     jobs.erase(jobs.begin(), jobs.begin() + static_cast<long>(std::min(skipped, jobs.size())));
-    std::shared_ptr<AheadDir> answer;
     if (!jobs.empty()) {
         Sync->CallerWaits = true;
         Sync->HasAnswer.wait(hold, [&] { return jobs.front().Done; });
         Sync->CallerWaits = false;
-        answer = std::move(jobs.front().Answer);
+        got.Dir = std::move(jobs.front().Answer);
         jobs.pop_front();
     }
     AskMore();
-    return answer;
+    return got;
 }
 
-bool StillSame(const AheadDir& dir, const struct stat& now)
+bool StillSame(const struct stat& was, const struct stat& now)
 {
-    const struct stat& was = dir.Seen;
     return was.st_dev == now.st_dev && was.st_ino == now.st_ino && was.st_mtim.tv_sec == now.st_mtim.tv_sec
            && was.st_mtim.tv_nsec == now.st_mtim.tv_nsec && was.st_ctim.tv_sec == now.st_ctim.tv_sec
            && was.st_ctim.tv_nsec == now.st_ctim.tv_nsec;

@@ -33,6 +33,8 @@ struct HostSearch {
     uint64_t LastUse = 0;
     int Fd = -1;                   // the directory, for fstatat
     bool DirKnown = false;         // Dir has been read
+    bool DevKnown = false;         // Dev is the directory's device, from its parent's search
+    dev_t Dev = 0;
     struct stat Dir = {};          // the directory itself: the "." entry; its device
                                    // tells a subdirectory on another as a mount point
     FindFields Fields = FindFields::All;
@@ -119,8 +121,10 @@ uint8_t AttrOf(const struct stat& st, const char* hostName, HostSearch& s)
 {
     uint8_t attr = 0;
     if (S_ISDIR(st.st_mode)) {
-        const struct stat* dir = DirStat(s);
-        attr = dir != nullptr && st.st_dev != dir->st_dev ? AttrDirectory | AttrSystem : AttrDirectory;
+        const struct stat* dir = s.DevKnown ? nullptr : DirStat(s);
+        bool known = s.DevKnown || dir != nullptr;
+        dev_t dev = s.DevKnown ? s.Dev : dir != nullptr ? dir->st_dev : 0;
+        attr = known && st.st_dev != dev ? AttrDirectory | AttrSystem : AttrDirectory;
     } else if (S_ISREG(st.st_mode)) {
         attr = AttrArchive | ReadOnlyBit(st);
     } else {
@@ -273,13 +277,14 @@ void DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, FindFiel
     s.HostDir = std::move(place.HostDir);
     s.Fd = Retry([&] { return open(s.HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
     if (s.Fd >= 0) {
-        s.Ahead = TakeAhead(s.HostDir, fields == FindFields::All);
-        const struct stat* now = s.Ahead ? DirStat(s) : nullptr;
-        if (now != nullptr && StillSame(*s.Ahead, *now)) {
+        AheadTake got = TakeAhead(s.HostDir);
+        s.DevKnown = got.Expected;
+        s.Dev = got.Seen.st_dev;
+        const struct stat* now = got.Dir ? DirStat(s) : nullptr;
+        if (now != nullptr && StillSame(got.Seen, *now)) {
+            s.Ahead = std::move(got.Dir);
             s.Table = s.Ahead->Table;
             KeepDirTable(s.HostDir, s.Table);
-        } else {
-            s.Ahead = nullptr;
         }
     }
     if (s.Fd < 0 || (!s.Table && !(s.Table = ReadDirTable(s.HostDir, s.Fd)))) {
