@@ -10,6 +10,7 @@
 #include "dos.h"
 #include "drive.h"
 #include "hostio.h"
+#include "search.h"
 
 namespace {
 
@@ -45,12 +46,16 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
         return AccessDenied;
     if ((flags & O_TRUNC) && file.Exists && lstat(file.HostPath.c_str(), &st) == 0 && ReadOnly(st))
         return AccessDenied;  // before O_TRUNC could cut it; without, the fstat below tells
+    // Without the override a directory (EISDIR) or a file without write permission is
+    // refused by the open itself. With it, the stat the search just made of the file
+    // serves, as for a file stamped as it is found; else the opened file's.
+    bool found = OverridesModes() && file.Exists && CurrentEntryStat(file.HostPath, st);
+    if (found && (S_ISDIR(st.st_mode) || ReadOnly(st)))
+        return AccessDenied;
     int fd = Retry([&] { return open(file.HostPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666); });
     if (fd < 0)
         return StatusOf(errno);
-    // Without the override a directory (EISDIR) or a file without write permission was
-    // refused by the open already.
-    if (OverridesModes() && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || ReadOnly(st))) {
+    if (OverridesModes() && !found && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || ReadOnly(st))) {
         close(fd);
         return AccessDenied;
     }

@@ -41,6 +41,7 @@ struct HostSearch {
     const char* Current = nullptr; // host name of the entry last returned
     long CurrentIndex = -1;        // its index in Table, -1 for "." and ".."
     bool Complete = true;          // its Time, Size and read-only bit are filled
+    struct stat CurrentSt = {};    // its stat, once Complete
     DirTablePtr Table;
     std::string HostDir;
     std::shared_ptr<const AheadDir> Ahead;  // stats read ahead, or null
@@ -171,6 +172,7 @@ void Give(HostSearch& s, DirEntry& entry, const struct stat* st, uint8_t attr, l
     entry.Attr = attr;
     if (st != nullptr) {
         FillDetails(entry, *st);
+        s.CurrentSt = *st;
     } else {
         entry.Time = 0;
         entry.Size = 0;
@@ -321,8 +323,24 @@ bool DosFindDetails(DirEntry& entry)
         return false;
     entry.Attr = static_cast<uint8_t>(entry.Attr | ReadOnlyBit(st));
     FillDetails(entry, st);
+    s->CurrentSt = st;
     s->Complete = true;
     return true;
+}
+
+bool CurrentEntryStat(const std::string& hostPath, struct stat& st)
+{
+    for (const HostSearch& s : Searches) {
+        if (!s.Open || !s.Complete || s.Current == nullptr || s.CurrentIndex < 0)
+            continue;
+        size_t dir = s.HostDir == "/" ? 0 : s.HostDir.size();
+        if (hostPath.size() > dir && hostPath.compare(0, dir, s.HostDir, 0, dir) == 0 && hostPath[dir] == '/'
+            && hostPath.compare(dir + 1, std::string::npos, s.Current) == 0) {
+            st = s.CurrentSt;
+            return true;
+        }
+    }
+    return false;
 }
 
 void EndSearches()
