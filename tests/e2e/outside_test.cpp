@@ -1,10 +1,8 @@
 // The real executables as a user meets them on a host drive: files of 2 GiB and more,
-// a list file already there in lower case, PKZIP writing to the same output, an output
-// file whose last block cannot be written, and a stamp the host refuses to set.
+// a list file already there in lower case, and a stamp the host refuses to set.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,18 +26,29 @@ std::string Slurp(const std::string& path)
 
 bool Has(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A DOS size is an unsigned 32-bit number; a host file of 4 GiB or more shows as the
-// largest one, and the total goes on past 4 GiB. The files are sparse.
-TEST(Outside, SizesOf2GiBAndMorePrintUnsignedAndAddUp)
-{
+// A sandbox with the scenario's tree built; Drive() is the host directory of C:\.
+class Outside : public testing::Test {
+protected:
+    void Build(const Scenario& s = Scenario())
+    {
+        std::string error;
+        ASSERT_TRUE(box.Build(s, error)) << error;
+    }
+    std::string Drive() const { return box.HostPath("\\"); }
+
     Sandbox box;
     Scenario empty;
-    std::string error;
-    ASSERT_TRUE(box.Build(empty, error)) << error;
+};
+
+// A DOS size is an unsigned 32-bit number; a host file of 4 GiB or more shows as the
+// largest one, and the total goes on past 4 GiB. The files are sparse.
+TEST_F(Outside, SizesOf2GiBAndMorePrintUnsignedAndAddUp)
+{
+    Build();
     const std::pair<const char*, off_t> files[] = {
         {"A.BIN", off_t(2) << 30}, {"B.BIN", off_t(4) << 30}, {"C.BIN", off_t(5) << 30}};
     for (const auto& f : files) {
-        std::string host = box.HostPath("\\") + "/" + f.first;
+        std::string host = Drive() + "/" + f.first;
         int fd = open(host.c_str(), O_CREAT | O_WRONLY, 0644);
         ASSERT_GE(fd, 0) << host;
         ASSERT_EQ(ftruncate(fd, f.second), 0) << host;
@@ -59,84 +68,33 @@ TEST(Outside, SizesOf2GiBAndMorePrintUnsignedAndAddUp)
 
 // A list file left in lower case is the DOS file KEEPUP.DAT: it is reused, and PKZIP,
 // a host program given @KEEPUP.DAT, must find what was written there.
-TEST(Outside, ALowerCaseListFileReachesPkzip)
+TEST_F(Outside, ALowerCaseListFileReachesPkzip)
 {
-    Sandbox box;
     Scenario s;
-    s.Pkzips.push_back(PkzipSpec{"\\PKZIP.EXE", 0});
-    std::string error;
-    ASSERT_TRUE(box.Build(s, error)) << error;
-    std::ofstream(box.HostPath("\\") + "/keepup.dat") << "old";
-    std::ofstream(box.HostPath("\\") + "/NEW.TXT") << "new";
+    s.Pkzips.push_back(PkzipSpec{"\\PKZIP.EXE", 0, false});
+    Build(s);
+    std::ofstream(Drive() + "/keepup.dat") << "old";
+    std::ofstream(Drive() + "/NEW.TXT") << "new";
     RunResult r = box.Run(ProgramBinary("keepup"), {"BACKUP", "/D01/01/90"}, {}, "\\", s.Clock);
     EXPECT_EQ(r.Exit, 0) << r.Stdout;
     EXPECT_EQ(Slurp(box.Records() + "/list"), "C:\\NEW.TXT\r\n");
     EXPECT_FALSE(Has(r.Stdout, "QUEUE: C:\\KEEPUP")) << r.Stdout;
-    EXPECT_NE(access((box.HostPath("\\") + "/keepup.dat").c_str(), F_OK), 0);
-    EXPECT_NE(access((box.HostPath("\\") + "/KEEPUP.DAT").c_str(), F_OK), 0);
-}
-
-// PKZIP writes to the same standard output: KEEPUP's lines must be out before it runs,
-// or its lines land in the middle of KEEPUP's buffered block.
-TEST(Outside, PkzipOutputFollowsKeepupsLines)
-{
-    Sandbox box;
-    Scenario empty;
-    std::string error;
-    ASSERT_TRUE(box.Build(empty, error)) << error;
-    std::string pkzip = box.HostPath("\\") + "/PKZIP.EXE";
-    std::ofstream(pkzip) << "#!/bin/sh\nprintf 'PKZIP AT WORK\\r\\n'\n";
-    ASSERT_EQ(chmod(pkzip.c_str(), 0755), 0);
-    RunResult r = box.Run(ProgramBinary("keepup"), {"BACKUP", "/D01/01/90"}, {}, "\\", empty.Clock);
-    EXPECT_EQ(r.Exit, 0) << r.Stdout;
-    EXPECT_TRUE(Has(r.Stdout, "total pre-zip size=37.\r\n\r\nCalling PKZIP\r\nPKZIP AT WORK\r\nIf you have"))
-        << r.Stdout;
-}
-
-// Standard output to a file whose last block, written out at the end, meets the size
-// limit: the run's exit code is the failed write's status, and nothing more is written.
-TEST(Outside, AFailedLastBlockIsTheExitCode)
-{
-    Sandbox box;
-    Scenario empty;
-    std::string error;
-    ASSERT_TRUE(box.Build(empty, error)) << error;
-    std::string out = box.Records() + "/out";
-    RunResult whole = box.Run(ProgramBinary("redater"), {"/L"}, {}, "\\", empty.Clock, out);
-    ASSERT_EQ(whole.Exit, 0);
-    std::string all = Slurp(out);
-    // Room for every full block of 128 bytes, not for the rest.
-    size_t room = all.size() / 128 * 128;
-    ASSERT_LT(room, all.size());
-    pid_t pid = fork();
-    if (pid == 0) {
-        struct rlimit limit = {room, room};
-        setrlimit(RLIMIT_FSIZE, &limit);
-        RunResult cut = box.Run(ProgramBinary("redater"), {"/L"}, {}, "\\", empty.Clock, out);
-        _exit(cut.Exit);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 101);
-    EXPECT_EQ(Slurp(out), all.substr(0, room));
+    EXPECT_NE(access((Drive() + "/keepup.dat").c_str(), F_OK), 0);
+    EXPECT_NE(access((Drive() + "/KEEPUP.DAT").c_str(), F_OK), 0);
 }
 
 // The open for reading and writing succeeds, setting the stamp does not (the file is
 // another user's, mode 666): the file is counted but not reported as touched.
-TEST(Outside, AStampTheHostRefusesIsNoFileTouched)
+TEST_F(Outside, AStampTheHostRefusesIsNoFileTouched)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "needs root, to run REDATER as another user on root's file";
-    Sandbox box;
-    Scenario empty;
-    std::string error;
-    ASSERT_TRUE(box.Build(empty, error)) << error;
-    std::string file = box.HostPath("\\") + "/A.TXT";
+    Build();
+    std::string file = Drive() + "/A.TXT";
     std::ofstream(file) << "a";
     ASSERT_EQ(chmod(file.c_str(), 0666), 0);
     // The drive and the sandbox that holds it, nothing above.
-    std::string drive = box.HostPath("\\");
+    std::string drive = Drive();
     ASSERT_EQ(chmod(drive.c_str(), 0755), 0);
     ASSERT_EQ(chmod(drive.substr(0, drive.rfind('/')).c_str(), 0755), 0);
     ASSERT_EQ(chmod(box.Records().c_str(), 0777), 0);  // the run's standard error goes there

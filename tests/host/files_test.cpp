@@ -9,18 +9,26 @@ namespace {
 
 using FileTest = HostDrive;
 
+// Creates (or truncates) path and writes text into it: the first failing status, or 0.
+uint16_t CreateWith(const std::string& path, const std::string& text)
+{
+    DosHandle h;
+    uint16_t status = DosCreate(V(path), h);
+    if (status != 0)
+        return status;
+    status = DosWrite(h, text.data(), static_cast<uint16_t>(text.size()));
+    uint16_t closed = DosClose(h);
+    return status != 0 ? status : closed;
+}
+
 TEST_F(FileTest, CreateWritesANewFileUnderItsDosName)
 {
     Dir("work");
     Start("work");
-    DosHandle h;
-    ASSERT_EQ(DosCreate(V("keepup.dat"), h), 0);
-    EXPECT_EQ(DosWrite(h, "\\DOS\\EDIT.COM\r\n", 15), 0);
-    EXPECT_EQ(DosClose(h), 0);
+    ASSERT_EQ(CreateWith("keepup.dat", "\\DOS\\EDIT.COM\r\n"), 0);
     EXPECT_EQ(Read("work/KEEPUP.DAT"), "\\DOS\\EDIT.COM\r\n");
     // A second create truncates the same file, whatever the case.
-    ASSERT_EQ(DosCreate(V("C:\\WORK\\KeepUp.Dat"), h), 0);
-    EXPECT_EQ(DosClose(h), 0);
+    ASSERT_EQ(CreateWith("C:\\WORK\\KeepUp.Dat", ""), 0);
     EXPECT_EQ(Read("work/KEEPUP.DAT"), "");
     EXPECT_EQ(Names("*.*", AttrAny), (std::vector<std::string>{".", "..", "KEEPUP.DAT"}));
     EXPECT_EQ(DosErase(V("KEEPUP.DAT")), 0);
@@ -38,23 +46,19 @@ TEST_F(FileTest, CreateLeavesTheFileUnderTheNameDosGaveIt)
     File("both/KEEPUP.DAT", "upper");
     File("both/keepup.dat", "lower");
     Start("lower");
-    DosHandle h;
-    ASSERT_EQ(DosCreate(V("KEEPUP.DAT"), h), 0);
-    EXPECT_EQ(DosWrite(h, "new", 3), 0);
-    EXPECT_EQ(DosClose(h), 0);
+    ASSERT_EQ(CreateWith("KEEPUP.DAT", "new"), 0);
     EXPECT_EQ(Read("lower/KEEPUP.DAT"), "new");
     EXPECT_FALSE(std::filesystem::exists(Host("lower/keepup.dat")));
     // Both show as aliases; no DOS file is named KEEPUP.DAT, and none can be made.
     Start("both");
     EXPECT_EQ(Names("*.DAT"), (std::vector<std::string>{"KEEPUP~1.DAT", "KEEPUP~2.DAT"}));
-    EXPECT_EQ(DosCreate(V("KEEPUP.DAT"), h), 5);
+    EXPECT_EQ(CreateWith("KEEPUP.DAT", "new"), 5);
     EXPECT_EQ(Read("both/KEEPUP.DAT"), "upper");
     EXPECT_EQ(Read("both/keepup.dat"), "lower");
     // A long name keeps its host name under its alias.
     File("Long File Name.txt", "old");
     Start();
-    ASSERT_EQ(DosCreate(V("LONGFI~1.TXT"), h), 0);
-    EXPECT_EQ(DosClose(h), 0);
+    ASSERT_EQ(CreateWith("LONGFI~1.TXT", ""), 0);
     EXPECT_EQ(Read("Long File Name.txt"), "");
 }
 
