@@ -378,6 +378,11 @@ bool Sandbox::Build(const Scenario& s, std::string& error)
             return false;
         }
     }
+    for (const ModeSpec& m : s.Modes)
+        if (chmod(HostPath(m.Path).c_str(), m.Mode) != 0) {
+            error = "cannot set the mode of " + HostPath(m.Path) + ": " + std::strerror(errno);
+            return false;
+        }
     std::string standin, exits;
     if (!s.Pkzips.empty() && !ReadFile(PKZIP_STANDIN_BIN, standin)) {
         error = std::string("cannot read the stand-in PKZIP ") + PKZIP_STANDIN_BIN;
