@@ -70,6 +70,8 @@ function key(s, line, setBlock) {
       return (w.length === 4 || w.length === 5) && w[0].startsWith('\\') && stamp !== null &&
         /^\d+$/.test(w[3]) && (w.length === 4 || attrsOk(w[4]));
     }
+    // Host permission bits: DOS has no such thing, and the file stays an ordinary one.
+    case 'mode': return w.length === 2 && w[0].startsWith('\\') && /^[0-7]{3,4}$/.test(w[1]);
     case 'pkzip': {
       const talks = w.slice(1).filter((x) => x === 'talks').length;
       const rest = w.slice(1).filter((x) => x !== 'talks');
