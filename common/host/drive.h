@@ -61,6 +61,9 @@ FilePlace ResolveFile(StrView path);
 struct stat;
 uint16_t StatExisting(StrView path, FilePlace& file, struct stat& st);
 
+// The longest directory DOS holds, "C:\" and the path.
+constexpr size_t DosDirMax = 67;
+
 // "C:\DIR\SUB" for a real host path on the drive (names through their DOS names),
 // empty when it lies off the drive or a component has vanished.
 std::string DosPathOf(const std::string& hostPath);

@@ -2,6 +2,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <stdio.h>
 #include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include "dos.h"
 #include "drive.h"
 #include "hostio.h"
+#include "names.h"
 #include "search.h"
 
 namespace {
@@ -33,6 +35,33 @@ bool OverridesModes()
     return known != 0;
 }
 
+// A file DOS creates or truncates must be found on the host by the name DOS gave it, as
+// a host program handed that name (PKZIP given @KEEPUP.DAT) looks for it. An existing
+// host name that differs from it only in letter case takes the DOS name; a new name
+// that an aliased host entry already holds (KEEPUP.DAT beside keepup.dat, both shown
+// as aliases) cannot be made, and truncating that entry would write another DOS file.
+uint16_t PlaceCreated(FilePlace& file, int& flags)
+{
+    if (!file.Exists) {
+        flags |= O_EXCL;
+        return 0;
+    }
+    size_t slash = file.HostPath.rfind('/');
+    std::string host = file.HostPath.substr(slash + 1), upper = host;
+    for (char& c : upper)
+        c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    DosName name;
+    StrView typed{upper.data(), static_cast<uint8_t>(upper.size() < 255 ? upper.size() : 255)};
+    if (upper == host || !ParseDosName(typed, name) || upper != name.Text)
+        return 0;  // shown as it is, or under an alias of its own
+    std::string renamed = file.HostPath.substr(0, slash + 1) + upper;
+    if (renameat2(AT_FDCWD, file.HostPath.c_str(), AT_FDCWD, renamed.c_str(), RENAME_NOREPLACE) != 0)
+        return StatusOf(errno);
+    ForgetDirs();
+    file.HostPath = renamed;
+    return 0;
+}
+
 uint16_t Open(StrView path, int flags, DosHandle& handle)
 {
     CheckBreak();
@@ -52,6 +81,10 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
     bool found = OverridesModes() && file.Exists && CurrentEntryStat(file.HostPath, st);
     if (found && (S_ISDIR(st.st_mode) || ReadOnly(st)))
         return AccessDenied;
+    if (flags & O_CREAT) {
+        if (uint16_t status = PlaceCreated(file, flags))
+            return status;
+    }
     int fd = Retry([&] { return open(file.HostPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666); });
     if (fd < 0)
         return StatusOf(errno);

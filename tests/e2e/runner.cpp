@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -8,10 +9,13 @@
 #include <fstream>
 #include <ftw.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+
+#include "exec_log.h"
 
 namespace e2e {
 
@@ -378,7 +382,12 @@ bool Sandbox::Build(const Scenario& s, std::string& error)
             return false;
         }
     }
-    std::string standin, exits;
+    for (const ModeSpec& m : s.Modes)
+        if (chmod(HostPath(m.Path).c_str(), m.Mode) != 0) {
+            error = "cannot set the mode of " + HostPath(m.Path) + ": " + std::strerror(errno);
+            return false;
+        }
+    std::string standin, exits, talkers;
     if (!s.Pkzips.empty() && !ReadFile(PKZIP_STANDIN_BIN, standin)) {
         error = std::string("cannot read the stand-in PKZIP ") + PKZIP_STANDIN_BIN;
         return false;
@@ -391,8 +400,10 @@ bool Sandbox::Build(const Scenario& s, std::string& error)
             return false;
         }
         exits += std::to_string(p.Exit) + " " + host + "\n";
+        if (p.Talks)
+            talkers += "0 " + host + "\n";
     }
-    if (!WriteFile(records_ + "/exits", exits)) {
+    if (!WriteFile(records_ + "/exits", exits) || !WriteFile(records_ + "/talkers", talkers)) {
         error = "cannot write the stand-in's exit codes";
         return false;
     }
@@ -405,7 +416,7 @@ bool Sandbox::Build(const Scenario& s, std::string& error)
 
 RunResult Sandbox::Run(const std::string& program, const std::vector<std::string>& args,
                        const std::vector<std::string>& env, const std::string& cwd,
-                       const Moment& clock, const std::string& stdoutPath) const
+                       const Moment& clock, const std::string& stdoutPath, long fileRoom) const
 {
     RunResult r;
     if (access(FaketimeBin, X_OK) != 0) {
@@ -420,6 +431,7 @@ RunResult Sandbox::Run(const std::string& program, const std::vector<std::string
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<std::string> envText = {
         "DOSDRIVE=" + drive_, "TZ=UTC", "NO_FAKE_STAT=1", "PKZIP_STANDIN_DIR=" + records_,
+        "DOSEXECLOG=" + records_ + "/exec",
     };
     // A sanitized build's options reach the program too. Its test preset turns off the
     // allocator's timed release to the system: the allocator would read the clock while
@@ -447,8 +459,10 @@ RunResult Sandbox::Run(const std::string& program, const std::vector<std::string
         int in = open("/dev/null", O_RDONLY);
         int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        struct rlimit room = {rlim_t(fileRoom), rlim_t(fileRoom)};
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-            dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
+            dup2(err, 2) < 0 || chdir(dir.c_str()) != 0 ||
+            (fileRoom >= 0 && setrlimit(RLIMIT_FSIZE, &room) != 0))
             _exit(127);
         execve(FaketimeBin, argv.data(), envp.data());
         _exit(127);
@@ -519,6 +533,14 @@ std::vector<std::string> CheckRun(const Scenario& s, const Sandbox& box, const R
                          (r.Stderr.empty() ? "" : "; standard error: " + r.Stderr));
     if (s.Stdout) {
         std::string expected = ExpectedStdout(s);
+        if (s.StdoutRoom) {
+            // What fitted in the room: the rest was the run's output as far as it went.
+            size_t room = size_t(*s.StdoutRoom);
+            if (expected.size() <= room)
+                faults.push_back("the output (" + std::to_string(expected.size()) +
+                                 " bytes) fits in the room of " + std::to_string(room));
+            expected.resize(std::min(expected.size(), room));
+        }
         if (r.Stdout != expected)
             faults.push_back(Difference("standard output", expected, r.Stdout));
     }
@@ -576,15 +598,26 @@ std::vector<std::string> CheckRun(const Scenario& s, const Sandbox& box, const R
             faults.push_back("PKZIP that ran: " + (didRun ? ran : "(none)") + ", expected " +
                              box.HostPath(*s.PkzipRan));
     }
+    std::vector<ExecRecord> runs = ReadExecLog(box.Records() + "/exec");
     if (s.PkzipTail) {
-        // The host hands the tail over as argument words, so blanks are compared as
-        // word boundaries only.
+        // The stand-in gets the tail as argument words, so its record shows blanks as
+        // word boundaries only; the back-end's record shows the tail as handed over.
         if (!didRun)
             faults.push_back("PKZIP did not run, expected command tail " + Visible(*s.PkzipTail));
         else if (tail != Words(*s.PkzipTail))
             faults.push_back("PKZIP command tail " + Visible(tail) + ", expected the words of " +
                              Visible(*s.PkzipTail));
+        if (didRun && (runs.size() != 1 || runs[0].Tail != *s.PkzipTail))
+            faults.push_back("command tail handed to PKZIP " +
+                             (runs.empty() ? std::string("(none recorded)") : Visible(runs.back().Tail)) +
+                             ", expected " + Visible(*s.PkzipTail));
     }
+    // While PKZIP runs, KEEPUP keeps no more than the block it was loaded into.
+    for (const ExecRecord& run : runs)
+        if (run.Held > run.Loaded)
+            faults.push_back("KEEPUP kept " + std::to_string(run.Held) +
+                             " paragraphs while PKZIP ran; its load block is " +
+                             std::to_string(run.Loaded));
     if (s.PkzipList) {
         if (!didRun)
             faults.push_back("PKZIP did not run, expected it to read a list file");

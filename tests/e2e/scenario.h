@@ -26,9 +26,16 @@ struct FileSpec {
     std::string Attrs;
 };
 
+// The host permission bits of a file (the DOS build has none).
+struct ModeSpec {
+    std::string Path;
+    unsigned Mode = 0;
+};
+
 struct PkzipSpec {
     std::string Path;   // "\UTIL\PKZIP.EXE"
     int Exit = 0;
+    bool Talks = false; // writes a line of its own to standard output
 };
 
 struct StampSpec {
@@ -51,6 +58,7 @@ struct Scenario {
     Moment Clock{2026, 12, 22, 10, 30, 0};
     std::vector<DirSpec> Dirs;
     std::vector<FileSpec> Files;
+    std::vector<ModeSpec> Modes;
     std::vector<PkzipSpec> Pkzips;
     std::optional<int> Exit;
     std::vector<StampSpec> Stamps;
@@ -61,6 +69,7 @@ struct Scenario {
     std::optional<std::string> PkzipRan;  // DOS path, or "none"
     std::string Only;                     // "", "host" or "dos"
     std::optional<std::vector<std::string>> Stdout;
+    std::optional<long> StdoutRoom;       // standard output stores this many bytes, then fails
     std::vector<std::string> Errors;      // malformed lines
 };
 
