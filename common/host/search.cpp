@@ -3,9 +3,9 @@
 // costs one fstatat at most ("." the directory's own fstat, made once when needed),
 // unless a breadth-first walk had it read ahead (readahead.h); a NameFirst search
 // stats only directories and entries whose d_type says nothing, and a file when
-// DosFindDetails asks, so a file removed in between is not offered. A small table holds the open searches, so that
-// searches of different DirEntry records (the walker's, the locator's) can run side by
-// side.
+// DosFindDetails asks, always afresh, so a file removed in between is not offered. A
+// small table holds the open searches, so that searches of different DirEntry records
+// (the walker's, the locator's) can run side by side.
 #include "search.h"
 
 #include <dirent.h>
@@ -282,7 +282,7 @@ void DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, FindFiel
         AheadTake got = TakeAhead(s.HostDir);
         s.DevKnown = got.Expected;
         s.Dev = got.Seen.st_dev;
-        const struct stat* now = got.Dir ? DirStat(s) : nullptr;
+        const struct stat* now = got.Dir && fields == FindFields::All ? DirStat(s) : nullptr;
         if (now != nullptr && StillSame(got.Seen, *now)) {
             s.Ahead = std::move(got.Dir);
             s.Table = s.Ahead->Table;
