@@ -60,7 +60,7 @@ uint16_t Run(StrView path, StrView tail)
 {
     FilePlace file;
     struct stat st;
-    if (uint16_t status = StatExisting(Copy(path, 1, PathMax), file, st))
+    if (uint16_t status = StatExisting(Copy(path, 1, PathMax), file, st, Reach::Programs))
         return status;
     if (!S_ISREG(st.st_mode))
         return AccessDenied;  // a directory, or a link that is not followed
