@@ -209,6 +209,8 @@ void Write(StrView text) { TextWrite(Output, text); }
 
 void Write(const char* text) { TextWrite(Output, View(text)); }
 
+void FlushOutput() { TextFlush(Output); }
+
 // The line enders are never inlined, so that the return address they pass on is the
 // call site of the line in the caller's code: the same line of the same build always
 // gets the same location in the report.

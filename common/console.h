@@ -49,3 +49,6 @@ void Write(const char* text);
 void WriteLn();
 void WriteLn(StrView text);
 void WriteLn(const char* text);
+// Hands buffered console text to DOS, so that a child program's output follows it; a
+// failure is reported at the next line end.
+void FlushOutput();

@@ -75,6 +75,7 @@ void RunArchiver()
     Append(tail, ListFileName);
     Append(tail, ' ');
     Append(tail, View(Settings.ZipParms));
+    FlushOutput();  // redirected, our lines come before the archiver's
     DosExec(View(program), View(tail));
     CheckIoStatus(LastDosError);
     CheckIoStatus(DosErase(View(ListFileName)));
