@@ -11,3 +11,4 @@ cmake --build --preset default -j "$jobs"
 cmake --preset dos >/dev/null
 cmake --build --preset dos -j "$jobs"
 ls -l build/bin/keepup build/bin/redater build-dos/bin/KEEPUP.EXE build-dos/bin/REDATER.EXE
+bash scripts/demo.sh
