@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -17,10 +18,13 @@
 namespace {
 
 // The window: at most this many bytes of input and entries read ahead of the writer.
-constexpr uint64_t WindowBytes = 64u << 20;
+constexpr uint64_t WindowBytes = 32u << 20;
 constexpr size_t WindowEntries = 1024;
 // A file above this is streamed by libzip instead of read ahead whole.
 constexpr uint64_t StreamAbove = 8u << 20;
+// A worker takes up to this many jobs, or this many bytes, at once.
+constexpr size_t BatchJobs = 64;
+constexpr uint64_t BatchBytes = 1u << 20;
 
 volatile sig_atomic_t Cancelled = 0;
 
@@ -38,27 +42,28 @@ struct Slot {
 
 class Compressor {
 public:
-    const std::vector<CompressJob>& Jobs;
+    // Jobs are added while the workers run; a deque keeps the earlier ones in place.
+    std::deque<CompressJob> Jobs;
+    std::deque<Slot> Slots;
     int Level;
-    std::vector<Slot> Slots;
+    size_t Pending = 0;       // jobs added since the workers were last woken
     std::mutex Lock;
-    std::condition_variable Changed;
+    // Workers wait for room in the window, the writer for the entry it needs; each is
+    // woken only for that, as one wake-up per entry is all either needs.
+    std::condition_variable Room, Done;
+    size_t Awaited = SIZE_MAX;  // the entry the writer waits for
+    unsigned Idle = 0;          // workers waiting for room
     size_t NextJob = 0;       // the next job a worker takes
     size_t Consumed = 0;      // jobs released by the writer, in order
     uint64_t BytesAhead = 0;  // input bytes of jobs taken and not released
     bool Stopping = false;
     std::string Failure;
-    CompressProgress Progress;
+    std::atomic<uint64_t> FilesDone{0}, BytesDone{0};
     std::vector<std::thread> Workers;
 
-    Compressor(const std::vector<CompressJob>& jobs, int level)
-        : Jobs(jobs), Level(level), Slots(jobs.size())
-    {
-        for (size_t i = 0; i < jobs.size(); ++i)
-            Slots[i].Streamed = jobs[i].Size > StreamAbove;
-    }
+    explicit Compressor(int level) : Level(level) {}
 
-    bool ReadAndCompress(size_t i, Slot& out, std::string& error);
+    bool ReadAndCompress(const CompressJob& job, Slot& out, std::string& error);
     void Work();
     bool Await(size_t i);
     void Release(size_t i);
@@ -100,9 +105,8 @@ bool Deflate(const std::vector<uint8_t>& in, int level, std::vector<uint8_t>& ou
 
 } // namespace
 
-bool Compressor::ReadAndCompress(size_t i, Slot& out, std::string& error)
+bool Compressor::ReadAndCompress(const CompressJob& job, Slot& out, std::string& error)
 {
-    const CompressJob& job = Jobs[i];
     int fd = open(job.HostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         error = job.HostPath + ": " + strerror(errno);
@@ -130,46 +134,73 @@ bool Compressor::ReadAndCompress(size_t i, Slot& out, std::string& error)
 void Compressor::Work()
 {
     std::unique_lock<std::mutex> hold(Lock);
+    auto roomFor = [&](size_t i) {
+        uint64_t size = Slots[i].Streamed ? 0 : Jobs[i].Size;
+        return i < Consumed + WindowEntries && (BytesAhead + size <= WindowBytes || i == Consumed);
+    };
+    auto ready = [&] { return Stopping || (NextJob < Jobs.size() && roomFor(NextJob)); };
     for (;;) {
-        // The next job, once the window has room for it.
-        Changed.wait(hold, [&] {
-            if (Stopping || NextJob >= Jobs.size())
-                return true;
-            uint64_t size = Slots[NextJob].Streamed ? 0 : Jobs[NextJob].Size;
-            bool roomy = NextJob < Consumed + WindowEntries
-                         && (BytesAhead + size <= WindowBytes || NextJob == Consumed);
-            return roomy;
-        });
-        if (Stopping || NextJob >= Jobs.size())
-            return;
-        size_t i = NextJob++;
-        Slot& slot = Slots[i];
-        if (slot.Streamed) {
-            slot.St = State::Ready;  // read by libzip itself when its turn comes
-            Changed.notify_all();
-            continue;
+        if (!ready()) {
+            ++Idle;
+            Room.wait(hold, ready);
+            --Idle;
         }
-        BytesAhead += Jobs[i].Size;
-        slot.St = State::Working;
+        if (Stopping)
+            return;
+        // A run of jobs at once: small files cost more in hand-overs than in work.
+        size_t first = NextJob;
+        uint64_t batchBytes = 0;
+        while (NextJob < Jobs.size() && NextJob - first < BatchJobs && batchBytes < BatchBytes
+               && roomFor(NextJob)) {
+            Slot& slot = Slots[NextJob];
+            if (slot.Streamed) {
+                slot.St = State::Ready;  // read by libzip itself when its turn comes
+            } else {
+                BytesAhead += Jobs[NextJob].Size;
+                batchBytes += Jobs[NextJob].Size;
+                slot.St = State::Working;
+            }
+            ++NextJob;
+        }
+        size_t end = NextJob;
+        if (Idle > 0 && ready())
+            Room.notify_one();
+        std::vector<CompressJob> run(Jobs.begin() + first, Jobs.begin() + end);
+        std::vector<bool> streamed;
+        for (size_t i = first; i < end; ++i)
+            streamed.push_back(Slots[i].Streamed);
         hold.unlock();
-        Slot done;
-        std::string error;
-        bool ok = !Cancelled && ReadAndCompress(i, done, error);
+        std::vector<Slot> done(end - first);
+        std::vector<std::string> errors(end - first);
+        std::vector<bool> ok(end - first);
+        for (size_t k = 0; k < run.size(); ++k)
+            if (!streamed[k])
+                ok[k] = !Cancelled && ReadAndCompress(run[k], done[k], errors[k]);
         hold.lock();
-        slot.Data = std::move(done.Data);
-        slot.CompSize = slot.Data.size();
-        slot.Crc = done.Crc;
-        slot.St = ok ? State::Ready : State::Failed;
-        if (!ok && Failure.empty())
-            Failure = Cancelled ? "interrupted" : error;
-        Changed.notify_all();
+        for (size_t i = first; i < end; ++i) {
+            Slot& slot = Slots[i];
+            if (slot.Streamed)
+                continue;
+            slot.Data = std::move(done[i - first].Data);
+            slot.CompSize = slot.Data.size();
+            slot.Crc = done[i - first].Crc;
+            slot.St = ok[i - first] ? State::Ready : State::Failed;
+            if (!ok[i - first] && Failure.empty())
+                Failure = Cancelled ? "interrupted" : errors[i - first];
+        }
+        if (Awaited >= first && Awaited < end)
+            Done.notify_one();
     }
 }
 
 bool Compressor::Await(size_t i)
 {
     std::unique_lock<std::mutex> hold(Lock);
-    Changed.wait(hold, [&] { return Slots[i].St != State::Waiting && Slots[i].St != State::Working; });
+    if (Slots[i].St == State::Waiting && Idle > 0)
+        Room.notify_one();
+    Awaited = i;
+    Done.wait(hold, [&] { return Slots[i].St != State::Waiting && Slots[i].St != State::Working; });
+    Awaited = SIZE_MAX;
     return Slots[i].St != State::Failed;
 }
 
@@ -185,7 +216,10 @@ void Compressor::Release(size_t i)
     slot.Data = std::vector<uint8_t>();  // the CRC and the sizes stay for later stats
     while (Consumed < Slots.size() && Slots[Consumed].St == State::Released)
         ++Consumed;
-    Changed.notify_all();
+    // Workers sleep until half the window is free, then take runs of jobs again: woken
+    // for every entry, they would take one job per wake-up.
+    if (Idle > 0 && NextJob - Consumed <= WindowEntries / 2 && BytesAhead <= WindowBytes / 2)
+        Room.notify_one();  // a worker that takes a run wakes the next
 }
 
 namespace {
@@ -194,6 +228,8 @@ namespace {
 struct EntrySource {
     Compressor* C;
     size_t Index;
+    const CompressJob* Job;  // in place while the compressor lives
+    Slot* Entry;
     zip_error_t Error;
     uint64_t At = 0;  // read position in the data
     int Fd = -1;      // a streamed file
@@ -209,8 +245,8 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
 {
     EntrySource& s = *static_cast<EntrySource*>(state);
     Compressor& c = *s.C;
-    const CompressJob& job = c.Jobs[s.Index];
-    Slot& slot = c.Slots[s.Index];
+    const CompressJob& job = *s.Job;
+    Slot& slot = *s.Entry;
     switch (cmd) {
     case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
@@ -262,8 +298,8 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
             memcpy(data, slot.Data.data() + s.At, static_cast<size_t>(n));
         }
         s.At += static_cast<uint64_t>(n);
-        std::lock_guard<std::mutex> hold(c.Lock);
-        c.Progress.Bytes += static_cast<uint64_t>(n) * (slot.Streamed || c.Level == 0 ? 1 : 0);
+        if (slot.Streamed || c.Level == 0)
+            c.BytesDone += static_cast<uint64_t>(n);
         return n;
     }
     case ZIP_SOURCE_CLOSE: {
@@ -271,12 +307,9 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
         if (s.Fd >= 0)
             close(s.Fd);
         s.Fd = -1;
-        {
-            std::lock_guard<std::mutex> hold(c.Lock);
-            ++c.Progress.Files;
-            if (!slot.Streamed && c.Level != 0)
-                c.Progress.Bytes += job.Size;
-        }
+        ++c.FilesDone;
+        if (!slot.Streamed && c.Level != 0)
+            c.BytesDone += job.Size;
         c.Release(s.Index);
         return 0;
     }
@@ -295,18 +328,45 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
 
 } // namespace
 
-Compressor* StartCompressor(const std::vector<CompressJob>& jobs, int level)
+Compressor* StartCompressor(int level)
 {
-    Compressor* c = new Compressor(jobs, level);
-    unsigned n = std::max(1u, std::min(std::thread::hardware_concurrency(), 16u));
+    Compressor* c = new Compressor(level);
+    unsigned n = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
     for (unsigned i = 0; i < n; ++i)
         c->Workers.emplace_back([c] { c->Work(); });
     return c;
 }
 
+void AddJob(Compressor* c, const CompressJob& job)
+{
+    std::lock_guard<std::mutex> hold(c->Lock);
+    c->Jobs.push_back(job);
+    c->Slots.emplace_back();
+    c->Slots.back().Streamed = job.Size > StreamAbove;
+    // The workers are woken for runs of jobs, not for each one.
+    if (++c->Pending >= BatchJobs && c->Idle > 0) {
+        c->Pending = 0;
+        c->Room.notify_one();
+    }
+}
+
+void EndJobs(Compressor* c)
+{
+    std::lock_guard<std::mutex> hold(c->Lock);
+    c->Pending = 0;
+    c->Room.notify_all();
+}
+
 zip_source_t* SourceOf(Compressor* c, zip_t* archive, size_t i)
 {
-    EntrySource* s = new EntrySource{c, i, {}, 0, -1};
+    const CompressJob* job;
+    Slot* slot;
+    {
+        std::lock_guard<std::mutex> hold(c->Lock);
+        job = &c->Jobs[i];
+        slot = &c->Slots[i];
+    }
+    EntrySource* s = new EntrySource{c, i, job, slot, {}, 0, -1};
     zip_error_init(&s->Error);
     zip_source_t* src = zip_source_function(archive, Callback, s);
     if (src == nullptr) {
@@ -318,8 +378,7 @@ zip_source_t* SourceOf(Compressor* c, zip_t* archive, size_t i)
 
 CompressProgress ProgressOf(Compressor* c)
 {
-    std::lock_guard<std::mutex> hold(c->Lock);
-    return c->Progress;
+    return CompressProgress{c->FilesDone, c->BytesDone};
 }
 
 std::string FailureOf(Compressor* c)
@@ -334,7 +393,7 @@ void StopCompressor(Compressor* c)
         std::lock_guard<std::mutex> hold(c->Lock);
         c->Stopping = true;
     }
-    c->Changed.notify_all();
+    c->Room.notify_all();
     for (std::thread& t : c->Workers)
         t.join();
     delete c;

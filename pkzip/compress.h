@@ -29,9 +29,12 @@ struct CompressProgress {
 
 class Compressor;
 
-// Starts the workers for the jobs (in the order their sources will be read). level 0
-// stores. The jobs must outlive the compressor.
-Compressor* StartCompressor(const std::vector<CompressJob>& jobs, int level);
+// Starts the workers; level 0 stores.
+Compressor* StartCompressor(int level);
+// Adds the next job, in the order libzip will read the sources; the workers start on
+// it while more are found. EndJobs says that no more come.
+void AddJob(Compressor* c, const CompressJob& job);
+void EndJobs(Compressor* c);
 // The libzip source of job i, to be added to the archive; libzip owns it.
 zip_source_t* SourceOf(Compressor* c, zip_t* archive, size_t i);
 CompressProgress ProgressOf(Compressor* c);

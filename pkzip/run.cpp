@@ -127,9 +127,8 @@ void OnProgress(zip_t*, double, void*)
 
 int Cancel(zip_t*, void*) { return CompressionCancelled() ? 1 : 0; }
 
-void SetExtras(zip_t* za, zip_uint64_t i, const SourceFile& f, bool utf8Name)
+void SetExtras(zip_t* za, zip_uint64_t i, const SourceFile& f)
 {
-    (void)utf8Name;
     zip_file_set_dostime(za, i, static_cast<zip_uint16_t>(f.Stamp & 0xFFFF), static_cast<zip_uint16_t>(f.Stamp >> 16), 0);
     // The exact modification time beside the DOS stamp's 2 seconds (extended timestamp).
     uint32_t t = static_cast<uint32_t>(f.Mtime);
@@ -204,7 +203,7 @@ int RunArchiver(const Options& opts)
     std::vector<std::string> warnings, problems;
     std::vector<SourceFile> added;
     size_t deleted = 0, replaced = 0;
-    std::vector<CompressJob> jobs;
+    size_t jobs = 0;
     Compressor* c = nullptr;
 
     if (opts.Act == Action::Delete) {
@@ -233,9 +232,17 @@ int RunArchiver(const Options& opts)
     } else {
         DosDate today = DosGetDate();
         unsigned todayWord = unsigned(today.Year - 1980) << 9 | unsigned(today.Month) << 5 | today.Day;
+        std::string password = opts.Password;
+        if (opts.Encrypt && password.empty()) {
+            const char* typed = getpass("Password: ");
+            password = typed ? typed : "";
+        }
+        // All files are looked for first: workers reading files while the names are
+        // resolved in the same directories only slow both down.
         Selection sel = SelectFiles(specs, opts, todayWord, a.Exists ? a.St.st_dev : 0, a.Exists ? a.St.st_ino : 0);
         warnings = sel.Warnings;
         problems = sel.Problems;
+        c = StartCompressor(opts.Level);
         for (SourceFile& f : sel.Files) {
             zip_int64_t at = zip_name_locate(za, f.Stored.c_str(), 0);
             if (opts.Act == Action::Freshen && at < 0)
@@ -243,36 +250,28 @@ int RunArchiver(const Options& opts)
             if ((opts.Act == Action::Update || opts.Act == Action::Freshen) && at >= 0
                 && f.Stamp <= EntryStamp(za, static_cast<zip_uint64_t>(at)))
                 continue;
-            added.push_back(std::move(f));
-        }
-        for (const SourceFile& f : added)
-            jobs.push_back(CompressJob{f.HostPath, f.Size, f.Mtime});
-        if (!added.empty())
-            c = StartCompressor(jobs, opts.Level);
-        std::string password = opts.Password;
-        if (opts.Encrypt && password.empty()) {
-            const char* typed = getpass("Password: ");
-            password = typed ? typed : "";
-        }
-        for (size_t k = 0; k < added.size(); ++k) {
-            const SourceFile& f = added[k];
-            zip_source_t* src = SourceOf(c, za, k);
+            AddJob(c, CompressJob{f.HostPath, f.Size, f.Mtime});
+            zip_source_t* src = SourceOf(c, za, jobs++);
             bool utf8 = !IsAscii(f.Stored);
             zip_flags_t flags = ZIP_FL_OVERWRITE | (utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS);
-            zip_int64_t before = zip_name_locate(za, f.Stored.c_str(), 0);
             zip_int64_t i = src ? zip_file_add(za, f.Stored.c_str(), src, flags) : -1;
             if (i < 0) {
+                // Out of memory, or a name libzip refuses: no archive that lacks a file.
+                std::string why = f.DosPath + ": " + zip_strerror(za);
                 if (src)
                     zip_source_free(src);
-                problems.push_back(f.DosPath + ": " + zip_strerror(za));
-                continue;
+                zip_discard(za);
+                StopCompressor(c);
+                return Say(ExitCannotOpen, why + "; the archive is unchanged");
             }
-            replaced += before >= 0;
+            replaced += at >= 0;
             zip_set_file_compression(za, i, opts.Level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, opts.Level);
-            SetExtras(za, i, f, utf8);
+            SetExtras(za, i, f);
             if (opts.Encrypt)
                 zip_file_set_encryption(za, i, ZIP_EM_TRAD_PKWARE, password.c_str());
+            added.push_back(std::move(f));
         }
+        EndJobs(c);
     }
     for (const std::string& w : warnings)
         fprintf(stderr, "PKZIP: warning: %s\n", w.c_str());
