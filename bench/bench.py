@@ -110,6 +110,8 @@ def archiver_rows(tree, bins, rounds):
     """pkzip.exe against zip -@ on the same files at the same level, taking turns, each
     into a new archive; then its peak memory against the size of the files."""
     pkzip = os.path.join(bins, "pkzip.exe")
+    if shutil.which("zip") is None:
+        return [("pkzip.exe vs zip -@", "skipped: needs zip", "")]
     listed = tree.scratch("queued.txt")
     tree.ours(tree.keepup, out=listed)
     with open(listed, "rb") as f:
