@@ -1,5 +1,5 @@
-// The archive is written by libzip to a temporary file beside it and renamed over the
-// old one only when complete; any failure, a full disk or Ctrl-C leaves the old archive
+// The archive is written by libzip to a temporary file beside it (archivefile.h) and
+// renamed over the old one only when complete; any failure, a full disk or Ctrl-C leaves the old archive
 // as it was. Originals of -m are deleted only after that rename.
 #include "run.h"
 
@@ -18,6 +18,7 @@
 #include <zip.h>
 
 #include "clock.h"
+#include "archivefile.h"
 #include "compress.h"
 #include "dos.h"
 #include "drive.h"
@@ -189,16 +190,21 @@ int RunArchiver(const Options& opts)
     }
 
     int err = 0;
-    zip_t* za = zip_open(a.Host.c_str(), ZIP_CREATE, &err);
+    zip_error_t openError;
+    zip_error_init(&openError);
+    zip_source_t* file = ArchiveSource(a.Host, &openError);
+    zip_t* za = file ? zip_open_from_source(file, ZIP_CREATE, &openError) : nullptr;
     if (za == nullptr) {
+        if (file)
+            zip_source_free(file);
+        err = zip_error_code_zip(&openError);
+        std::string why = zip_error_strerror(&openError);
+        zip_error_fini(&openError);
         if (err == ZIP_ER_OPEN || err == ZIP_ER_READ)
             return Say(ExitReadOnly, a.Dos);
-        zip_error_t e;
-        zip_error_init_with_code(&e, err);
-        std::string why = zip_error_strerror(&e);
-        zip_error_fini(&e);
         return Say(ExitDamaged, a.Dos + " is damaged, left as it is (" + why + ")");
     }
+    zip_error_fini(&openError);
 
     std::vector<std::string> warnings, problems;
     std::vector<SourceFile> added;

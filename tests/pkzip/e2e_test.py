@@ -254,6 +254,11 @@ class ExitCodes(Drive):
         self.assertEqual(r.returncode, 3)
         self.assertIn("damaged", r.stderr)
         self.assertEqual(self.bytes_of(damaged), before)
+        # An empty file is an archive without entries yet.
+        empty = self.file("EMPTY.ZIP", b"")
+        self.assertEqual(self.pkzip("EMPTY", "A.TXT").returncode, 0)
+        self.assertEqual(self.names(empty), ["a.txt"])
+        self.assertEqual([n for n in os.listdir(self.root) if ".ZIP." in n.upper()], [])
 
     def test_ctrl_c_leaves_the_old_archive(self):
         self.file("a.txt", b"a")
