@@ -6,7 +6,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -26,24 +25,6 @@ constexpr int StartFailure = 3;
 {
     fprintf(stderr, "%s: %s\n", program, message.c_str());
     _exit(StartFailure);
-}
-
-// The mount point of the filesystem that holds a directory: up while the device stays.
-std::string MountPointOf(const std::string& dir)
-{
-    std::string at = dir;
-    struct stat here;
-    if (stat(at.c_str(), &here) != 0)
-        return "/";
-    while (at != "/") {
-        size_t slash = at.rfind('/');
-        std::string parent = slash == 0 ? "/" : at.substr(0, slash);
-        struct stat up;
-        if (stat(parent.c_str(), &up) != 0 || up.st_dev != here.st_dev)
-            break;
-        at = parent;
-    }
-    return at;
 }
 
 bool Inside(const std::string& path, const std::string& root)
@@ -70,13 +51,14 @@ void HostStart(int argc, char** argv, const LoadRequest& load)
     if (getcwd(here, sizeof here) == nullptr || realpath(here, real) == nullptr)
         Fail(program, std::string("cannot read the working directory: ") + strerror(errno));
     std::string cwd = real;
-    std::string root;
-    if (const char* drive = getenv("DOSDRIVE")) {
+    // Without DOSDRIVE the drive is the working directory itself, so that no run,
+    // /G included, reaches above the directory it was started in.
+    std::string root = cwd;
+    const char* drive = getenv("DOSDRIVE");
+    if (drive != nullptr && *drive != '\0') {
         if (realpath(drive, real) == nullptr)
             Fail(program, std::string("drive C: (DOSDRIVE=") + drive + "): " + strerror(errno));
         root = real;
-    } else {
-        root = MountPointOf(cwd);
     }
     if (!Inside(cwd, root))
         Fail(program, "the working directory " + cwd + " lies outside drive C: (" + root + ")");

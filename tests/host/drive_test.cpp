@@ -180,29 +180,27 @@ TEST_F(DriveTest, WorkingDirectoryOffTheDriveEndsTheStart)
     EXPECT_EXIT(Start(), ::testing::ExitedWithCode(3), "DOSDRIVE");
 }
 
-TEST_F(DriveTest, WithoutDosDriveTheMountPointIsTheRoot)
+// Unset or empty, DOSDRIVE leaves the working directory as the root: its parent and
+// siblings are out of reach, also through "..", and the current directory is C:\.
+TEST_F(DriveTest, WithoutDosDriveTheWorkingDirectoryIsTheRoot)
 {
-    unsetenv("DOSDRIVE");
-    Start();
-    // /tmp's filesystem holds the drive; its root is where the device changes.
-    struct stat tmp, up;
-    std::string mount = Root;
-    ASSERT_EQ(stat(mount.c_str(), &tmp), 0);
-    while (mount != "/") {
-        std::string parent = std::filesystem::path(mount).parent_path().string();
-        if (stat(parent.c_str(), &up) != 0 || up.st_dev != tmp.st_dev)
-            break;
-        mount = parent;
+    Dir("work/sub");
+    File("outside.txt");
+    File("work/inside.txt");
+    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+        if (value == nullptr)
+            unsetenv("DOSDRIVE");
+        else
+            setenv("DOSDRIVE", value, 1);
+        Start("work");
+        ShortStr<67> dir;
+        DosGetCurrentDir(0, dir);
+        EXPECT_EQ(S(dir), "C:\\") << (value ? "empty" : "unset");
+        EXPECT_EQ(OpenStatus("\\INSIDE.TXT"), 0);
+        EXPECT_EQ(OpenStatus("..\\OUTSIDE.TXT"), 2);
+        EXPECT_EQ(OpenStatus("..\\WORK\\INSIDE.TXT"), 3);
+        EXPECT_EQ(OpenStatus("SUB\\..\\..\\INSIDE.TXT"), 0);
     }
-    // The current directory's DOS path has one component per host directory below it.
-    size_t depth = 0;
-    for (auto& part : std::filesystem::relative(Root, mount))
-        depth += part != ".";
-    ShortStr<67> dir;
-    DosGetCurrentDir(0, dir);
-    std::string dos = S(dir);
-    EXPECT_EQ(dos.substr(0, 3), "C:\\");
-    EXPECT_EQ(static_cast<size_t>(std::count(dos.begin(), dos.end(), '\\')), depth == 0 ? 1 : depth);
 }
 
 } // namespace
