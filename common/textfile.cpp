@@ -10,7 +10,7 @@ constexpr DosHandle LastStandardHandle = 4;
 
 void TextFlush(TextFile& file)
 {
-    if (file.Count == 0 || file.Status != 0)
+    if (!file.IsOpen || file.Count == 0 || file.Status != 0)
         return;
     // Ctrl-C is seen on entry to the write, before anything is stored; the block stays
     // in the buffer so that closing the stream at the end of the run still writes it.
@@ -61,7 +61,7 @@ void TextWrite(TextFile& file, StrView text)
 void TextWriteLn(TextFile& file)
 {
     TextWrite(file, View("\r\n"));
-    if (file.LineFlush && file.IsOpen)
+    if (file.LineFlush)
         TextFlush(file);
 }
 

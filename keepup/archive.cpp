@@ -75,7 +75,8 @@ void RunArchiver()
     Append(tail, ListFileName);
     Append(tail, ' ');
     Append(tail, View(Settings.ZipParms));
-    FlushOutput();  // redirected, our lines come before the archiver's
+    // PKZIP writes to the same standard output: KEEPUP's lines must be out before it.
+    FlushOutput();
     DosExec(View(program), View(tail));
     CheckIoStatus(LastDosError);
     CheckIoStatus(DosErase(View(ListFileName)));

@@ -418,7 +418,7 @@ void DosGetCurrentDir(uint8_t drive, ShortStr<67>& dir)
         Assign(dir, letter);
         return;
     }
-    // A path longer than DOS can hold cannot arise there; here it is cut like any text.
+    // Start-up refuses a working directory longer than DOS can hold.
     std::string dos = DosPathOf(Cwd.HostPath());
     Assign(dir, dos.empty() ? "C:\\" : dos.c_str());
 }

@@ -64,6 +64,9 @@ FilePlace ResolveFile(StrView path, Reach reach = Reach::Files);
 struct stat;
 uint16_t StatExisting(StrView path, FilePlace& file, struct stat& st, Reach reach = Reach::Files);
 
+// The longest directory DOS holds, "C:\" and the path.
+constexpr size_t DosDirMax = 67;
+
 // "C:\DIR\SUB" for a real host path on the drive (names through their DOS names);
 // off the drive empty, or with Reach::Programs its path on the program drive
 // ("Z:\USR\BIN"); empty too when a component has vanished.

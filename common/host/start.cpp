@@ -44,6 +44,8 @@ void HostStart(int argc, char** argv, const LoadRequest& load)
         program = slash + 1;
     // A write to a closed pipe is a failed write (status 160), not the end of the run.
     signal(SIGPIPE, SIG_IGN);
+    // A write past the file-size limit is a short write (status 101), not the end either.
+    signal(SIGXFSZ, SIG_IGN);
     StartClock();
     EndSearches();
 
@@ -63,7 +65,15 @@ void HostStart(int argc, char** argv, const LoadRequest& load)
     if (!Inside(cwd, root))
         Fail(program, "the working directory " + cwd + " lies outside drive C: (" + root + ")");
     MapDrive(root, cwd);
-    KeepArguments(argc, argv);
+    // DOS holds no current directory longer than 67 characters: cut, it would name
+    // another directory, and the run would act there.
+    std::string dosCwd = DosPathOf(cwd);
+    if (dosCwd.size() > DosDirMax)
+        Fail(program, "the working directory " + cwd + " is too deep for DOS: " + dosCwd + " has " +
+                          std::to_string(dosCwd.size()) + " characters, at most " +
+                          std::to_string(DosDirMax) + " allowed");
+    if (!KeepArguments(argc, argv))
+        Fail(program, "the command line does not fit the 126 characters of a DOS command tail");
     LayOutMemory(load);
 }
 
