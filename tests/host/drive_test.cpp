@@ -217,9 +217,13 @@ TEST_F(DriveTest, PathEntriesThatDosCannotHoldAreDropped)
     setenv("PATH", keep.c_str(), 1);
     std::string list = S(value);
     EXPECT_EQ(list.rfind("C:\\TOOLS;C:\\D1000;", 0), 0u) << list;
-    // C:\TOOLS and 27 entries of ";C:\D10nn" make 251 characters; a 28th would not fit.
-    EXPECT_EQ(list.size(), 251u) << list;
-    EXPECT_EQ(list.substr(list.size() - 9), ";C:\\D1026") << list;
+    // The running program's directory stays last; the entries before it are whole
+    // ";C:\D10nn" entries up to the one that would not fit in 255 characters.
+    size_t own = list.rfind(';');
+    ASSERT_NE(own, std::string::npos);
+    EXPECT_EQ(list.substr(own - 9, 4), ";C:\\") << list;
+    EXPECT_LE(list.size(), 255u) << list;
+    EXPECT_GT(list.size() + 9, 255u) << "room for one more entry: " << list;
 }
 
 TEST_F(DriveTest, WorkingDirectoryOffTheDriveEndsTheStart)
