@@ -264,7 +264,8 @@ void DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, FindFiel
         LastDosError = PathNotFound;
         return;
     }
-    DirPlace place = ResolveDir(pattern);
+    // Searches reach the program drive, so that programs off drive C: can be found.
+    DirPlace place = ResolveDir(pattern, Reach::Programs);
     if (place.Status != 0) {
         LastDosError = place.Status;
         return;
