@@ -14,6 +14,7 @@
 
 #include "dos.h"
 #include "hostio.h"
+#include "readahead.h"
 
 namespace {
 
@@ -223,11 +224,19 @@ void MapDrive(const std::string& root, const std::string& cwd)
 
 DirTablePtr ReadDirTable(const std::string& hostDir, int fd)
 {
+    DirTablePtr table = BuildDirTable(fd);
+    if (table)
+        KeepDirTable(hostDir, table);
+    return table;
+}
+
+DirTablePtr BuildDirTable(int fd)
+{
     auto table = std::make_shared<DirTable>();
     // getdents64 straight into one buffer: a stream of its own (fdopendir on a dup)
     // would cost four more system calls per directory. The names are gathered in one
     // block and sorted as offsets into it, so that each becomes a string only once.
-    alignas(8) static char buffer[32768];
+    alignas(8) static thread_local char buffer[32768];
     std::vector<char> names;
     struct Raw {
         uint32_t At;
@@ -269,8 +278,12 @@ DirTablePtr ReadDirTable(const std::string& hostDir, int fd)
     const DirTable& t = *table;
     std::sort(table->ByDos.begin(), table->ByDos.end(),
               [&](uint32_t a, uint32_t b) { return strcmp(t.Dos[a].Text, t.Dos[b].Text) < 0; });
-    Keep(hostDir, table);
     return table;
+}
+
+void KeepDirTable(const std::string& hostDir, const DirTablePtr& table)
+{
+    Keep(hostDir, table);
 }
 
 void ForgetDirs()
@@ -279,6 +292,7 @@ void ForgetDirs()
     Recent.clear();
     CachedNames = 0;
     LastDir.Valid = false;
+    ForgetAhead();
 }
 
 DirPlace ResolveDir(StrView path, Reach reach)

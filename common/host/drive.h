@@ -39,6 +39,10 @@ void MapDrive(const std::string& root, const std::string& cwd);
 // Reads a directory from a freshly opened descriptor (which stays open, read to its
 // end) and caches it under the host path.
 DirTablePtr ReadDirTable(const std::string& hostDir, int fd);
+// The same in two steps: reading, which any thread may do (null when fd is no
+// directory), and caching, on the program's thread.
+DirTablePtr BuildDirTable(int fd);
+void KeepDirTable(const std::string& hostDir, const DirTablePtr& table);
 // Drops every cached directory; after anything that may change the drive.
 void ForgetDirs();
 
