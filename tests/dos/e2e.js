@@ -1,11 +1,12 @@
 // The DOS end-to-end tests: every scenario of tests/scenarios (and the DOS-only ones of
-// tests/dos/scenarios) run through KEEPUP.EXE or REDATER.EXE under DOSBox-X and under
-// Debian's DOSBox 0.74, which cover each other's gaps.
+// tests/dos/scenarios) run through KEEPUP.EXE or REDATER.EXE under DOSBox-X, under
+// Debian's DOSBox 0.74 (which cover each other's gaps) and on FreeDOS, a real kernel,
+// booted under QEMU.
 //
-//   node e2e.js --bin BUILD-DOS/bin [--emulator dosbox-x|dosbox]... [--jobs N] [--list] [NAME...]
+//   node e2e.js --bin BUILD-DOS/bin [--emulator dosbox-x|dosbox|freedos]... [--jobs N] [--list] [NAME...]
 //
 // Without names it runs every scenario that is not marked "only: host", on every
-// emulator (DOSBox-X first) unless --emulator picks some. Prints one line per scenario
+// target (DOSBox-X first) unless --emulator picks some. Prints one line per scenario
 // and the differences of each failure; the exit code is 1 on any failure.
 // DOS_KEEP=1 keeps each scenario's images and records; DOS_SHOW=1 prints its output.
 // Required as a module (bench/dos.js) it runs nothing and lends runScenario.
@@ -20,26 +21,30 @@ const { execFileSync } = require('child_process');
 const sharedDir = path.join(__dirname, '..', 'scenarios');
 const ownDir = path.join(__dirname, 'scenarios');
 
-// What each emulator can show, in one place:
+// What each target can show, in one place:
 //   stamps    INT 21h 5701h sets a file's stamp; without it the "stamp:" checks are
 //             left out (every other file is still held to its old stamp)
-//   redirect  the program's standard output can go to a file: it then always does, and
-//             is read from E:\OUT.TXT (exact bytes); else it is cut out of the
-//             emulator's console (exact for ASCII only). Scenarios with "stdout-room:"
-//             need a file, those with a critical error on handle 1 the console
+//   ways      how the program's standard output is taken, each a run of its own:
+//             "file" redirected to E:\OUT.TXT (exact bytes), "console" cut out of the
+//             console (exact; on DOSBox-X for ASCII only). Scenarios with
+//             "stdout-room:" need a file, those with a critical error on handle 1 the
+//             console
 //   fullDisk  a write on a full disk stores what fits and says so ("disk-free:")
 //   bareNames a search gives a name without extension as DOS does ("README", not
 //             "README."); without it, scenarios with such a file are left out
-//   disks     what drives D: and E: (those the emulator writes besides C:) are made
+//   disks     what drives D: and E: (those the target writes besides C:) are made
 //             as: "floppy" (FAT12) or "hdd" (FAT16, as C: always is)
 //   gaps      scenarios skipped there, with the reason; the host build proves them
-//   command   the program it needs on the PATH, if any
+//   session   runs one command there and hands back its output (below)
+//   command   the program it needs on the PATH, if any: a failure when missing
+//   absent    what a clone may lack (a file from outside the repository): then the
+//             target is skipped with one line saying what to provide, or null
 const emulators = {
   'dosbox-x': {
     title: 'DOSBox-X (npm emulators)',
     stamps: true,
     // A redirected program's end crashes this build (see DOS-NOTES).
-    redirect: false,
+    ways: ['console'],
     fullDisk: true,
     bareNames: true,
     disks: 'floppy',
@@ -47,13 +52,13 @@ const emulators = {
       keepup_read_only_list_file: 'DOSBox-X truncates a read-only file on create (3Ch)',
       redater_read_only_file_skipped_but_counted: 'DOSBox-X opens a read-only file for writing (3D02h)',
     },
+    session: sessionDosboxX,
   },
   dosbox: {
     title: "Debian's DOSBox 0.74",
-    command: 'dosbox',
     // 5701h answers success and changes nothing.
     stamps: false,
-    redirect: true,
+    ways: ['file'],
     // On a full FAT image it reports every write as complete and writes past the end.
     fullDisk: false,
     // Its FAT driver puts a dot after every file name without extension.
@@ -64,14 +69,31 @@ const emulators = {
       keepup_read_only_list_file: 'DOSBox truncates a read-only file on create (3Ch)',
       redater_read_only_file_skipped_but_counted: 'DOSBox opens a read-only file for writing (3D02h)',
     },
+    session: sessionDosbox,
+    command: 'dosbox',
+  },
+  // A real kernel and shell booted from a floppy: everything a user's DOS does.
+  freedos: {
+    title: 'FreeDOS under QEMU',
+    stamps: true,
+    ways: ['file', 'console'],
+    fullDisk: true,
+    bareNames: true,
+    // The BIOS sees hard disks only; they become C:, D:, E: in order.
+    disks: 'hdd',
+    gaps: {},
+    session: sessionFreedos,
+    command: 'qemu-system-i386',
+    absent: () => (fs.existsSync(dos.freedosFloppy) ? null
+      : `no FreeDOS boot floppy ${dos.freedosFloppy}: set FREEDOS_FLOPPY to a 1.44 MB FreeDOS boot floppy image (kernel and COMMAND.COM, CONFIG.SYS with SWITCHES=/N)`),
   },
 };
 
 // Why a scenario cannot run on an emulator, or null.
-function gap(emu, s) {
+function gap(emu, s, way) {
   if (emu.gaps[s.name]) return emu.gaps[s.name];
-  if (s.stdoutRoom !== null && !emu.redirect) return 'needs standard output redirected to a file';
-  if (emu.redirect && s.fault && s.fault.kind === 'critical' && s.fault.words[2] === '1') return 'needs standard output on the console';
+  if (s.stdoutRoom !== null && way !== 'file') return 'needs standard output redirected to a file';
+  if (way === 'file' && s.fault && s.fault.kind === 'critical' && s.fault.words[2] === '1') return 'needs standard output on the console';
   if (!emu.fullDisk && s.diskFree !== null) return 'a write on a full disk is not reported';
   if (!emu.bareNames && s.files.some((f) => !f.path.slice(f.path.lastIndexOf('\\')).includes('.'))) return 'a search names a file without extension with a trailing dot';
   return null;
@@ -218,7 +240,7 @@ function totalBytes(s) {
 // Every program puts back the Ctrl-C and critical-error entries before it ends. After a
 // Ctrl-C it prints nothing more, puts them back itself and ends with 255; an INT 24h
 // handler answers as the scenario says (fail unless told) and keeps the registers.
-function faultProblems(s, got, emu) {
+function faultProblems(s, got, way) {
   const problems = [];
   if (got.vectors !== 'kept') problems.push(`INT 23h/24h at the program's exit: ${got.vectors}`);
   const after = (got.after || '').trim().split(/\s+/).filter(Boolean).map((c) => {
@@ -229,7 +251,7 @@ function faultProblems(s, got, emu) {
     // Output to a file: closing it writes out the buffered rest once (the output file
     // shows that nothing new came); the console has nothing buffered at a line end.
     const writes = after.filter((c) => c.ah === 0x40 && (c.bx === 1 || c.bx === 2));
-    if (writes.length > (emu.redirect ? 1 : 0)) problems.push(`console writes after the Ctrl-C: ${writes.map((c) => c.text).join(' ')}`);
+    if (writes.length > (way === 'file' ? 1 : 0)) problems.push(`console writes after the Ctrl-C: ${writes.map((c) => c.text).join(' ')}`);
     for (const v of [0x23, 0x24]) {
       if (!after.some((c) => c.ah === 0x25 && c.al === v)) problems.push(`INT ${v.toString(16)}h not put back after the Ctrl-C: ${got.after}`);
     }
@@ -272,10 +294,45 @@ function diffText(want, got) {
 const sameStamp = (mtime, stamp) => Math.abs(mtime.getTime() - dos.utc(stamp).getTime()) < 1000;
 const show = (d) => d.toISOString().replace('T', ' ').slice(0, 19);
 
+// Each target's session: runs the command with C: and D: of the scratch folder and
+// hands back its output, taken the way asked, or { problem } when there is none.
+function sessionDosboxX(way, scratch, command) {
+  return dos.sessionX(path.join(scratch, 'c.img'), path.join(scratch, 'd.img'), [command], 60000);
+}
+
+async function sessionDosbox(way, scratch, command) {
+  const e = dos.makeHardDisk(path.join(scratch, 'e.img'), 4096);
+  const log = await dos.sessionDosbox(scratch, [['c', 'c.img', 'hdd'], ['d', 'd.img', 'hdd'], ['e', 'e.img', 'hdd']],
+    [`${command} > E:\\OUT.TXT`], 30000);
+  return readOutput(e, scratch) ?? { problem: `no output file E:\\OUT.TXT; DOSBox said:\n${log}` };
+}
+
+async function sessionFreedos(way, scratch, command) {
+  const disks = [path.join(scratch, 'c.img'), path.join(scratch, 'd.img')];
+  if (way === 'file') {
+    const eFile = path.join(scratch, 'e.img');
+    const e = dos.makeHardDisk(eFile, 4096);
+    await dos.sessionQemu(scratch, [...disks, eFile], [`${command} > E:\\OUT.TXT`], 60000);
+    return readOutput(e, scratch) ?? { problem: 'no output file E:\\OUT.TXT' };
+  }
+  // The console on COM1, between two markers: FreeCOM starts the new console with a
+  // line end of its own.
+  const serial = path.join(scratch, 'com1.txt');
+  await dos.sessionQemu(scratch, disks, ['CTTY COM1', 'ECHO @@BEGIN', command, 'ECHO @@END', 'CTTY CON'], 60000, { serial });
+  const text = fs.readFileSync(serial, 'latin1');
+  const m = /@@BEGIN\r\n([^]*)@@END\r\n/.exec(text);
+  return m ? m[1] : { problem: `no console markers on COM1: ${JSON.stringify(text.slice(-600))}` };
+}
+
+function readOutput(image, scratch) {
+  const out = dos.readTree(image, path.join(scratch, 'e')).get('\\OUT.TXT');
+  return out ? fs.readFileSync(out.host, 'latin1') : null;
+}
+
 // seen, when given, receives what the run showed: the console (stdout), the exit code
 // and, when the stand-in PKZIP ran under KEEPUP, its memory record in paragraphs
 // (memory: { largest, kept, block }).
-async function runScenario(s, bin, facts, emu, seen = null) {
+async function runScenario(s, bin, facts, emu, seen = null, way = emu.ways[0]) {
   const problems = [...s.errors];
   if (problems.length) return problems;
   const scratch = dos.tempDir(`dos-${s.name}-`);
@@ -303,20 +360,10 @@ async function runScenario(s, bin, facts, emu, seen = null) {
     const fault = s.fault ? ` ${s.fault.words.join(' ')}` : '';
     const command = `D:\\RUN.EXE D:\\JOB.TXT D:\\RESULT.TXT${fault}`;
     // The output as the program wrote it.
-    let stdout;
-    if (emu.redirect) {
-      const e = disk(path.join(scratch, 'e.img'));
-      const log = await dos.sessionDosbox(scratch,
-        [['c', 'c.img', 'hdd'], ['d', 'd.img', emu.disks], ['e', 'e.img', emu.disks]],
-        [`${command} > E:\\OUT.TXT`], 30000);
-      const out = dos.readTree(e, path.join(scratch, 'e')).get('\\OUT.TXT');
-      if (!out) {
-        problems.push(`no output file E:\\OUT.TXT; DOSBox said:\n${log}`);
-        return problems;
-      }
-      stdout = fs.readFileSync(out.host, 'latin1');
-    } else {
-      stdout = await dos.sessionX(cFile, dFile, [command], 60000);
+    const stdout = await emu.session(way, scratch, command);
+    if (typeof stdout !== 'string') {
+      problems.push(stdout.problem);
+      return problems;
     }
 
     if (process.env.DOS_SHOW) console.log(stdout);
@@ -334,7 +381,7 @@ async function runScenario(s, bin, facts, emu, seen = null) {
     const exit = Number(exitLine);
     if (seen) Object.assign(seen, { stdout, exit });
     if (s.exit !== null && exit !== s.exit) problems.push(`exit code: want ${s.exit}, got ${exit}`);
-    problems.push(...faultProblems(s, got, emu));
+    problems.push(...faultProblems(s, got, way));
     if (s.stdout !== null) {
       let want = expectedStdout(s, s.reportAt ? reportLocation(bin, s.program, s.reportAt) : '@where');
       if (s.stdoutRoom !== null) {
@@ -411,36 +458,45 @@ async function runOn(key, chosen, bin, jobs) {
       return { failed: 1, summary };
     }
   }
+  const absent = emu.absent && emu.absent();
+  if (absent) {
+    const summary = `${key}: skipped, ${absent}`;
+    console.log(`skip ${summary}`);
+    return { failed: 0, summary };
+  }
+  // One run per scenario and way of taking the output.
+  const runs = chosen.flatMap((s) => emu.ways.map((way) => ({ s, way })));
+  const label = (way) => (emu.ways.length > 1 ? `${key}/${way}` : key);
   let failed = 0;
   let skipped = 0;
   let next = 0;
   const facts = [];
   const worker = async () => {
-    while (next < chosen.length) {
-      const s = chosen[next++];
-      const why = gap(emu, s);
+    while (next < runs.length) {
+      const { s, way } = runs[next++];
+      const why = gap(emu, s, way);
       if (why) {
         ++skipped;
-        console.log(`skip ${key}: ${s.name}: ${why}`);
+        console.log(`skip ${label(way)}: ${s.name}: ${why}`);
         continue;
       }
       let problems;
       try {
-        problems = await runScenario(s, bin, facts, emu);
+        problems = await runScenario(s, bin, facts, emu, null, way);
       } catch (e) {
         problems = [String(e && e.stack || e)];
       }
       if (problems.length) {
         ++failed;
-        console.log(`FAIL ${key}: ${s.name} (${s.source})\n${problems.join('\n')}`);
+        console.log(`FAIL ${label(way)}: ${s.name} (${s.source})\n${problems.join('\n')}`);
       } else {
-        console.log(`ok   ${key}: ${s.name}`);
+        console.log(`ok   ${label(way)}: ${s.name}`);
       }
     }
   };
   await Promise.all(Array.from({ length: Math.max(1, jobs) }, worker));
   for (const f of facts) console.log(`note ${key}: ${f}`);
-  const summary = `${key}: ${chosen.length - failed - skipped} of ${chosen.length} scenarios passed, ${skipped} skipped`;
+  const summary = `${key}: ${runs.length - failed - skipped} of ${runs.length} runs passed, ${skipped} skipped`;
   console.log(summary);
   return { failed, summary };
 }
@@ -468,7 +524,7 @@ async function main() {
     for (const s of all) console.log(s.name);
     return 0;
   }
-  const usage = 'usage: node e2e.js --bin BUILD-DOS/bin [--emulator dosbox-x|dosbox]... [--jobs N] [NAME...]';
+  const usage = 'usage: node e2e.js --bin BUILD-DOS/bin [--emulator dosbox-x|dosbox|freedos]... [--jobs N] [NAME...]';
   if (!bin) throw new Error(usage);
   for (const key of picked) if (!emulators[key]) throw new Error(`unknown emulator ${key}; ${usage}`);
   const chosen = names.length ? all.filter((s) => names.includes(s.name)) : all;
