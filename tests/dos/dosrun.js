@@ -149,12 +149,12 @@ function freeBytes(image) {
   return m ? Number(m[1].replace(/ /g, '')) : 0;
 }
 
-// DOSBox-X: runs the autoexec lines on the two images and returns the console text
-// between the markers; the images are read back in place. The emulator's exit event
+// DOSBox-X: runs the autoexec lines on the two images (on the processor type cpu, if
+// given) and returns the console text between the markers; the images are read back in place. The emulator's exit event
 // cannot be relied on, so the end marker ends the session.
-async function sessionX(cImage, dImage, lines, timeoutMs) {
+async function sessionX(cImage, dImage, lines, timeoutMs, cpu = null) {
   const conf = [
-    '[sdl]', 'autolock=false', '[cpu]', 'cycles=max', '[dosbox]', 'memsize=16',
+    '[sdl]', 'autolock=false', '[cpu]', 'cycles=max', ...(cpu ? [`cputype=${cpu}`] : []), '[dosbox]', 'memsize=16',
     '[autoexec]', '@echo off',
     'imgmount c C.IMG -t hdd -fs fat', 'imgmount d D.IMG -t floppy',
     'echo @@BEGIN', ...lines, 'echo @@END', '',

@@ -35,6 +35,7 @@ const ownDir = path.join(__dirname, 'scenarios');
 //   disks     what drives D: and E: (those the target writes besides C:) are made
 //             as: "floppy" (FAT12) or "hdd" (FAT16, as C: always is)
 //   gaps      scenarios skipped there, with the reason; the host build proves them
+//   cpus      the processors below the 386 it can emulate ("cpu:" scenarios need one)
 //   session   runs one command there and hands back its output (below)
 //   command   the program it needs on the PATH, if any: a failure when missing
 //   absent    what a clone may lack (a file from outside the repository): then the
@@ -48,6 +49,7 @@ const emulators = {
     fullDisk: true,
     bareNames: true,
     disks: 'floppy',
+    cpus: ['8086', '286'],
     gaps: {
       keepup_read_only_list_file: 'DOSBox-X truncates a read-only file on create (3Ch)',
       redater_read_only_file_skipped_but_counted: 'DOSBox-X opens a read-only file for writing (3D02h)',
@@ -92,6 +94,7 @@ const emulators = {
 // Why a scenario cannot run on an emulator, or null.
 function gap(emu, s, way) {
   if (emu.gaps[s.name]) return emu.gaps[s.name];
+  if (s.cpu !== null && !(emu.cpus || []).includes(s.cpu)) return `offers no ${s.cpu} processor`;
   if (s.stdoutRoom !== null && way !== 'file') return 'needs standard output redirected to a file';
   if (way === 'file' && s.fault && s.fault.kind === 'critical' && s.fault.words[2] === '1') return 'needs standard output on the console';
   if (!emu.fullDisk && s.diskFree !== null) return 'a write on a full disk is not reported';
@@ -295,9 +298,10 @@ const sameStamp = (mtime, stamp) => Math.abs(mtime.getTime() - dos.utc(stamp).ge
 const show = (d) => d.toISOString().replace('T', ' ').slice(0, 19);
 
 // Each target's session: runs the command with C: and D: of the scratch folder and
-// hands back its output, taken the way asked, or { problem } when there is none.
-function sessionDosboxX(way, scratch, command) {
-  return dos.sessionX(path.join(scratch, 'c.img'), path.join(scratch, 'd.img'), [command], 60000);
+// hands back its output, taken the way asked, or { problem } when there is none. On
+// DOSBox-X the command may be a list of lines and cpu a processor type it emulates.
+function sessionDosboxX(way, scratch, command, cpu) {
+  return dos.sessionX(path.join(scratch, 'c.img'), path.join(scratch, 'd.img'), [command].flat(), 60000, cpu);
 }
 
 async function sessionDosbox(way, scratch, command) {
@@ -357,10 +361,16 @@ async function runScenario(s, bin, facts, emu, seen = null, way = emu.ways[0]) {
     for (const f of ['JOB.TXT', 'PKEXIT.TXT']) dos.mtools('mcopy', ['-i', d, path.join(scratch, f), `::${f}`]);
 
 
+    // The runner needs a 386 itself: on an older processor the shell runs the program
+    // and echoes its exit code after its output (exact below 15: a longer autoexec
+    // crashes DOSBox-X).
     const fault = s.fault ? ` ${s.fault.words.join(' ')}` : '';
-    const command = `D:\\RUN.EXE D:\\JOB.TXT D:\\RESULT.TXT${fault}`;
+    const command = s.cpu === null ? `D:\\RUN.EXE D:\\JOB.TXT D:\\RESULT.TXT${fault}`
+      : ['C:', `CD ${s.cwd}`, `D:\\${exe}${s.args === '' ? '' : ` ${s.args}`}`,
+        ...Array.from({ length: 15 }, (_, n) => `IF ERRORLEVEL ${n} IF NOT ERRORLEVEL ${n + 1} ECHO @@EXIT ${n}`),
+        'IF ERRORLEVEL 15 ECHO @@EXIT 15+'];
     // The output as the program wrote it.
-    const stdout = await emu.session(way, scratch, command);
+    let stdout = await emu.session(way, scratch, command, s.cpu);
     if (typeof stdout !== 'string') {
       problems.push(stdout.problem);
       return problems;
@@ -371,17 +381,24 @@ async function runScenario(s, bin, facts, emu, seen = null, way = emu.ways[0]) {
     const dTree = dos.readTree(d, path.join(scratch, 'd'));
     const record = (name) => (dTree.has(`\\${name}`) ? fs.readFileSync(dTree.get(`\\${name}`).host, 'latin1') : null);
 
-    const result = record('RESULT.TXT');
-    if (result === null) {
-      problems.push(`the runner recorded no exit code; console:\n${stdout}`);
-      return problems;
+    let exit;
+    if (s.cpu === null) {
+      const result = record('RESULT.TXT');
+      if (result === null) {
+        problems.push(`the runner recorded no exit code; console:\n${stdout}`);
+        return problems;
+      }
+      const [exitLine, ...recorded] = result.trim().split(/\r?\n/);
+      const got = Object.fromEntries(recorded.map((l) => [l.slice(0, l.indexOf('=')), l.slice(l.indexOf('=') + 1)]));
+      exit = Number(exitLine);
+      problems.push(...faultProblems(s, got, way));
+    } else {
+      const m = /@@EXIT (\d+\+?)\r\n$/.exec(stdout);
+      exit = m ? (m[1].endsWith('+') ? m[1] : Number(m[1])) : null;
+      stdout = m ? stdout.slice(0, m.index) : stdout;
     }
-    const [exitLine, ...recorded] = result.trim().split(/\r?\n/);
-    const got = Object.fromEntries(recorded.map((l) => [l.slice(0, l.indexOf('=')), l.slice(l.indexOf('=') + 1)]));
-    const exit = Number(exitLine);
     if (seen) Object.assign(seen, { stdout, exit });
     if (s.exit !== null && exit !== s.exit) problems.push(`exit code: want ${s.exit}, got ${exit}`);
-    problems.push(...faultProblems(s, got, way));
     if (s.stdout !== null) {
       let want = expectedStdout(s, s.reportAt ? reportLocation(bin, s.program, s.reportAt) : '@where');
       if (s.stdoutRoom !== null) {

@@ -110,6 +110,7 @@ uint8_t ExitCodeFor(StrView self)
 }  // namespace
 
 extern const LoadRequest ProgramLoad = {4096, 0};
+extern const char ProgramCpuRefusal[] = "PKZIP: needs an 80386 or later processor.\r\n$";
 
 extern "C" void ProgramEntry()
 {

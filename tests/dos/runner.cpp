@@ -309,6 +309,7 @@ void WriteResult(StrView name, uint8_t code)
 }  // namespace
 
 extern const LoadRequest ProgramLoad = {4096, 0};
+extern const char ProgramCpuRefusal[] = "RUN: needs an 80386 or later processor.\r\n$";
 
 extern "C" void ProgramEntry()
 {
