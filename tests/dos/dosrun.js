@@ -220,12 +220,13 @@ const freedosFloppy = process.env.FREEDOS_FLOPPY ||
 const exitProgram = Buffer.from([0xb0, 0x01, 0xe6, 0xf4, 0xcd, 0x20]);
 
 // Boots a copy of the floppy whose AUTOEXEC.BAT runs the lines and then the exit
-// program, with the hard-disk images in order as C:, D:, ... (padded to an even count:
+// program, with drive B: empty (no medium) and the hard-disk images in order as C:,
+// D:, ... (padded to an even count:
 // SeaBIOS may stall on a channel with a master and no slave); readOnly names images
 // attached write-protected. COM1 goes to the file serial (for CTTY COM1). monitor, if
 // given, is called with a function that sends a QEMU monitor command once the machine
 // runs. Resolves once the exit program ends the run.
-function sessionQemu(dir, disks, lines, timeoutMs, { serial = null, readOnly = [], monitor = null } = {}) {
+function sessionQemu(dir, disks, lines, timeoutMs, { serial = null, floppyB = null, monitor = null } = {}) {
   const boot = path.join(dir, 'boot.img');
   fs.copyFileSync(freedosFloppy, boot);
   fs.chmodSync(boot, 0o644);
@@ -242,8 +243,9 @@ function sessionQemu(dir, disks, lines, timeoutMs, { serial = null, readOnly = [
   }
   const args = ['-display', 'none', '-nic', 'none', '-m', '16', '-no-reboot',
     '-device', 'isa-debug-exit,iobase=0xf4,iosize=0x04',
-    '-drive', `file=${boot},format=raw,if=floppy`, '-boot', 'a',
-    ...all.flatMap((f, i) => ['-drive', `file=${f},format=raw,if=ide,index=${i}${readOnly.includes(f) ? ',readonly=on' : ''}`]),
+    '-drive', `file=${boot},format=raw,if=floppy`,
+    '-drive', floppyB ? `file=${floppyB},format=raw,if=floppy,index=1,readonly=on` : 'if=floppy,index=1', '-boot', 'a',
+    ...all.flatMap((f, i) => ['-drive', `file=${f},format=raw,if=ide,index=${i}`]),
     '-serial', serial ? `file:${serial}` : 'null'];
   const socket = path.join(dir, 'monitor.sock');
   args.push('-monitor', monitor ? `unix:${socket},server=on,wait=off` : 'none');

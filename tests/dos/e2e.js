@@ -30,6 +30,9 @@ const ownDir = path.join(__dirname, 'scenarios');
 //             "stdout-room:" need a file, those with a critical error on handle 1 the
 //             console
 //   fullDisk  a write on a full disk stores what fits and says so ("disk-free:")
+//   fullOutput "stdout-room:" fills the output file's disk up to the room (else the
+//             runner's hook stores no more than the room)
+//   protect   the scenario's tree can lie on a write-protected disk ("protected:")
 //   bareNames a search gives a name without extension as DOS does ("README", not
 //             "README."); without it, scenarios with such a file are left out
 //   disks     what drives D: and E: (those the target writes besides C:) are made
@@ -80,6 +83,8 @@ const emulators = {
     stamps: true,
     ways: ['file', 'console'],
     fullDisk: true,
+    fullOutput: true,
+    protect: true,
     bareNames: true,
     // The BIOS sees hard disks only; they become C:, D:, E: in order.
     disks: 'hdd',
@@ -95,6 +100,7 @@ const emulators = {
 function gap(emu, s, way) {
   if (emu.gaps[s.name]) return emu.gaps[s.name];
   if (s.cpu !== null && !(emu.cpus || []).includes(s.cpu)) return `offers no ${s.cpu} processor`;
+  if (s.protect && !emu.protect) return 'cannot attach a write-protected disk';
   if (s.stdoutRoom !== null && way !== 'file') return 'needs standard output redirected to a file';
   if (way === 'file' && s.fault && s.fault.kind === 'critical' && s.fault.words[2] === '1') return 'needs standard output on the console';
   if (!emu.fullDisk && s.diskFree !== null) return 'a write on a full disk is not reported';
@@ -298,9 +304,11 @@ const sameStamp = (mtime, stamp) => Math.abs(mtime.getTime() - dos.utc(stamp).ge
 const show = (d) => d.toISOString().replace('T', ' ').slice(0, 19);
 
 // Each target's session: runs the command with C: and D: of the scratch folder and
-// hands back its output, taken the way asked, or { problem } when there is none. On
-// DOSBox-X the command may be a list of lines and cpu a processor type it emulates.
-function sessionDosboxX(way, scratch, command, cpu) {
+// hands back its output, taken the way asked, or { problem } when there is none. The
+// options are what the target's capabilities allow: on DOSBox-X the command may be a
+// list of lines and cpu a processor type; on FreeDOS, protect puts B: (b.img) in
+// write-protected and stdoutFree leaves that many bytes free for the output file.
+function sessionDosboxX(way, scratch, command, { cpu }) {
   return dos.sessionX(path.join(scratch, 'c.img'), path.join(scratch, 'd.img'), [command].flat(), 60000, cpu);
 }
 
@@ -311,18 +319,20 @@ async function sessionDosbox(way, scratch, command) {
   return readOutput(e, scratch) ?? { problem: `no output file E:\\OUT.TXT; DOSBox said:\n${log}` };
 }
 
-async function sessionFreedos(way, scratch, command) {
+async function sessionFreedos(way, scratch, command, { protect, stdoutFree }) {
   const disks = [path.join(scratch, 'c.img'), path.join(scratch, 'd.img')];
+  const floppyB = protect ? path.join(scratch, 'b.img') : null;
   if (way === 'file') {
     const eFile = path.join(scratch, 'e.img');
     const e = dos.makeHardDisk(eFile, 4096);
-    await dos.sessionQemu(scratch, [...disks, eFile], [`${command} > E:\\OUT.TXT`], 60000);
+    if (stdoutFree !== null) leaveFree(e, stdoutFree, scratch);
+    await dos.sessionQemu(scratch, [...disks, eFile], [`${command} > E:\\OUT.TXT`], 60000, { floppyB });
     return readOutput(e, scratch) ?? { problem: 'no output file E:\\OUT.TXT' };
   }
   // The console on COM1, between two markers: FreeCOM starts the new console with a
   // line end of its own.
   const serial = path.join(scratch, 'com1.txt');
-  await dos.sessionQemu(scratch, disks, ['CTTY COM1', 'ECHO @@BEGIN', command, 'ECHO @@END', 'CTTY CON'], 60000, { serial });
+  await dos.sessionQemu(scratch, disks, ['CTTY COM1', 'ECHO @@BEGIN', command, 'ECHO @@END', 'CTTY CON'], 60000, { serial, floppyB });
   const text = fs.readFileSync(serial, 'latin1');
   const m = /@@BEGIN\r\n([^]*)@@END\r\n/.exec(text);
   return m ? m[1] : { problem: `no console markers on COM1: ${JSON.stringify(text.slice(-600))}` };
@@ -346,16 +356,19 @@ async function runScenario(s, bin, facts, emu, seen = null, way = emu.ways[0]) {
     const c = dos.makeHardDisk(cFile, Math.max(4096, Math.ceil(totalBytes(s) / 1024 * 1.1) + 1024));
     const disk = (file) => (emu.disks === 'hdd' ? dos.makeHardDisk(file, 4096) : dos.makeFloppy(file));
     const d = disk(dFile);
-    fill(c, tree(s, fs.readFileSync(path.join(bin, 'PKZIP.EXE'))), '', scratch);
-    if (s.diskFree !== null) leaveFree(c, s.diskFree, scratch);
+    // The scenario's tree: on C:, or on a write-protected floppy in B:.
+    const drive = s.protect ? 'B' : 'C';
+    const home = s.protect ? dos.makeFloppy(path.join(scratch, 'b.img')) : c;
+    fill(home, tree(s, fs.readFileSync(path.join(bin, 'PKZIP.EXE'))), '', scratch);
+    if (s.diskFree !== null) leaveFree(home, s.diskFree, scratch);
 
     const exe = s.program === 'keepup' ? 'KEEPUP.EXE' : 'REDATER.EXE';
     const [y, mo, da, h, mi, se] = s.clock;
-    const job = [`D:\\${exe}`, s.args === '' ? '' : ` ${s.args}`, `C:${s.cwd}`,
+    const job = [`D:\\${exe}`, s.args === '' ? '' : ` ${s.args}`, `${drive}:${s.cwd}`,
       `${y} ${mo} ${da} ${h} ${mi} ${se}`, s.heap === null ? '-' : String(s.heap), ...s.env];
     const jobFile = path.join(scratch, 'JOB.TXT');
     fs.writeFileSync(jobFile, job.join('\r\n') + '\r\n', 'latin1');
-    const exits = s.pkzips.map((p) => `${p.exit} C:${p.path}`).join('\r\n') + '\r\n';
+    const exits = s.pkzips.map((p) => `${p.exit} ${drive}:${p.path}`).join('\r\n') + '\r\n';
     fs.writeFileSync(path.join(scratch, 'PKEXIT.TXT'), exits, 'latin1');
     for (const f of [exe, 'RUN.EXE']) dos.mtools('mcopy', ['-i', d, path.join(bin, f), `::${f}`]);
     for (const f of ['JOB.TXT', 'PKEXIT.TXT']) dos.mtools('mcopy', ['-i', d, path.join(scratch, f), `::${f}`]);
@@ -364,20 +377,23 @@ async function runScenario(s, bin, facts, emu, seen = null, way = emu.ways[0]) {
     // The runner needs a 386 itself: on an older processor the shell runs the program
     // and echoes its exit code after its output (exact below 15: a longer autoexec
     // crashes DOSBox-X).
-    const fault = s.fault ? ` ${s.fault.words.join(' ')}` : '';
+    // Where the target has real full disks, standard output goes to one.
+    const realRoom = s.stdoutRoom !== null && emu.fullOutput;
+    const fault = s.fault && !(realRoom && s.fault.kind === 'room') ? ` ${s.fault.words.join(' ')}` : '';
     const command = s.cpu === null ? `D:\\RUN.EXE D:\\JOB.TXT D:\\RESULT.TXT${fault}`
       : ['C:', `CD ${s.cwd}`, `D:\\${exe}${s.args === '' ? '' : ` ${s.args}`}`,
         ...Array.from({ length: 15 }, (_, n) => `IF ERRORLEVEL ${n} IF NOT ERRORLEVEL ${n + 1} ECHO @@EXIT ${n}`),
         'IF ERRORLEVEL 15 ECHO @@EXIT 15+'];
     // The output as the program wrote it.
-    let stdout = await emu.session(way, scratch, command, s.cpu);
+    let stdout = await emu.session(way, scratch, command,
+      { cpu: s.cpu, protect: s.protect, stdoutFree: realRoom ? s.stdoutRoom : null });
     if (typeof stdout !== 'string') {
       problems.push(stdout.problem);
       return problems;
     }
 
     if (process.env.DOS_SHOW) console.log(stdout);
-    const cTree = dos.readTree(c, path.join(scratch, 'c'));
+    const cTree = dos.readTree(home, path.join(scratch, 'c'));
     const dTree = dos.readTree(d, path.join(scratch, 'd'));
     const record = (name) => (dTree.has(`\\${name}`) ? fs.readFileSync(dTree.get(`\\${name}`).host, 'latin1') : null);
 
@@ -436,7 +452,7 @@ async function runScenario(s, bin, facts, emu, seen = null, way = emu.ways[0]) {
     const ran = record('PKRAN.TXT');
     if (s.pkzipRan !== null) {
       if (s.pkzipRan === 'none' && ran !== null) problems.push(`a stand-in ran: ${ran}`);
-      if (s.pkzipRan !== 'none' && (ran === null || up(ran) !== up(`C:${s.pkzipRan}`))) problems.push(`stand-in run: want C:${s.pkzipRan}, got ${ran}`);
+      if (s.pkzipRan !== 'none' && (ran === null || up(ran) !== up(`${drive}:${s.pkzipRan}`))) problems.push(`stand-in run: want ${drive}:${s.pkzipRan}, got ${ran}`);
     }
     if (s.pkzipTail !== null) {
       const tail = record('PKTAIL.TXT');

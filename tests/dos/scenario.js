@@ -25,13 +25,14 @@ function newScenario(name, source) {
     name, source, program: '', args: '', env: [], cwd: '\\', clock: [2026, 12, 22, 10, 30, 0],
     dirs: [], files: [], pkzips: [], exit: null, stamps: [], absent: [], contents: [],
     pkzipTail: null, pkzipList: null, pkzipRan: null, only: '', stdout: null, errors: [],
-    heap: null, cpu: null, diskFree: null, stdoutRoom: null, fault: null, answer: null, reportAt: null,
+    heap: null, cpu: null, protect: false, diskFree: null, stdoutRoom: null, fault: null, answer: null, reportAt: null,
   };
 }
 
 // Keys that only the DOS runner knows; they appear only in tests/dos/scenarios.
 const dosKeys = {
   heap(s, v) { s.heap = Number(v); return /^\d+$/.test(v) && s.heap % 16 === 0; },
+  protected(s, v) { s.protect = true; return v === 'yes'; },
   cpu(s, v) { s.cpu = v; return v === '8086' || v === '286'; },
   'disk-free'(s, v) { s.diskFree = Number(v); return /^\d+$/.test(v); },
   'stdout-room'(s, v) {
