@@ -135,11 +135,18 @@ DosExecCall:
     popl    %ebp
     retl
 
-// INT 23h, Ctrl-C. DOS calls it on the program's own stack, between DOS calls, with
-// DS and ES as they were at the interrupted call; the handler it leads to ends the run.
+// INT 23h, Ctrl-C. DOS calls it between DOS calls with DS and ES as they were at the
+// interrupted call; the handler it leads to ends the run and never returns, so it
+// starts afresh at the top of the program's own stack: the stack DOS hands over need
+// not be ours (a kernel that finds ^C inside a device write), and the compiled code
+// addresses it through all of ESP.
     .globl DosBreakHandler
 DosBreakHandler:
     mov     %cs, %ax
+    cli
+    mov     %ax, %ss
+    movl    $__stack_top, %esp
+    sti
     mov     %ax, %ds
     mov     %ax, %es
     cld

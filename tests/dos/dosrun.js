@@ -220,13 +220,14 @@ const freedosFloppy = process.env.FREEDOS_FLOPPY ||
 const exitProgram = Buffer.from([0xb0, 0x01, 0xe6, 0xf4, 0xcd, 0x20]);
 
 // Boots a copy of the floppy whose AUTOEXEC.BAT runs the lines and then the exit
-// program, with drive B: empty (no medium) and the hard-disk images in order as C:,
-// D:, ... (padded to an even count:
-// SeaBIOS may stall on a channel with a master and no slave); readOnly names images
-// attached write-protected. COM1 goes to the file serial (for CTTY COM1). monitor, if
-// given, is called with a function that sends a QEMU monitor command once the machine
-// runs. Resolves once the exit program ends the run.
-function sessionQemu(dir, disks, lines, timeoutMs, { serial = null, floppyB = null, monitor = null } = {}) {
+// program, with drive B: empty (no medium) or the floppy floppyB in it write-protected,
+// and the hard-disk images in order as C:, D:, ... (padded to an even count: SeaBIOS
+// may stall on a channel with a master and no slave). COM1 goes to the file serial
+// (for CTTY COM1). With onSignal, a monitor command (say "sendkey ctrl-c"), COM2 is
+// watched and the command goes to QEMU's monitor when a byte arrives there: the
+// moment comes from inside the machine, the key from outside. Resolves once the exit
+// program ends the run.
+function sessionQemu(dir, disks, lines, timeoutMs, { serial = null, floppyB = null, onSignal = null } = {}) {
   const boot = path.join(dir, 'boot.img');
   fs.copyFileSync(freedosFloppy, boot);
   fs.chmodSync(boot, 0o644);
@@ -241,29 +242,36 @@ function sessionQemu(dir, disks, lines, timeoutMs, { serial = null, floppyB = nu
     fs.writeFileSync(pad, Buffer.alloc(1 << 20));
     all.push(pad);
   }
+  const signal = path.join(dir, 'com2.txt');
+  const socket = path.join(dir, 'monitor.sock');
   const args = ['-display', 'none', '-nic', 'none', '-m', '16', '-no-reboot',
     '-device', 'isa-debug-exit,iobase=0xf4,iosize=0x04',
     '-drive', `file=${boot},format=raw,if=floppy`,
     '-drive', floppyB ? `file=${floppyB},format=raw,if=floppy,index=1,readonly=on` : 'if=floppy,index=1', '-boot', 'a',
     ...all.flatMap((f, i) => ['-drive', `file=${f},format=raw,if=ide,index=${i}`]),
-    '-serial', serial ? `file:${serial}` : 'null'];
-  const socket = path.join(dir, 'monitor.sock');
-  args.push('-monitor', monitor ? `unix:${socket},server=on,wait=off` : 'none');
+    '-serial', serial ? `file:${serial}` : 'null',
+    ...(onSignal ? ['-serial', `file:${signal}`, '-monitor', `unix:${socket},server=on,wait=off`] : ['-monitor', 'none'])];
   return new Promise((resolve, reject) => {
-    const child = execFile('qemu-system-i386', args, { cwd: dir, timeout: timeoutMs, encoding: 'latin1' },
-      (e, stdout, stderr) => {
-        if (e && e.code === 3) resolve();
-        else reject(new Error(`QEMU ${e && e.signal ? 'timed out' : `failed (${e ? e.code : 0})`}: ${stdout}${stderr}`));
-      });
-    if (monitor) {
-      const connect = (tries) => {
-        const conn = net.createConnection(socket);
-        conn.on('error', () => (tries > 0 ? setTimeout(() => connect(tries - 1), 20) : null));
-        conn.on('connect', () => monitor((command) => conn.write(`${command}\n`), () => conn.end()));
-      };
-      setTimeout(() => connect(100), 20);
+    let watch = null;
+    execFile('qemu-system-i386', args, { cwd: dir, timeout: timeoutMs, encoding: 'latin1' }, (e, stdout, stderr) => {
+      clearInterval(watch);
+      if (e && e.code === 3) resolve();
+      else reject(new Error(`QEMU ${e && e.signal ? 'timed out' : `failed (${e ? e.code : 0})`}: ${stdout}${stderr}`));
+    });
+    // The monitor is connected from the start, so that the command follows the
+    // signal within milliseconds.
+    let monitor = null;
+    if (onSignal) {
+      watch = setInterval(() => {
+        if (!monitor && fs.existsSync(socket)) {
+          monitor = net.createConnection(socket);
+          monitor.on('error', () => { monitor = null; });
+        }
+        if (!monitor || !fs.existsSync(signal) || fs.statSync(signal).size === 0) return;
+        clearInterval(watch);
+        monitor.end(`${onSignal}\n`);
+      }, 2);
     }
-    return child;
   });
 }
 

@@ -32,6 +32,7 @@ const ownDir = path.join(__dirname, 'scenarios');
 //   fullDisk  a write on a full disk stores what fits and says so ("disk-free:")
 //   fullOutput "stdout-room:" fills the output file's disk up to the room (else the
 //             runner's hook stores no more than the room)
+//   keyboard  a key can be pressed at a moment the runner signals ("key-break:")
 //   protect   the scenario's tree can lie on a write-protected disk ("protected:")
 //   bareNames a search gives a name without extension as DOS does ("README", not
 //             "README."); without it, scenarios with such a file are left out
@@ -85,6 +86,7 @@ const emulators = {
     fullDisk: true,
     fullOutput: true,
     protect: true,
+    keyboard: true,
     bareNames: true,
     // The BIOS sees hard disks only; they become C:, D:, E: in order.
     disks: 'hdd',
@@ -101,6 +103,10 @@ function gap(emu, s, way) {
   if (emu.gaps[s.name]) return emu.gaps[s.name];
   if (s.cpu !== null && !(emu.cpus || []).includes(s.cpu)) return `offers no ${s.cpu} processor`;
   if (s.protect && !emu.protect) return 'cannot attach a write-protected disk';
+  if (s.fault && s.fault.kind === 'key' && !emu.keyboard) return 'cannot press Ctrl-C on the keyboard at a chosen moment';
+  // Seen on FreeDOS 2040 with CTTY COM1: a keyboard Ctrl-C during a console write
+  // brings an INT 21h 4C7Fh that no program made before the program's INT 23h runs.
+  if (s.fault && s.fault.kind === 'key' && way === 'console') return 'the console is COM1, whose Ctrl-C comes from the terminal, not the keyboard';
   if (s.stdoutRoom !== null && way !== 'file') return 'needs standard output redirected to a file';
   if (way === 'file' && s.fault && s.fault.kind === 'critical' && s.fault.words[2] === '1') return 'needs standard output on the console';
   if (!emu.fullDisk && s.diskFree !== null) return 'a write on a full disk is not reported';
@@ -178,6 +184,7 @@ function expectedStdout(s, where) {
     if (line === '@banner') lines.push(...banner(s.program));
     else if (line === '@usage') lines.push(...usage(s.program));
     else if (line === '@notice') lines.push(...notice(s.program));
+    else if (line === '@dir-lines') lines.push(...s.dirs.map((d) => `<<< DIR >>>  C:${d.path}`));
     else lines.push((line.startsWith('~ ') ? line.slice(2) : line).split('@today').join(today).split('@where').join(where));
   }
   return lines.map((l) => l + '\r\n').join('');
@@ -251,16 +258,18 @@ function totalBytes(s) {
 // handler answers as the scenario says (fail unless told) and keeps the registers.
 function faultProblems(s, got, way) {
   const problems = [];
+  if (got.ended !== '0') problems.push(`the program did not end by itself: DOS ended it (4Dh says ${got.ended})`);
   if (got.vectors !== 'kept') problems.push(`INT 23h/24h at the program's exit: ${got.vectors}`);
   const after = (got.after || '').trim().split(/\s+/).filter(Boolean).map((c) => {
     const [ax, bx] = c.split('/').map((x) => parseInt(x, 16));
     return { ah: ax >> 8, al: ax & 0xff, bx, text: c };
   });
-  if (s.fault && s.fault.kind === 'break') {
+  if (s.fault && (s.fault.kind === 'break' || s.fault.kind === 'key')) {
     // Output to a file: closing it writes out the buffered rest once (the output file
     // shows that nothing new came); the console has nothing buffered at a line end.
+    // (A key's trace starts at the signal, before the Ctrl-C: the output shows it.)
     const writes = after.filter((c) => c.ah === 0x40 && (c.bx === 1 || c.bx === 2));
-    if (writes.length > (way === 'file' ? 1 : 0)) problems.push(`console writes after the Ctrl-C: ${writes.map((c) => c.text).join(' ')}`);
+    if (s.fault.kind === 'break' && writes.length > (way === 'file' ? 1 : 0)) problems.push(`console writes after the Ctrl-C: ${writes.map((c) => c.text).join(' ')}`);
     for (const v of [0x23, 0x24]) {
       if (!after.some((c) => c.ah === 0x25 && c.al === v)) problems.push(`INT ${v.toString(16)}h not put back after the Ctrl-C: ${got.after}`);
     }
@@ -307,7 +316,8 @@ const show = (d) => d.toISOString().replace('T', ' ').slice(0, 19);
 // hands back its output, taken the way asked, or { problem } when there is none. The
 // options are what the target's capabilities allow: on DOSBox-X the command may be a
 // list of lines and cpu a processor type; on FreeDOS, protect puts B: (b.img) in
-// write-protected and stdoutFree leaves that many bytes free for the output file.
+// write-protected, stdoutFree leaves that many bytes free for the output file and key
+// (ON or OFF, the BREAK state) has Ctrl-C pressed when the runner signals.
 function sessionDosboxX(way, scratch, command, { cpu }) {
   return dos.sessionX(path.join(scratch, 'c.img'), path.join(scratch, 'd.img'), [command].flat(), 60000, cpu);
 }
@@ -319,20 +329,23 @@ async function sessionDosbox(way, scratch, command) {
   return readOutput(e, scratch) ?? { problem: `no output file E:\\OUT.TXT; DOSBox said:\n${log}` };
 }
 
-async function sessionFreedos(way, scratch, command, { protect, stdoutFree }) {
+async function sessionFreedos(way, scratch, command, { protect, stdoutFree, key }) {
   const disks = [path.join(scratch, 'c.img'), path.join(scratch, 'd.img')];
   const floppyB = protect ? path.join(scratch, 'b.img') : null;
+  const onSignal = key ? 'sendkey ctrl-c' : null;
+  const run = key ? [`BREAK ${key}`, command] : [command];
   if (way === 'file') {
     const eFile = path.join(scratch, 'e.img');
     const e = dos.makeHardDisk(eFile, 4096);
     if (stdoutFree !== null) leaveFree(e, stdoutFree, scratch);
-    await dos.sessionQemu(scratch, [...disks, eFile], [`${command} > E:\\OUT.TXT`], 60000, { floppyB });
+    run[run.length - 1] += ' > E:\\OUT.TXT';
+    await dos.sessionQemu(scratch, [...disks, eFile], run, 60000, { floppyB, onSignal });
     return readOutput(e, scratch) ?? { problem: 'no output file E:\\OUT.TXT' };
   }
   // The console on COM1, between two markers: FreeCOM starts the new console with a
   // line end of its own.
   const serial = path.join(scratch, 'com1.txt');
-  await dos.sessionQemu(scratch, disks, ['CTTY COM1', 'ECHO @@BEGIN', command, 'ECHO @@END', 'CTTY CON'], 60000, { serial, floppyB });
+  await dos.sessionQemu(scratch, disks, ['CTTY COM1', 'ECHO @@BEGIN', ...run, 'ECHO @@END', 'CTTY CON'], 60000, { serial, floppyB, onSignal });
   const text = fs.readFileSync(serial, 'latin1');
   const m = /@@BEGIN\r\n([^]*)@@END\r\n/.exec(text);
   return m ? m[1] : { problem: `no console markers on COM1: ${JSON.stringify(text.slice(-600))}` };
@@ -386,7 +399,7 @@ async function runScenario(s, bin, facts, emu, seen = null, way = emu.ways[0]) {
         'IF ERRORLEVEL 15 ECHO @@EXIT 15+'];
     // The output as the program wrote it.
     let stdout = await emu.session(way, scratch, command,
-      { cpu: s.cpu, protect: s.protect, stdoutFree: realRoom ? s.stdoutRoom : null });
+      { cpu: s.cpu, protect: s.protect, stdoutFree: realRoom ? s.stdoutRoom : null, key: s.fault && s.fault.kind === 'key' ? s.fault.state : null });
     if (typeof stdout !== 'string') {
       problems.push(stdout.problem);
       return problems;
@@ -423,7 +436,15 @@ async function runScenario(s, bin, facts, emu, seen = null, way = emu.ways[0]) {
         if (want.length <= s.stdoutRoom) problems.push(`the output (${want.length} bytes) fits in the room of ${s.stdoutRoom}`);
         want = want.slice(0, s.stdoutRoom);
       }
-      if (stdout !== want) problems.push(`stdout differs:\n${diffText(want, stdout)}`);
+      if (s.fault && s.fault.kind === 'key') {
+        // Cut off by the key somewhere during the walk: a part of the whole output
+        // that does not reach the walk's end.
+        const walkEnd = want.indexOf('\r\n\r\nDone with');
+        if (!want.startsWith(stdout)) problems.push(`stdout is no part of the whole output:\n${diffText(want, stdout)}`);
+        else if (stdout.length > walkEnd) problems.push('the Ctrl-C came after the walk: stdout reaches its end');
+      } else if (stdout !== want) {
+        problems.push(`stdout differs:\n${diffText(want, stdout)}`);
+      }
     }
 
     const up = (p) => p.toUpperCase();

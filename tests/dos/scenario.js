@@ -41,6 +41,18 @@ const dosKeys = {
     return /^\d+$/.test(v) && s.stdoutRoom < 65536;
   },
   break(s, v) { s.fault = { kind: 'break', words: ['BREAK', v] }; return /^[1-9]\d*$/.test(v); },
+  'key-break'(s, v) {
+    const m = /^([1-9]\d*) (ON|OFF)$/.exec(v);
+    s.fault = { kind: 'key', words: ['SIGNAL', m ? m[1] : ''], state: m ? m[2] : '' };
+    return m !== null;
+  },
+  dirs(s, v) {
+    const m = /^(\\\S*) ([1-9]\d*)$/.exec(v);
+    const count = m ? Number(m[2]) : 0;
+    const width = String(count).length;
+    for (let i = 1; i <= count; ++i) s.dirs.push({ path: m[1] + String(i).padStart(width, '0'), attrs: '' });
+    return m !== null && m[1].slice(m[1].lastIndexOf('\\') + 1).length + width <= 8;
+  },
   critical(s, v) {
     const w = v.split(/\s+/);
     s.fault = { kind: 'critical', words: ['CRIT', ...w] };
