@@ -514,8 +514,8 @@ async function runOn(key, chosen, bin, jobs) {
   }
   const absent = emu.absent && emu.absent();
   if (absent) {
-    const summary = `${key}: skipped, ${absent}`;
-    console.log(`skip ${summary}`);
+    const summary = `${key}: skipped: ${absent}`;
+    console.log(summary);
     return { failed: 0, summary };
   }
   // One run per scenario and way of taking the output.
