@@ -63,6 +63,11 @@ function makeHardDisk(file, kb) {
     '--offset', String(Sectors), file, String(Math.floor((total - Sectors) / 2))], { stdio: 'ignore' });
   const wrong = geometryFault(file);
   if (wrong) throw new Error(`${file}: ${wrong}`);
+  return partition(file);
+}
+
+// The mtools name of a hard-disk image's partition.
+function partition(file) {
   return `${file}@@${Sectors * 512}`;
 }
 
@@ -193,7 +198,8 @@ function sessionDosbox(dir, drives, lines, timeoutMs) {
   const conf = [
     '[sdl]', 'autolock=false', '[cpu]', 'cycles=max', '[mixer]', 'nosound=true',
     '[dosbox]', 'memsize=16', '[autoexec]', '@echo off',
-    ...drives.map(([letter, file, type]) => `imgmount ${letter} ${file} -t ${type}${type === 'hdd' ? ' -fs fat' : ''}`),
+    ...drives.map(([letter, file, type]) => (type === 'dir' ? `mount ${letter} ${file}`
+      : `imgmount ${letter} ${file} -t ${type}${type === 'hdd' ? ' -fs fat' : ''}`)),
     ...lines, 'exit', '',
   ].join('\r\n');
   const confFile = path.join(dir, 'dosbox.conf');
@@ -280,6 +286,6 @@ function tempDir(prefix) {
 }
 
 module.exports = {
-  makeHardDisk, geometryFault, makeFloppy, put, mkdir, readTree, freeBytes, sessionX, sessionDosbox, sessionQemu,
+  makeHardDisk, partition, geometryFault, makeFloppy, put, mkdir, readTree, freeBytes, sessionX, sessionDosbox, sessionQemu,
   freedosFloppy, mtools, tempDir, utc,
 };

@@ -3,11 +3,13 @@
 // Debian's DOSBox 0.74 (which cover each other's gaps) and on FreeDOS, a real kernel,
 // booted under QEMU.
 //
-//   node e2e.js --bin BUILD-DOS/bin [--emulator dosbox-x|dosbox|freedos]... [--jobs N] [--list] [NAME...]
+//   node e2e.js --bin BUILD-DOS/bin [--emulator dosbox-x|dosbox|freedos]... [--host BUILD/bin] [--jobs N] [--list] [NAME...]
 //
 // Without names it runs every scenario that is not marked "only: host", on every
 // target (DOSBox-X first) unless --emulator picks some. Prints one line per scenario
 // and the differences of each failure; the exit code is 1 on any failure.
+// --host names the host build whose runs of the realistic tree (realistic.js) the DOS
+// runs must match (default build/bin; without it those scenarios are skipped).
 // DOS_KEEP=1 keeps each scenario's images and records; DOS_SHOW=1 prints its output.
 // Required as a module (bench/dos.js) it runs nothing and lends runScenario.
 'use strict';
@@ -15,6 +17,7 @@ const fs = require('fs');
 const path = require('path');
 const scenarios = require('./scenario');
 const dos = require('./dosrun');
+const realistic = require('./realistic');
 
 const { execFileSync } = require('child_process');
 
@@ -69,7 +72,8 @@ const emulators = {
     fullDisk: false,
     // Its FAT driver puts a dot after every file name without extension.
     bareNames: false,
-    // Its FAT12 driver corrupts the allocation table when it writes files.
+    // Its FAT12 driver corrupts the allocation table when it writes files. (D: and E:
+    // are host folders while it runs: see sessionDosbox.)
     disks: 'hdd',
     gaps: {
       keepup_read_only_list_file: 'DOSBox truncates a read-only file on create (3Ch)',
@@ -100,6 +104,7 @@ const emulators = {
 
 // Why a scenario cannot run on an emulator, or null.
 function gap(emu, s, way) {
+  if (s.missing) return s.missing;
   if (emu.gaps[s.name]) return emu.gaps[s.name];
   if (s.cpu !== null && !(emu.cpus || []).includes(s.cpu)) return `offers no ${s.cpu} processor`;
   if (s.protect && !emu.protect) return 'cannot attach a write-protected disk';
@@ -218,23 +223,37 @@ function tree(s, pkzipBin) {
 function fill(image, node, dosDir, scratch) {
   const names = [...node.children.keys()].sort((a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)));
   const later = [];
+  const target = (p) => '::' + (p.replace(/\\/g, '/') || '/');
+  // Each run of files between two directories goes in with one mcopy, in order.
+  let batch = [];
+  const flush = () => {
+    if (batch.length === 0) return;
+    dos.mtools('mcopy', ['-m', '-o', '-i', image, ...batch.map((b) => b.host), target(dosDir)]);
+    for (const b of batch) if (b.attrs) dos.mtools('mattrib', ['-i', image, ...[...b.attrs].map((a) => '+' + a), target(b.p)]);
+    batch = [];
+  };
+  const folder = fs.mkdtempSync(path.join(scratch, 'put-'));
   for (const name of names) {
     const child = node.children.get(name);
     const p = `${dosDir}\\${name}`;
     if (child.kind === 'dir') {
-      dos.mtools('mmd', ['-i', image, '::' + p.replace(/\\/g, '/')]);
+      flush();
+      dos.mtools('mmd', ['-i', image, target(p)]);
       later.push([child, p]);
     } else {
-      const host = path.join(scratch, 'put');
+      const host = path.join(folder, name);
       fs.writeFileSync(host, child.data);
-      dos.put(image, host, p, child.stamp, child.attrs);
+      fs.utimesSync(host, dos.utc(child.stamp), dos.utc(child.stamp));
+      batch.push({ host, p, attrs: child.attrs });
     }
   }
+  flush();
+  fs.rmSync(folder, { recursive: true, force: true });
   for (const [child, p] of later) fill(image, child, p, scratch);
   // Attributes last: a read-only directory still takes its entries above.
   for (const [child, p] of later) {
     const flags = [...child.attrs].map((a) => '+' + a);
-    if (flags.length) dos.mtools('mattrib', ['-i', image, ...flags, '::' + p.replace(/\\/g, '/')]);
+    if (flags.length) dos.mtools('mattrib', ['-i', image, ...flags, target(p)]);
   }
 }
 
@@ -247,8 +266,10 @@ function leaveFree(image, bytes, scratch) {
   dos.put(image, host, '\\FILLER.BIN', [1980, 1, 1, 0, 0, 0], '');
 }
 
+// The bytes the tree takes on disk, each file and directory in whole clusters of 2 KB.
 function totalBytes(s) {
-  return s.files.reduce((n, f) => n + f.size, 0) + s.pkzips.length * 8192;
+  return s.files.reduce((n, f) => n + Math.ceil(f.size / 2048) * 2048, 0) + s.dirs.length * 2048 +
+    s.pkzips.length * 8192;
 }
 
 // ---- What the runner saw ------------------------------------------------------------
@@ -322,11 +343,20 @@ function sessionDosboxX(way, scratch, command, { cpu }) {
   return dos.sessionX(path.join(scratch, 'c.img'), path.join(scratch, 'd.img'), [command].flat(), 60000, cpu);
 }
 
+// DOSBox 0.74 misreads a directory past its first cluster when a second FAT16 image of
+// the same layout is mounted: D: and E: are host folders, D:'s files taken out of its
+// image before the run and put back after it.
 async function sessionDosbox(way, scratch, command) {
-  const e = dos.makeHardDisk(path.join(scratch, 'e.img'), 4096);
-  const log = await dos.sessionDosbox(scratch, [['c', 'c.img', 'hdd'], ['d', 'd.img', 'hdd'], ['e', 'e.img', 'hdd']],
+  const d = dos.partition(path.join(scratch, 'd.img'));
+  const dDir = path.join(scratch, 'd-mount');
+  const eDir = path.join(scratch, 'e-mount');
+  fs.mkdirSync(eDir);
+  dos.readTree(d, dDir);
+  const log = await dos.sessionDosbox(scratch, [['c', 'c.img', 'hdd'], ['d', dDir, 'dir'], ['e', eDir, 'dir']],
     [`${command} > E:\\OUT.TXT`], 30000);
-  return readOutput(e, scratch) ?? { problem: `no output file E:\\OUT.TXT; DOSBox said:\n${log}` };
+  dos.mtools('mcopy', ['-o', '-i', d, ...fs.readdirSync(dDir).map((f) => path.join(dDir, f)), '::']);
+  const out = path.join(eDir, 'OUT.TXT');
+  return fs.existsSync(out) ? fs.readFileSync(out, 'latin1') : { problem: `no output file E:\\OUT.TXT; DOSBox said:\n${log}` };
 }
 
 async function sessionFreedos(way, scratch, command, { protect, stdoutFree, key }) {
@@ -428,8 +458,8 @@ async function runScenario(s, bin, facts, emu, seen = null, way = emu.ways[0]) {
     }
     if (seen) Object.assign(seen, { stdout, exit });
     if (s.exit !== null && exit !== s.exit) problems.push(`exit code: want ${s.exit}, got ${exit}`);
-    if (s.stdout !== null) {
-      let want = expectedStdout(s, s.reportAt ? reportLocation(bin, s.program, s.reportAt) : '@where');
+    if (s.stdout !== null || s.stdoutText !== null) {
+      let want = s.stdoutText ?? expectedStdout(s, s.reportAt ? reportLocation(bin, s.program, s.reportAt) : '@where');
       if (s.stdoutRoom !== null) {
         // What reached the disk before it was full; the rest of the block is the
         // run's output as far as it went, for the reader.
@@ -555,30 +585,33 @@ async function runOn(key, chosen, bin, jobs) {
   return { failed, summary };
 }
 
-function loadScenarios() {
-  return scenarios.load([sharedDir, ownDir]);
+// The scenario files, then the realistic tree held to the host build in hostBin.
+function loadScenarios(hostBin = path.join(__dirname, '..', '..', 'build', 'bin')) {
+  return [...scenarios.load([sharedDir, ownDir]), ...realistic.scenarios(hostBin, contentOf, scenarios.newScenario)];
 }
 
 async function main() {
   const args = process.argv.slice(2);
   let bin = null;
+  let hostBin;
   let jobs = 4;
   let list = false;
   const names = [];
   const picked = [];
   for (let i = 0; i < args.length; ++i) {
     if (args[i] === '--bin') bin = args[++i];
+    else if (args[i] === '--host') hostBin = args[++i];
     else if (args[i] === '--jobs') jobs = Number(args[++i]);
     else if (args[i] === '--list') list = true;
     else if (args[i] === '--emulator') picked.push(args[++i]);
     else names.push(args[i]);
   }
-  const all = loadScenarios().filter((s) => s.only !== 'host');
+  const all = loadScenarios(hostBin).filter((s) => s.only !== 'host');
   if (list) {
     for (const s of all) console.log(s.name);
     return 0;
   }
-  const usage = 'usage: node e2e.js --bin BUILD-DOS/bin [--emulator dosbox-x|dosbox|freedos]... [--jobs N] [NAME...]';
+  const usage = 'usage: node e2e.js --bin BUILD-DOS/bin [--emulator dosbox-x|dosbox|freedos]... [--host BUILD/bin] [--jobs N] [NAME...]';
   if (!bin) throw new Error(usage);
   for (const key of picked) if (!emulators[key]) throw new Error(`unknown emulator ${key}; ${usage}`);
   const chosen = names.length ? all.filter((s) => names.includes(s.name)) : all;

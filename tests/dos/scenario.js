@@ -25,7 +25,7 @@ function newScenario(name, source) {
     name, source, program: '', args: '', env: [], cwd: '\\', clock: [2026, 12, 22, 10, 30, 0],
     dirs: [], files: [], pkzips: [], exit: null, stamps: [], absent: [], contents: [],
     pkzipTail: null, pkzipList: null, pkzipRan: null, only: '', stdout: null, errors: [],
-    heap: null, cpu: null, protect: false, diskFree: null, stdoutRoom: null, fault: null, answer: null, reportAt: null,
+    heap: null, cpu: null, protect: false, stdoutText: null, missing: null, diskFree: null, stdoutRoom: null, fault: null, answer: null, reportAt: null,
   };
 }
 
@@ -151,4 +151,4 @@ function load(dirs) {
   return all;
 }
 
-module.exports = { load, parse };
+module.exports = { load, parse, newScenario };
