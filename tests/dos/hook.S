@@ -17,7 +17,9 @@
 //   a signal  at the program's Nth search call the hook writes one byte to COM2,
 //            so that the test, which watches that port, can press a key through
 //            the emulator at that moment (a real Ctrl-C from the keyboard, during
-//            the walk); the call itself goes on to DOS unchanged.
+//            the walk), and waits, interrupts on, until the key is in the BIOS
+//            keyboard buffer (5 seconds at most); then the call goes on to DOS
+//            unchanged, and DOS finds the key there as it would have anyway.
 //   critical error  at the program's Nth call of one function (to one handle, or
 //            to any file handle above 2) the hook calls INT 24h as DOS does for a
 //            disk error: AH = the allowed answers and the kind of access, AL = the
@@ -71,6 +73,22 @@ RunnerHook:
     movw    $0x2F8, %dx             // COM2's transmit register
     movb    $'!', %al
     outb    %al, %dx
+    pushw   %ds
+    pushw   %cx
+    xorw    %ax, %ax
+    movw    %ax, %ds
+    movw    0x46C, %cx              // the BIOS tick count, 18.2 a second
+    sti
+2:  movw    0x41A, %ax              // keyboard buffer head ...
+    cmpw    0x41C, %ax              // ... and tail: a key waits when they differ
+    jne     3f
+    movw    0x46C, %ax
+    subw    %cx, %ax
+    cmpw    $91, %ax
+    jb      2b
+3:  cli
+    popw    %cx
+    popw    %ds
     popw    %dx
     popw    %ax
     movb    $2, %cs:HookTracing     // the last calls from here on
