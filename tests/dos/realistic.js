@@ -1,5 +1,5 @@
-// A realistic tree for the DOS targets, held to the host build: some 2,800 files in
-// about 250 directories three levels deep, three directories of more than 62 entries
+// A realistic tree for the DOS targets, held to the host build: some 2,200 files in
+// 260 directories three levels deep, three directories of more than 62 entries
 // (past a directory's first cluster), stamps from 1985 to 2025. The same tree runs
 // through the host programs (build/bin) first; their standard output, KEEPUP's list
 // file as PKZIP saw it and the stamps REDATER left become what each DOS target must
