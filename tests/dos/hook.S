@@ -18,8 +18,9 @@
 //            so that the test, which watches that port, can press a key through
 //            the emulator at that moment (a real Ctrl-C from the keyboard, during
 //            the walk), and waits, interrupts on, until the key is in the BIOS
-//            keyboard buffer (5 seconds at most); then the call goes on to DOS
-//            unchanged, and DOS finds the key there as it would have anyway.
+//            keyboard buffer (30 seconds at most: the test's event loop may be busy
+//            filling other images); then the call goes on to DOS unchanged, and DOS
+//            finds the key there as it would have anyway.
 //   critical error  at the program's Nth call of one function (to one handle, or
 //            to any file handle above 2) the hook calls INT 24h as DOS does for a
 //            disk error: AH = the allowed answers and the kind of access, AL = the
@@ -84,7 +85,7 @@ RunnerHook:
     jne     3f
     movw    0x46C, %ax
     subw    %cx, %ax
-    cmpw    $91, %ax
+    cmpw    $546, %ax
     jb      2b
 3:  cli
     popw    %cx
