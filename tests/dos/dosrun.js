@@ -7,8 +7,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const net = require('net');
-const { execFile, execFileSync } = require('child_process');
+const { execFile, execFileSync, spawn } = require('child_process');
 
 const dist = path.join(__dirname, 'node_modules', 'emulators', 'dist') + path.sep;
 let emulators = null;
@@ -233,6 +232,22 @@ const exitProgram = Buffer.from([0xb0, 0x01, 0xe6, 0xf4, 0xcd, 0x20]);
 // watched and the command goes to QEMU's monitor when a byte arrives there: the
 // moment comes from inside the machine, the key from outside. Resolves once the exit
 // program ends the run.
+// The watcher: argv signal file, monitor socket, command.
+const watcherSource = `
+const fs = require('fs');
+const net = require('net');
+const [signal, socket, command] = process.argv.slice(1);
+let monitor = null;
+const watch = setInterval(() => {
+  if (!monitor && fs.existsSync(socket)) {
+    monitor = net.createConnection(socket);
+    monitor.on('error', () => { monitor = null; });
+  }
+  if (!monitor || !fs.existsSync(signal) || fs.statSync(signal).size === 0) return;
+  clearInterval(watch);
+  monitor.end(command + '\\n');
+}, 2);`;
+
 function sessionQemu(dir, disks, lines, timeoutMs, { serial = null, floppyB = null, onSignal = null } = {}) {
   const boot = path.join(dir, 'boot.img');
   fs.copyFileSync(freedosFloppy, boot);
@@ -258,25 +273,17 @@ function sessionQemu(dir, disks, lines, timeoutMs, { serial = null, floppyB = nu
     '-serial', serial ? `file:${serial}` : 'null',
     ...(onSignal ? ['-serial', `file:${signal}`, '-monitor', `unix:${socket},server=on,wait=off`] : ['-monitor', 'none'])];
   return new Promise((resolve, reject) => {
-    let watch = null;
+    let watcher = null;
     execFile('qemu-system-i386', args, { cwd: dir, timeout: timeoutMs, encoding: 'latin1' }, (e, stdout, stderr) => {
-      clearInterval(watch);
+      if (watcher) watcher.kill();
       if (e && e.code === 3) resolve();
       else reject(new Error(`QEMU ${e && e.signal ? 'timed out' : `failed (${e ? e.code : 0})`}: ${stdout}${stderr}`));
     });
-    // The monitor is connected from the start, so that the command follows the
-    // signal within milliseconds.
-    let monitor = null;
+    // A watcher process of its own connects to the monitor from the start and sends
+    // the command within milliseconds of the signal: this process's event loop may be
+    // busy for seconds with other scenarios' synchronous mtools calls.
     if (onSignal) {
-      watch = setInterval(() => {
-        if (!monitor && fs.existsSync(socket)) {
-          monitor = net.createConnection(socket);
-          monitor.on('error', () => { monitor = null; });
-        }
-        if (!monitor || !fs.existsSync(signal) || fs.statSync(signal).size === 0) return;
-        clearInterval(watch);
-        monitor.end(`${onSignal}\n`);
-      }, 2);
+      watcher = spawn(process.execPath, ['-e', watcherSource, signal, socket, onSignal], { stdio: 'ignore' });
     }
   });
 }
