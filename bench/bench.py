@@ -19,6 +19,10 @@ import sys
 import time
 
 BOUND_DOS, BOUND_HOST = "/D01/01/90", "1990-01-01"
+# The goals: KEEPUP's walk at most 0.8 of find's time, REDATER's at most 0.9 of find
+# and touch, on every processor and on two (both sides under taskset -c 0,1).
+KEEPUP_GOAL, REDATER_GOAL = 0.8, 0.9
+TWO_CORES = ["taskset", "-c", "0,1"]
 STAMP_DOS, STAMP_HOST = ["/D01/02/03", "/T12:00"], "2003-01-02 12:00"
 
 
@@ -106,6 +110,69 @@ def profile(calls, tree):
             % (total / entries, meta / entries, calls.get("write", 0) / entries, dirs / tree.dirs))
 
 
+def archiver_rows(tree, bins, rounds):
+    """pkzip.exe against zip -@ on the same files at the same level, taking turns, each
+    into a new archive; then its peak memory against the size of the files."""
+    pkzip = os.path.join(bins, "pkzip.exe")
+    if shutil.which("zip") is None:
+        return [("pkzip.exe vs zip -@", "skipped: needs zip", "")]
+    listed = tree.scratch("queued.txt")
+    tree.ours(tree.keepup, out=listed)
+    with open(listed, "rb") as f:
+        dos = [m.group(1).decode() for m in re.finditer(rb"QUEUE: (\S+)\s+D:", f.read())]
+    # The archiver takes DOS paths: its list and archive lie at the root of the drive.
+    dos_list = os.path.join(tree.root, "BENCH.LST")
+    with open(dos_list, "w") as f:
+        f.write("\r\n".join(dos) + "\r\n")
+    ours_zip, theirs_zip = os.path.join(tree.root, "BENCH.ZIP"), tree.scratch("theirs.zip")
+    # zip -@ gets the host names of the same files: the names pkzip -P stored.
+    if os.path.exists(ours_zip):
+        os.remove(ours_zip)
+    tree.ours([pkzip, "-P", "-e0", "C:\\BENCH.ZIP", "@C:\\BENCH.LST"])
+    import zipfile
+    host_list = tree.scratch("host.lst")
+    with zipfile.ZipFile(ours_zip) as z, open(host_list, "w") as f:
+        f.write("".join(n + "\n" for n in z.namelist()))
+    rows = []
+    for label, ours_level, zip_level in (("normal", "-en", "-6"), ("store", "-e0", "-0")):
+        ours_cmd = [pkzip, "-P", ours_level, "C:\\BENCH.ZIP", "@C:\\BENCH.LST"]
+        theirs_cmd = ["sh", "-c", "zip -q %s -@ '%s' < '%s'" % (zip_level, theirs_zip, host_list)]
+        a, b = [], []
+        for i in range(rounds + 1):
+            for z in (ours_zip, theirs_zip):
+                if os.path.exists(z):
+                    os.remove(z)
+            took_a = tree.ours(ours_cmd)
+            took_b = run(theirs_cmd, cwd=tree.root)
+            if i > 0:  # the first round warms the caches
+                a.append(took_a)
+                b.append(took_b)
+        ta, tb = statistics.median(a), statistics.median(b)
+        rows.append(("pkzip.exe %s vs zip %s -@, %d files" % (ours_level, zip_level, len(dos)),
+                     "%.3f s vs %.3f s: ratio %.2f; archives %d vs %d bytes"
+                     % (ta, tb, ta / tb, os.path.getsize(ours_zip), os.path.getsize(theirs_zip)),
+                     "met" if ta <= tb else "MISSED"))
+    # Peak memory: many small files, and one file of 16 MB against one of 256 MB.
+    rss = {}
+    block = os.urandom(1 << 20)
+    for mb in (16, 256):
+        name = "BIG%d.BIN" % mb
+        path = os.path.join(tree.root, name.lower())
+        with open(path, "wb") as f:
+            for _ in range(mb):
+                f.write(block)
+        if os.path.exists(ours_zip):
+            os.remove(ours_zip)
+        rss[mb] = max_rss_kb(tree, [pkzip, "-ef", "C:\\BENCH.ZIP", name])
+        os.remove(path)
+    rows.append(("max RSS pkzip.exe, one file of 16 MB vs 256 MB",
+                 "%d KB vs %d KB" % (rss[16], rss[256]), "met" if rss[256] <= rss[16] * 1.05 + 256 else "MISSED"))
+    for z in (ours_zip, theirs_zip, dos_list):
+        if os.path.exists(z):
+            os.remove(z)
+    return rows
+
+
 def dos_measure(root):
     """The figures of bench/dos.js under DOSBox-X, or the reason they are missing
     (BENCH_DOS_SKIP: one that run.sh found)."""
@@ -178,35 +245,48 @@ def main():
     small = Tree(os.path.join(work, "t10k"), bins, work)
     rows = []
 
-    k, f = versus(big, big.keepup, big.find, rounds)
-    queued, found = count_lines(big.scratch("ours.out"), b"QUEUE: "), count_lines(big.scratch("theirs.out"), b"/")
-    rows.append(("KEEPUP /L /G vs find -newermt -printf",
-                 "%.3f s vs %.3f s: ratio %.2f" % (k, f, k / f),
-                 "met" if k <= f else "MISSED"))
-    if queued != found:
-        rows.append(("  files listed", "%d vs %d" % (queued, found), "DIFFER"))
-
-    r, t = versus(big, big.redater, big.touch, rounds)
-    touched = count_lines(big.scratch("ours.out"), b"TOUCHED: ")
-    rows.append(("REDATER *.TXT /G vs find -iname -exec touch",
-                 "%.3f s vs %.3f s: ratio %.2f" % (r, t, r / t),
-                 "met" if r <= t else "MISSED"))
     wanted = int(subprocess.check_output(
         "find '%s' -iname '*.txt' -type f | wc -l" % big.root, shell=True))
-    if touched != wanted:
-        rows.append(("  files stamped", "%d vs %d" % (touched, wanted), "DIFFER"))
+    two = shutil.which("taskset") is not None and len(os.sched_getaffinity(0)) >= 2
+    for cores, prefix in (("", []), (", 2 cores", TWO_CORES)):
+        if prefix and not two:
+            rows.append(("KEEPUP and REDATER on 2 cores", "skipped: needs taskset and 2 processors", ""))
+            continue
+        k, f = versus(big, prefix + big.keepup, prefix + big.find, rounds)
+        queued, found = count_lines(big.scratch("ours.out"), b"QUEUE: "), count_lines(big.scratch("theirs.out"), b"/")
+        rows.append(("KEEPUP /L /G vs find -newermt -printf%s" % cores,
+                     "%.3f s vs %.3f s: ratio %.2f (goal %.1f)" % (k, f, k / f, KEEPUP_GOAL),
+                     "met" if k <= f * KEEPUP_GOAL else "MISSED"))
+        if queued != found:
+            rows.append(("  files listed", "%d vs %d" % (queued, found), "DIFFER"))
+
+        r, t = versus(big, prefix + big.redater, prefix + big.touch, rounds)
+        touched = count_lines(big.scratch("ours.out"), b"TOUCHED: ")
+        rows.append(("REDATER *.TXT /G vs find -iname -exec touch%s" % cores,
+                     "%.3f s vs %.3f s: ratio %.2f (goal %.1f)" % (r, t, r / t, REDATER_GOAL),
+                     "met" if r <= t * REDATER_GOAL else "MISSED"))
+        if touched != wanted:
+            rows.append(("  files stamped", "%d vs %d" % (touched, wanted), "DIFFER"))
 
     for name, ours, theirs in (("KEEPUP", big.keepup, big.find), ("REDATER", big.redater, big.touch)):
         mine = syscalls(big, ours, True)
         other = syscalls(big, theirs, False)
         stats = sum(mine.get(c, 0) for c in META_CALLS)
-        goal = ""
+        # A few more at start-up (the drive's path, the loader).
         if name == "KEEPUP":
             # One per entry: each file and directory in its parent, and ".." in each
-            # directory; "." and the directory itself share one fstat. A few more at
-            # start-up (the drive's path, the loader).
-            goal = "met" if stats <= big.files + big.dirs * 3 + 50 else "MISSED"
-        rows.append(("syscalls %s" % name, profile(mine, big), goal))
+            # directory; "." and the directory itself share one fstat.
+            limit, per = big.files + big.dirs * 3 + 50, "entry"
+            mine_per = stats / (big.files + big.dirs)
+        else:
+            # One per stamped file (the search's, which the open then uses) and one per
+            # directory (in its parent: a mount point?).
+            limit, per = wanted + big.dirs + 50, "stamped file + dir"
+            mine_per = stats / (wanted + big.dirs)
+        rows.append(("syscalls %s" % name, profile(mine, big), ""))
+        rows.append(("  metadata calls %s" % name,
+                     "%d = %.2f per %s (goal at most %d)" % (stats, mine_per, per, limit),
+                     "met" if stats <= limit else "MISSED"))
         rows.append(("  same tree, %s" % ("find" if name == "KEEPUP" else "find+touch"),
                      profile(other, big), ""))
 
@@ -215,6 +295,8 @@ def main():
         b = max_rss_kb(big, getattr(big, which))
         rows.append(("max RSS %s, %d vs %d files, %d dirs" % (name, small.files, big.files, big.dirs),
                      "%d KB vs %d KB" % (a, b), "met" if b <= a * 1.05 + 256 else "MISSED"))
+
+    rows += archiver_rows(small, bins, rounds)
 
     rows += dos_rows(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 

@@ -35,7 +35,8 @@ void ShowBanner();
 void ShowUsage();
 void ShowNotice();
 [[noreturn]] void RaiseError(uint8_t code);
-// Exit handlers, streams closed, vectors restored, process ended.
+// Exit handlers, streams closed, vectors restored, process ended. When the last block
+// of standard output cannot be written, its status is the exit code.
 [[noreturn]] void EndRun(uint8_t code);
 // The normal end: the closing notice and exit code 0.
 [[noreturn]] void EndNormally();
@@ -49,3 +50,6 @@ void Write(const char* text);
 void WriteLn();
 void WriteLn(StrView text);
 void WriteLn(const char* text);
+// Hands the buffered output to DOS now, so that a program run next writes after it; a
+// failed write ends the run like a failed line.
+void FlushOutput();

@@ -47,10 +47,22 @@ struct DirEntry {
 // Status of the last search or program run.
 extern uint16_t LastDosError;
 
+// What a search fills in. The host pays one stat per entry for its Time, Size and
+// read-only bit; a search that a caller reads mostly by name (and directory bit) may
+// leave them out until DosFindDetails asks. DOS has them all at no cost.
+enum class FindFields : uint8_t {
+    All,
+    NameFirst,  // Name and the attributes but read-only; the rest through DosFindDetails
+};
+
 // Attributes 10h give ordinary files (read-only and archive too) and directories;
 // 3Fh gives every entry. Read the entry only while LastDosError is 0.
-void DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry);
+void DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry,
+                  FindFields fields = FindFields::All);
 void DosFindNext(DirEntry& entry);
+// Completes the current entry (Time, Size, read-only bit); false when it has gone since
+// its directory was read, and the caller passes it over as the search would have.
+bool DosFindDetails(DirEntry& entry);
 
 // ---- Clock ------------------------------------------------------------------------
 struct DosDate {

@@ -75,6 +75,8 @@ void RunArchiver()
     Append(tail, ListFileName);
     Append(tail, ' ');
     Append(tail, View(Settings.ZipParms));
+    // PKZIP writes to the same standard output: KEEPUP's lines must be out before it.
+    FlushOutput();
     DosExec(View(program), View(tail));
     CheckIoStatus(LastDosError);
     CheckIoStatus(DosErase(View(ListFileName)));

@@ -11,8 +11,8 @@
 // The list file PKZIP reads: one path per line, in the current directory.
 inline constexpr char ListFileName[] = "KEEPUP.DAT";
 
-// Sum of the sizes of the queued files; wraps silently past the signed 32-bit range.
-extern int32_t TotalSize;
+// Sum of the sizes of the queued files: 64 bits, so that a host drive cannot wrap it.
+extern uint64_t TotalSize;
 
 // The walker's file filter: the entry's stamp is at or after ParmStamp.
 bool IsNewer(StrView path, const DirEntry& entry);

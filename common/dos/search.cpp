@@ -61,7 +61,8 @@ void Next(DirEntry& entry, uint8_t attributes)
 
 }  // namespace
 
-void DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry)
+// The transfer area holds every field, so each search fills all of them.
+void DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, FindFields)
 {
     AsciiPath p = MakePath(pattern);
     DosRegs r = Regs(0x4E00);
@@ -76,4 +77,9 @@ void DosFindNext(DirEntry& entry)
     DosRegs r = Regs(0x4F00);
     Search(r, entry);
     Next(entry, entry.Search[DtaAsked]);
+}
+
+bool DosFindDetails(DirEntry&)
+{
+    return true;
 }

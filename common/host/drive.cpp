@@ -14,16 +14,18 @@
 
 #include "dos.h"
 #include "hostio.h"
+#include "readahead.h"
 
 namespace {
 
 std::string Root;  // "" for "/", else without a trailing "/"
 
-// A host directory reached from the root: its path and where each level's name ends
-// in it, so that ".." cuts the path back without building it again.
+// A host directory reached from a drive's root: its path and where each level's name
+// ends in it, so that ".." cuts the path back without building it again.
 struct Spot {
-    std::string Path;          // Root, then "/name" per level; "" is "/"
+    std::string Path;          // the drive's root, then "/name" per level; "" is "/"
     std::vector<size_t> Ends;  // the end of each level in Path, from the top down
+    size_t Base = 0;           // the length of the drive's root in Path
 
     bool AtRoot() const { return Ends.empty(); }
     std::string HostPath() const { return Path.empty() ? "/" : Path; }
@@ -38,11 +40,17 @@ struct Spot {
         if (Ends.empty())
             return;
         Ends.pop_back();
-        Path.resize(Ends.empty() ? Root.size() : Ends.back());
+        Path.resize(Ends.empty() ? Base : Ends.back());
     }
 };
 
 Spot Cwd;  // the working directory
+
+// The root of drive C:, or of the program drive: the whole host filesystem.
+Spot RootOf(bool programDrive)
+{
+    return programDrive ? Spot{"", {}, 0} : Spot{Root, {}, Root.size()};
+}
 
 // Directory tables by host path, the most recently used first. Path resolution reads
 // every directory on the way, so without the cache a walk would read a large parent
@@ -57,7 +65,7 @@ struct CachedDir {
 std::list<CachedDir> Recent;
 std::unordered_map<std::string, std::list<CachedDir>::iterator> Cache;
 size_t CachedNames = 0;
-constexpr uint16_t PathNotFound = 3, InvalidDrive = 15;
+constexpr uint16_t PathNotFound = 3, AccessDenied = 5, InvalidDrive = 15;
 
 // The directory part of the last path resolved (up to its last separator, as typed)
 // and where it led. A walk resolves the same directory for each of its files, and
@@ -76,7 +84,7 @@ ResolvedDir LastDir;
 bool Above(const std::string& hostDir, const Spot& spot)
 {
     for (size_t level = 0; level < spot.Ends.size(); ++level) {
-        size_t len = level == 0 ? Root.size() : spot.Ends[level - 1];
+        size_t len = level == 0 ? spot.Base : spot.Ends[level - 1];
         if (len == 0 ? hostDir == "/" : hostDir.size() == len && spot.Path.compare(0, len, hostDir) == 0)
             return true;
     }
@@ -202,7 +210,7 @@ long FindHost(const DirTable& t, const std::string& hostName)
 void MapDrive(const std::string& root, const std::string& cwd)
 {
     Root = root == "/" ? "" : root;
-    Cwd = Spot{Root, {}};
+    Cwd = RootOf(false);
     for (size_t at = Root.size(); at < cwd.size();) {
         size_t end = cwd.find('/', at + 1);
         if (end == std::string::npos)
@@ -216,11 +224,19 @@ void MapDrive(const std::string& root, const std::string& cwd)
 
 DirTablePtr ReadDirTable(const std::string& hostDir, int fd)
 {
+    DirTablePtr table = BuildDirTable(fd);
+    if (table)
+        KeepDirTable(hostDir, table);
+    return table;
+}
+
+DirTablePtr BuildDirTable(int fd)
+{
     auto table = std::make_shared<DirTable>();
     // getdents64 straight into one buffer: a stream of its own (fdopendir on a dup)
     // would cost four more system calls per directory. The names are gathered in one
     // block and sorted as offsets into it, so that each becomes a string only once.
-    alignas(8) static char buffer[32768];
+    alignas(8) static thread_local char buffer[32768];
     std::vector<char> names;
     struct Raw {
         uint32_t At;
@@ -262,8 +278,12 @@ DirTablePtr ReadDirTable(const std::string& hostDir, int fd)
     const DirTable& t = *table;
     std::sort(table->ByDos.begin(), table->ByDos.end(),
               [&](uint32_t a, uint32_t b) { return strcmp(t.Dos[a].Text, t.Dos[b].Text) < 0; });
-    Keep(hostDir, table);
     return table;
+}
+
+void KeepDirTable(const std::string& hostDir, const DirTablePtr& table)
+{
+    Keep(hostDir, table);
 }
 
 void ForgetDirs()
@@ -272,14 +292,22 @@ void ForgetDirs()
     Recent.clear();
     CachedNames = 0;
     LastDir.Valid = false;
+    ForgetAhead();
 }
 
-DirPlace ResolveDir(StrView path)
+DirPlace ResolveDir(StrView path, Reach reach)
 {
     DirPlace place;
     uint8_t at = 0;
+    bool programDrive = false;
     if (path.Len >= 2 && path.Text[1] == ':') {
-        if ((path.Text[0] | 0x20) != 'c') {
+        char letter = static_cast<char>(path.Text[0] & ~0x20);
+        programDrive = letter == ProgramDrive;
+        if (programDrive && reach != Reach::Programs) {
+            place.Status = AccessDenied;  // read-only, and only for programs
+            return place;
+        }
+        if (letter != 'C' && !programDrive) {
             place.Status = InvalidDrive;
             return place;
         }
@@ -297,7 +325,8 @@ DirPlace ResolveDir(StrView path)
     Spot walked, up;
     if (!LastDir.Valid || LastDir.Typed.size() != lastSep
         || memcmp(LastDir.Typed.data(), path.Text, lastSep) != 0) {
-        walked = fromRoot ? Spot{Root, {}} : Cwd;
+        // The program drive's current directory is its root.
+        walked = fromRoot || programDrive ? RootOf(programDrive) : Cwd;
         bool cacheable = true;
         place.Status = Walk(path, at, lastSep, walked, cacheable);
         if (place.Status != 0)
@@ -324,10 +353,10 @@ DirPlace ResolveDir(StrView path)
     return place;
 }
 
-FilePlace ResolveFile(StrView path)
+FilePlace ResolveFile(StrView path, Reach reach)
 {
     FilePlace file;
-    DirPlace place = ResolveDir(path);
+    DirPlace place = ResolveDir(path, reach);
     file.Status = place.Status;
     DirTablePtr table;
     if (file.Status == 0 && !(table = TableOf(place.HostDir, false)))
@@ -356,10 +385,10 @@ FilePlace ResolveFile(StrView path)
     return file;
 }
 
-uint16_t StatExisting(StrView path, FilePlace& file, struct stat& st)
+uint16_t StatExisting(StrView path, FilePlace& file, struct stat& st, Reach reach)
 {
     constexpr uint16_t FileNotFound = 2;
-    file = ResolveFile(path);
+    file = ResolveFile(path, reach);
     if (file.Status != 0)
         return file.Status;
     if (!file.Exists)
@@ -367,14 +396,15 @@ uint16_t StatExisting(StrView path, FilePlace& file, struct stat& st)
     return lstat(file.HostPath.c_str(), &st) == 0 ? 0 : StatusOf(errno);
 }
 
-std::string DosPathOf(const std::string& hostPath)
+std::string DosPathOf(const std::string& hostPath, Reach reach)
 {
-    if (hostPath.compare(0, Root.size(), Root) != 0
-        || (hostPath.size() > Root.size() && hostPath[Root.size()] != '/' && !Root.empty()))
+    bool offDrive = hostPath.compare(0, Root.size(), Root) != 0
+                    || (hostPath.size() > Root.size() && hostPath[Root.size()] != '/' && !Root.empty());
+    if (offDrive && reach != Reach::Programs)
         return std::string();
-    std::string dos = "C:";
-    Spot spot{Root, {}};
-    size_t at = Root.size();
+    std::string dos = offDrive ? std::string(1, ProgramDrive) + ':' : "C:";
+    Spot spot = RootOf(offDrive);
+    size_t at = spot.Base;
     while (at < hostPath.size()) {
         size_t end = hostPath.find('/', at + 1);
         if (end == std::string::npos)
@@ -391,7 +421,7 @@ std::string DosPathOf(const std::string& hostPath)
         dos += table->Dos[k].Text;
         spot.Enter(part);
     }
-    return spot.AtRoot() ? "C:\\" : dos;
+    return spot.AtRoot() ? dos + '\\' : dos;
 }
 
 void DosGetCurrentDir(uint8_t drive, ShortStr<67>& dir)
@@ -402,7 +432,7 @@ void DosGetCurrentDir(uint8_t drive, ShortStr<67>& dir)
         Assign(dir, letter);
         return;
     }
-    // A path longer than DOS can hold cannot arise there; here it is cut like any text.
+    // Start-up refuses a working directory longer than DOS can hold.
     std::string dos = DosPathOf(Cwd.HostPath());
     Assign(dir, dos.empty() ? "C:\\" : dos.c_str());
 }

@@ -20,7 +20,7 @@ extern char** environ;
 namespace {
 
 constexpr uint8_t PathMax = 79, TailMax = 126;
-constexpr uint16_t AccessDenied = 5;
+constexpr uint16_t PathNotFound = 3, AccessDenied = 5;
 
 std::vector<std::string> WordsOf(StrView tail)
 {
@@ -78,7 +78,10 @@ uint16_t Run(StrView path, StrView tail)
 {
     FilePlace file;
     struct stat st;
-    if (uint16_t status = StatExisting(Copy(path, 1, PathMax), file, st))
+    // A longer path is not cut: cut, it could name another program.
+    if (path.Len > PathMax)
+        return PathNotFound;
+    if (uint16_t status = StatExisting(path, file, st, Reach::Programs))
         return status;
     if (!S_ISREG(st.st_mode))
         return AccessDenied;  // a directory, or a link that is not followed

@@ -35,11 +35,6 @@ const dosKeys = {
   protected(s, v) { s.protect = true; return v === 'yes'; },
   cpu(s, v) { s.cpu = v; return v === '8086' || v === '286'; },
   'disk-free'(s, v) { s.diskFree = Number(v); return /^\d+$/.test(v); },
-  'stdout-room'(s, v) {
-    s.stdoutRoom = Number(v);
-    s.fault = { kind: 'room', words: ['ROOM', '1', v] };
-    return /^\d+$/.test(v) && s.stdoutRoom < 65536;
-  },
   break(s, v) { s.fault = { kind: 'break', words: ['BREAK', v] }; return /^[1-9]\d*$/.test(v); },
   'key-break'(s, v) {
     const m = /^([1-9]\d*) (ON|OFF)$/.exec(v);
@@ -92,9 +87,11 @@ function key(s, line, setBlock) {
     // Host permission bits: DOS has no such thing, and the file stays an ordinary one.
     case 'mode': return w.length === 2 && w[0].startsWith('\\') && /^[0-7]{3,4}$/.test(w[1]);
     case 'pkzip': {
-      const exit = w[1] ? /^exit=(\d+)$/.exec(w[1]) : ['', '0'];
-      s.pkzips.push({ path: w[0], exit: exit ? Number(exit[1]) : 0 });
-      return w.length >= 1 && w.length <= 2 && w[0].startsWith('\\') && exit !== null;
+      const talks = w.slice(1).filter((x) => x === 'talks').length;
+      const rest = w.slice(1).filter((x) => x !== 'talks');
+      const exit = rest[0] ? /^exit=(\d+)$/.exec(rest[0]) : ['', '0'];
+      s.pkzips.push({ path: w[0], exit: exit ? Number(exit[1]) : 0, talks: talks === 1 });
+      return w.length >= 1 && rest.length <= 1 && talks <= 1 && w[0].startsWith('\\') && exit !== null;
     }
     case 'exit': s.exit = Number(v); return /^\d+$/.test(v);
     case 'stamp': {
@@ -113,6 +110,10 @@ function key(s, line, setBlock) {
     case 'pkzip-list': s.pkzipList = []; setBlock(s.pkzipList); return true;
     case 'pkzip-ran': s.pkzipRan = v; return v === 'none' || v.startsWith('\\');
     case 'only': s.only = v; return v === 'host' || v === 'dos';
+    case 'stdout-room':
+      s.stdoutRoom = Number(v);
+      s.fault = { kind: 'room', words: ['ROOM', '1', v] };
+      return /^\d+$/.test(v) && s.stdoutRoom < 65536;
     case 'stdout': s.stdout = []; setBlock(s.stdout); return true;
     default: return dosKeys[k] ? dosKeys[k](s, v) : false;
   }

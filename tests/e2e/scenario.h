@@ -35,6 +35,7 @@ struct ModeSpec {
 struct PkzipSpec {
     std::string Path;   // "\UTIL\PKZIP.EXE"
     int Exit = 0;
+    bool Talks = false; // writes a line of its own to standard output
 };
 
 struct StampSpec {
@@ -68,6 +69,7 @@ struct Scenario {
     std::optional<std::string> PkzipRan;  // DOS path, or "none"
     std::string Only;                     // "", "host" or "dos"
     std::optional<std::vector<std::string>> Stdout;
+    std::optional<long> StdoutRoom;       // standard output stores this many bytes, then fails
     std::vector<std::string> Errors;      // malformed lines
 };
 

@@ -123,10 +123,14 @@ FakeResult FakeRun(const FakeSetup& setup, const LoadRequest& load, void (*entry
     return Result;
 }
 
-void DosFindFirst(StrView, uint8_t, DirEntry&)
+void DosFindFirst(StrView, uint8_t, DirEntry&, FindFields)
 {
     Call();
     LastDosError = NoMoreFiles;
+}
+bool DosFindDetails(DirEntry&)
+{
+    return true;
 }
 void DosFindNext(DirEntry&)
 {

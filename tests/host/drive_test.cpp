@@ -1,6 +1,7 @@
 // Drive C: over a host directory: lookups by DOS name, no way out of the root, the
 // current directory, PATH as DOS holds it, and the start-up check.
 #include "host/fixture.h"
+#include "drive.h"
 
 #include <algorithm>
 
@@ -64,11 +65,33 @@ TEST_F(DriveTest, OtherDrivesAreInvalid)
     DosHandle h;
     EXPECT_EQ(DosOpenReadWrite(V("D:\\A.TXT"), h), 15);
     EXPECT_EQ(DosCreate(V("a:A.TXT"), h), 15);
-    EXPECT_EQ(DosErase(V("Z:\\A.TXT")), 15);
+    EXPECT_EQ(DosErase(V("Y:\\A.TXT")), 15);
     DirEntry e;
     DosFindFirst(V("B:\\*.*"), AttrAny, e);
     EXPECT_EQ(LastDosError, 15);
     EXPECT_EQ(OpenStatus("c:\\A.TXT"), 0);
+}
+
+// Drive Z: shows the host filesystem for finding and running programs only.
+TEST_F(DriveTest, ProgramDriveIsForSearchesOnly)
+{
+    Dir("drive");
+    Dir("tools");
+    File("tools/pkzip.exe");
+    setenv("DOSDRIVE", Host("drive").c_str(), 1);
+    Start("drive");
+    std::string dir = DosPathOf(Host("tools"), Reach::Programs);
+    ASSERT_EQ(dir.substr(0, 3), "Z:\\");
+    DirEntry e;
+    DosFindFirst(V((dir + "\\PKZIP.*").c_str()), AttrAny, e);
+    EXPECT_EQ(LastDosError, 0);
+    EXPECT_EQ(S(e.Name), "PKZIP.EXE");
+    std::string file = dir + "\\PKZIP.EXE";
+    DosHandle h;
+    EXPECT_EQ(DosOpenReadWrite(V(file.c_str()), h), 5);
+    EXPECT_EQ(DosCreate(V((dir + "\\NEW.TXT").c_str()), h), 5);
+    EXPECT_EQ(DosErase(V(file.c_str())), 5);
+    EXPECT_TRUE(std::filesystem::exists(Host("tools/pkzip.exe")));
 }
 
 TEST_F(DriveTest, CurrentDirectoryUsesDosNames)
@@ -106,9 +129,13 @@ TEST_F(DriveTest, PathListsDriveEntriesByDosNames)
     Str value;
     DosGetEnv(View("path"), value);
     setenv("PATH", keep.c_str(), 1);
-    // /usr/bin lies off the drive; an empty entry is the working directory, as on the
-    // host; a link to a directory on the drive shows where it leads.
-    EXPECT_EQ(S(value), "C:\\USR\\BIN;C:\\TOOLSD~1;C:\\WORK;C:\\;C:\\USR\\BIN");
+    // /usr/bin lies off the drive, on the program drive; an empty entry is the working
+    // directory, as on the host; a link to a directory on the drive shows where it
+    // leads; the running program's own directory comes last.
+    std::string shown = S(value);
+    std::string expected = "C:\\USR\\BIN;Z:\\USR\\BIN;C:\\TOOLSD~1;C:\\WORK;C:\\;C:\\USR\\BIN;Z:\\";
+    EXPECT_EQ(shown.substr(0, expected.size()), expected);
+    EXPECT_EQ(shown.find(';', expected.size()), std::string::npos);
 }
 
 TEST_F(DriveTest, EnvironmentNamesAreUpperCased)
@@ -129,7 +156,7 @@ TEST_F(DriveTest, EnvironmentNamesAreUpperCased)
     unsetenv("LONGVALUE");
 }
 
-TEST_F(DriveTest, CommandTailJoinsArgumentsAndKeeps126)
+TEST_F(DriveTest, CommandTailJoinsArgumentsUpTo126)
 {
     ShortStr<126> tail;
     Start("", {"BACKUP", "/d=06/01/92", "\"-ex", "-r\""});
@@ -138,10 +165,65 @@ TEST_F(DriveTest, CommandTailJoinsArgumentsAndKeeps126)
     Start("", {});
     DosGetCommandTail(tail);
     EXPECT_EQ(tail.Len, 0);
-    std::string word(100, 'w');
-    Start("", {word, word});
+    std::string word(61, 'w');  // 126 characters in all
+    Start("", {word, "/L", word});
     DosGetCommandTail(tail);
-    EXPECT_EQ(S(tail), (word + " " + word).substr(0, 126));
+    EXPECT_EQ(S(tail), word + " /L " + word);
+}
+
+// A longer line reaches no DOS program; cut, it would lose its last switches (a /L
+// among them, turning a dry run into a real one).
+TEST_F(DriveTest, ALineLongerThanTheCommandTailEndsTheStart)
+{
+    EXPECT_EXIT(Start("", {"*.GZ", std::string(125, 'w'), "/L"}), ::testing::ExitedWithCode(3),
+                "126 characters");
+    EXPECT_EXIT(Start("", {std::string(63, 'w'), std::string(63, 'w')}),
+                ::testing::ExitedWithCode(3), "command line");
+}
+
+// DOS holds no current directory longer than 67 characters; cut, the path would name
+// a sibling (...\GGGGGGGG\H for ...\GGGGGGGG\HH) and the run would act there.
+TEST_F(DriveTest, AWorkingDirectoryTooDeepForDosEndsTheStart)
+{
+    std::string fits = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG";
+    Dir(fits + "/H");
+    Dir(fits + "/HH");
+    ShortStr<67> dir;
+    Start(fits + "/H");  // C:\ and 64 characters
+    DosGetCurrentDir(0, dir);
+    EXPECT_EQ(S(dir), "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\H");
+    EXPECT_EXIT(Start(fits + "/HH"), ::testing::ExitedWithCode(3), "too deep for DOS");
+}
+
+// PATH entries go whole or not at all: one too long for a DOS directory, or one that
+// would not fit the 255 characters of the value, cut would name another directory.
+TEST_F(DriveTest, PathEntriesThatDosCannotHoldAreDropped)
+{
+    std::string deep = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/HH";
+    Dir(deep);
+    Dir("tools");
+    std::string many;
+    for (int i = 0; i < 40; ++i) {
+        std::string d = "d" + std::to_string(1000 + i);  // C:\D10nn: 7 characters each
+        Dir(d);
+        many += ":" + Host(d);
+    }
+    Start();
+    const char* saved = getenv("PATH");
+    std::string keep = saved ? saved : "";
+    setenv("PATH", (Host(deep) + ":" + Host("tools") + many).c_str(), 1);
+    Str value;
+    DosGetEnv(View("PATH"), value);
+    setenv("PATH", keep.c_str(), 1);
+    std::string list = S(value);
+    EXPECT_EQ(list.rfind("C:\\TOOLS;C:\\D1000;", 0), 0u) << list;
+    // The running program's directory stays last; the entries before it are whole
+    // ";C:\D10nn" entries up to the one that would not fit in 255 characters.
+    size_t own = list.rfind(';');
+    ASSERT_NE(own, std::string::npos);
+    EXPECT_EQ(list.substr(own - 9, 4), ";C:\\") << list;
+    EXPECT_LE(list.size(), 255u) << list;
+    EXPECT_GT(list.size() + 9, 255u) << "room for one more entry: " << list;
 }
 
 TEST_F(DriveTest, WorkingDirectoryOffTheDriveEndsTheStart)
@@ -153,29 +235,27 @@ TEST_F(DriveTest, WorkingDirectoryOffTheDriveEndsTheStart)
     EXPECT_EXIT(Start(), ::testing::ExitedWithCode(3), "DOSDRIVE");
 }
 
-TEST_F(DriveTest, WithoutDosDriveTheMountPointIsTheRoot)
+// Unset or empty, DOSDRIVE leaves the working directory as the root: its parent and
+// siblings are out of reach, also through "..", and the current directory is C:\.
+TEST_F(DriveTest, WithoutDosDriveTheWorkingDirectoryIsTheRoot)
 {
-    unsetenv("DOSDRIVE");
-    Start();
-    // /tmp's filesystem holds the drive; its root is where the device changes.
-    struct stat tmp, up;
-    std::string mount = Root;
-    ASSERT_EQ(stat(mount.c_str(), &tmp), 0);
-    while (mount != "/") {
-        std::string parent = std::filesystem::path(mount).parent_path().string();
-        if (stat(parent.c_str(), &up) != 0 || up.st_dev != tmp.st_dev)
-            break;
-        mount = parent;
+    Dir("work/sub");
+    File("outside.txt");
+    File("work/inside.txt");
+    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+        if (value == nullptr)
+            unsetenv("DOSDRIVE");
+        else
+            setenv("DOSDRIVE", value, 1);
+        Start("work");
+        ShortStr<67> dir;
+        DosGetCurrentDir(0, dir);
+        EXPECT_EQ(S(dir), "C:\\") << (value ? "empty" : "unset");
+        EXPECT_EQ(OpenStatus("\\INSIDE.TXT"), 0);
+        EXPECT_EQ(OpenStatus("..\\OUTSIDE.TXT"), 2);
+        EXPECT_EQ(OpenStatus("..\\WORK\\INSIDE.TXT"), 3);
+        EXPECT_EQ(OpenStatus("SUB\\..\\..\\INSIDE.TXT"), 0);
     }
-    // The current directory's DOS path has one component per host directory below it.
-    size_t depth = 0;
-    for (auto& part : std::filesystem::relative(Root, mount))
-        depth += part != ".";
-    ShortStr<67> dir;
-    DosGetCurrentDir(0, dir);
-    std::string dos = S(dir);
-    EXPECT_EQ(dos.substr(0, 3), "C:\\");
-    EXPECT_EQ(static_cast<size_t>(std::count(dos.begin(), dos.end(), '\\')), depth == 0 ? 1 : depth);
 }
 
 } // namespace
