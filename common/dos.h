@@ -3,27 +3,46 @@
 // over POSIX that shows a host directory as drive C: (common/host/). Everything
 // above this header is the same code for both.
 //
-// Statuses are 16-bit DOS codes, 0 = success: 2 file not found, 3 path not found,
-// 5 access denied, 8 not enough memory, 15 invalid drive, 18 no more files,
-// 101 a write stored fewer bytes than given (disk full), 150 + n a critical error n.
+// Every operation that can fail returns its status, a 16-bit DOS code; the ones that
+// cannot (the clock, the environment) return their result.
 #pragma once
 
 #include <stdint.h>
 
 #include "shortstr.h"
+#include "stamp.h"
 
-// ---- Stamps ---------------------------------------------------------------------
-struct DateTime {
-    uint16_t Year, Month, Day, Hour, Min, Sec;
+// ---- Statuses -------------------------------------------------------------------------
+enum : uint16_t {
+    DosOk = 0,
+    FileNotFound = 2,
+    PathNotFound = 3,
+    TooManyOpenFiles = 4,
+    AccessDenied = 5,
+    InvalidHandle = 6,
+    NotEnoughMemory = 8,
+    InvalidBlock = 9,
+    BadEnvironment = 10,
+    BadFormat = 11,
+    InvalidDrive = 15,
+    NotSameDevice = 17,
+    NoMoreFiles = 18,
+    ShortWrite = 101,     // a write stored fewer bytes than given: the disk is full
+};
+// The status of an operation that met DOS critical error n; the run never waits at a prompt.
+constexpr uint16_t CriticalStatus(uint8_t n) { return uint16_t(150 + n); }
+enum : uint8_t {
+    CriticalWriteProtected = 0,
+    CriticalNotReady = 2,
+    CriticalWriteFault = 10,
+    CriticalGeneralFailure = 12,
 };
 
-//   date word: bits 15-9 year - 1980, 8-5 month, 4-0 day
-//   time word: bits 15-11 hour, 10-5 minute, 4-0 second / 2
-// The date word is the high half, so stamps order as unsigned 32-bit numbers.
-using PackedStamp = uint32_t;
-
-PackedStamp PackStamp(const DateTime& t);
-DateTime UnpackStamp(PackedStamp p);
+// ---- Limits of DOS itself -------------------------------------------------------------
+constexpr uint8_t DosPathMax = 79;     // a search pattern or a program's path
+constexpr uint8_t DosTailMax = 126;    // a command tail, without its carriage return
+constexpr uint8_t DosDirMax = 67;      // a current directory with its drive: "C:\..."
+constexpr uint8_t DosEnvNameMax = 31;  // an environment variable's name
 
 // ---- Directory search -------------------------------------------------------------
 enum : uint8_t {
@@ -44,13 +63,11 @@ struct DirEntry {
     uint8_t Search[43]; // the back-end's state between DosFindFirst and DosFindNext
 };
 
-// Status of the last search or program run.
-extern uint16_t LastDosError;
-
 // Attributes 10h give ordinary files (read-only and archive too) and directories;
-// 3Fh gives every entry. Read the entry only while LastDosError is 0.
-void DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry);
-void DosFindNext(DirEntry& entry);
+// 3Fh gives every entry. Read the entry only while the status is 0; the end of the
+// entries is NoMoreFiles (FileNotFound when there were none).
+uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry);
+uint16_t DosFindNext(DirEntry& entry);
 
 // ---- Clock ------------------------------------------------------------------------
 struct DosDate {
@@ -65,32 +82,34 @@ DosTime DosGetTime();
 
 // ---- Current directory, environment, command tail --------------------------------
 // Drive letter, colon, backslash and the path without a leading backslash ("C:\WORK");
-// only "C:\" for the root or when the call fails. Drive 0 = the current drive.
-void DosGetCurrentDir(uint8_t drive, ShortStr<67>& dir);
+// only "C:\" for the root or when the call fails. Always the current drive.
+void DosGetCurrentDir(ShortStr<DosDirMax>& dir);
 // The value of an environment variable, empty when absent; the name is upper-cased
-// (at most 31 characters) before the lookup.
+// (at most DosEnvNameMax characters) before the lookup.
 void DosGetEnv(StrView name, Str& value);
-// The command tail as DOS holds it: at most 126 characters, without the final CR.
-void DosGetCommandTail(ShortStr<126>& tail);
+// The command tail as DOS holds it, without the final CR.
+void DosGetCommandTail(ShortStr<DosTailMax>& tail);
 
 // ---- Files ------------------------------------------------------------------------
 using DosHandle = uint16_t;
-enum : DosHandle { StdInput = 0, StdOutput = 1 };
+enum : DosHandle { StdOutput = 1 };
 
 uint16_t DosCreate(StrView path, DosHandle& handle);  // create or truncate, normal attrs
 uint16_t DosOpenReadWrite(StrView path, DosHandle& handle);
-uint16_t DosWrite(DosHandle handle, const char* data, uint16_t count);  // short write: 101
+uint16_t DosWrite(DosHandle handle, const char* data, uint16_t count);  // or ShortWrite
 uint16_t DosClose(DosHandle handle);
 uint16_t DosErase(StrView path);
 bool DosIsCharDevice(DosHandle handle);
 // Sets the stamp of an open file; it stays when the file is closed without writing.
+// DOS writes it into the directory only at the close, so a failure to store it shows
+// in DosClose's status: a caller that must know decides by the close.
 uint16_t DosSetFileTime(DosHandle handle, PackedStamp stamp);
 
 // ---- Programs -----------------------------------------------------------------------
-// Loads and runs a program; sets LastDosError. path is cut to 79 characters, the tail
-// to 126. The child gets this program's environment and current directory; the
+// Loads and runs a program and returns the status of its start; the child's exit code
+// is not read. path is cut to DosPathMax characters, the tail to DosTailMax. The child gets this program's environment and current directory; the
 // interrupt entries taken at start-up are handed back for the run.
-void DosExec(StrView path, StrView tail);
+uint16_t DosExec(StrView path, StrView tail);
 
 // ---- Memory -----------------------------------------------------------------------
 // Memory is counted in 16-byte paragraphs and addressed by linear 20-bit addresses
@@ -99,6 +118,8 @@ void DosExec(StrView path, StrView tail);
 using FarAddr = uint32_t;
 
 uint16_t DosGetPsp();
+// The size in paragraphs of the memory block at segment (the program's: DosGetPsp()).
+uint16_t DosBlockSize(uint16_t segment);
 // Resizes the memory block at segment; on failure *largest gets the largest size possible.
 uint16_t DosResizeBlock(uint16_t segment, uint16_t paragraphs, uint16_t* largest);
 uint16_t BiosMemorySize();  // conventional memory in KB

@@ -6,12 +6,8 @@
 #include "text.h"
 
 RunSettings Settings;
-PackedStamp ParmStamp = 0;
 
 namespace {
-
-// The moment asked for: ResolveDate clears it and sets the date, ResolveTime the time.
-DateTime Moment;
 
 // Two-digit years from 80 on are 19YY, below 80 they are 20YY, so that the
 // century turn can be given.
@@ -76,21 +72,6 @@ bool ValidFields(const Str& text)
     return ValidDate(View(fields));
 }
 
-// KEEPUP's quoted archiver parameters: the text between the first pair of double
-// quotes, with the quotes, comes out of the working text.
-void TakeQuotedParms(Str& work)
-{
-    uint8_t open = Pos('"', View(work));
-    if (open == 0)
-        return;
-    Delete(work, open, 1);
-    uint8_t close = Pos('"', View(work));
-    if (close == 0)
-        RaiseError(ErrNoQuote);
-    Assign(Settings.ZipParms, Copy(View(work), open, uint8_t(close - open)));
-    Delete(work, open, uint8_t(close - open + 1));
-}
-
 void TakeRest(StrView rest)
 {
     if (Program->TakeRest != nullptr)
@@ -105,31 +86,78 @@ void WriteSetting(const char* label, StrView value)
 
 StrView Flag(bool on) { return View(on ? "TRUE" : "FALSE"); }
 
+// DateParm as the date of the moment asked for, the time 00:00:00; error 5 when bad.
+DateTime ResolveDate()
+{
+    DateTime moment{0, 0, 0, 0, 0, 0};
+    Str& parm = Settings.DateParm;
+    if (Equal(View(parm), View("TODAY"))) {
+        DosDate today = DosGetDate();
+        moment.Year = today.Year;
+        moment.Month = today.Month;
+        moment.Day = today.Day;
+        parm = PaddedFields(today.Month, today.Day, uint16_t(today.Year - 1900), '/');
+        return moment;
+    }
+    ParsedInt month = Field(parm, 1);
+    ParsedInt day = Field(parm, 4);
+    ParsedInt year = Field(parm, 7);
+    if (!ValidDate(View(parm)) || !month.Ok || !day.Ok || !year.Ok || !ValidFields(parm))
+        RaiseError(ErrBadDate, "Invalid date=", View(parm), "!");
+    moment.Month = uint16_t(month.Value);
+    moment.Day = uint16_t(day.Value);
+    bool nextCentury = year.Value >= 0 && year.Value < CenturyPivot;
+    moment.Year = uint16_t(year.Value + (nextCentury ? 2000 : 1900));
+    return moment;
+}
+
+// TimeParm as the time of the day that ResolveDate gave; error 6 when bad.
+PackedStamp ResolveTime(DateTime moment)
+{
+    Str& parm = Settings.TimeParm;
+    if (Program->TimeNow && Equal(View(parm), View("NOW"))) {
+        DosTime now = DosGetTime();
+        moment.Hour = now.Hour;
+        moment.Min = now.Min;
+        moment.Sec = now.Sec;
+        parm = PaddedFields(now.Hour, now.Min, now.Sec, ':');
+    } else {
+        // The seconds and hundredths fields are always added before the test, and the
+        // dump and the error message show the time in this form.
+        Append(parm, ":00:00");
+        ParsedInt hour = Field(parm, 1);
+        ParsedInt min = Field(parm, 4);
+        if (!ValidTime(View(parm)) || !hour.Ok || !min.Ok)
+            RaiseError(ErrBadTime, "Invalid time=", View(parm), "!");
+        moment.Hour = uint16_t(hour.Value);
+        moment.Min = uint16_t(min.Value);
+    }
+    return PackStamp(moment);
+}
+
 }  // namespace
 
-void ParseParms()
+PackedStamp ParseParms()
 {
-    Settings.ZipParms.Len = 0;
-
     Str env;
     DosGetEnv(View(Program->EnvName), env);
-    Settings.fGlobal = Equal(View(UpperStr(View(env))), View("GLOBAL"));
+    Settings.WholeDrive = Equal(View(UpperStr(View(env))), View("GLOBAL"));
 
     Str word;
     ParamStr(1, word);  // empty when there are no words
     if (Program->TakeFirstWord != nullptr)
         Program->TakeFirstWord(View(word));
 
-    Settings.fLog = false;
+    Settings.LogOnly = false;
 
     uint8_t count = ParamCount();
     if (count == 0) {
         Assign(Settings.DateParm, "TODAY");
-        ResolveDate();
+        DateTime day = ResolveDate();
         Assign(Settings.TimeParm, Program->DefaultTime);
-        ResolveTime();
+        PackedStamp stamp = ResolveTime(day);
         TakeRest(View(""));
-        return;
+        return stamp;
     }
 
     // The words joined by single spaces: runs of blanks and tabs become one space.
@@ -140,8 +168,8 @@ void ParseParms()
         Append(work, View(word));
     }
 
-    if (Program->QuotedParms)
-        TakeQuotedParms(work);
+    if (Program->TakeJoined != nullptr)
+        Program->TakeJoined(work);
 
     DeleteAll(work, ' ');
     DeleteAll(work, '=');
@@ -150,71 +178,26 @@ void ParseParms()
     // Each search sees the text as the steps before it left it, so a switch that only
     // comes together through an earlier deletion is found by the later searches only.
     if (Holds(work, "/H") || Holds(work, "/?"))
-        RaiseError(ErrHelp);
+        RaiseError(ErrHelp, "Display help only.");
     if (TakeSwitch(work, "/G"))
-        Settings.fGlobal = true;
+        Settings.WholeDrive = true;
     if (TakeSwitch(work, "/L"))
-        Settings.fLog = true;
+        Settings.LogOnly = true;
     TakeWindow(work, "/D", 8, Settings.DateParm, "TODAY");
-    ResolveDate();
+    DateTime day = ResolveDate();
     TakeWindow(work, "/T", 5, Settings.TimeParm, Program->DefaultTime);
-    ResolveTime();
+    PackedStamp stamp = ResolveTime(day);
     if (Pos('/', View(work)) != 0)
-        RaiseError(ErrTooManyParms);
+        RaiseError(ErrTooManyParms, "Too many parameters!");
 
     TakeRest(View(work));
-}
-
-void ResolveDate()
-{
-    Moment = DateTime{0, 0, 0, 0, 0, 0};
-    Str& parm = Settings.DateParm;
-    if (Equal(View(parm), View("TODAY"))) {
-        DosDate today = DosGetDate();
-        Moment.Year = today.Year;
-        Moment.Month = today.Month;
-        Moment.Day = today.Day;
-        parm = PaddedFields(today.Month, today.Day, uint16_t(today.Year - 1900), '/');
-        return;
-    }
-    ParsedInt month = Field(parm, 1);
-    ParsedInt day = Field(parm, 4);
-    ParsedInt year = Field(parm, 7);
-    if (!ValidDate(View(parm)) || !month.Ok || !day.Ok || !year.Ok || !ValidFields(parm))
-        RaiseError(ErrBadDate);
-    Moment.Month = uint16_t(month.Value);
-    Moment.Day = uint16_t(day.Value);
-    bool nextCentury = year.Value >= 0 && year.Value < CenturyPivot;
-    Moment.Year = uint16_t(year.Value + (nextCentury ? 2000 : 1900));
-}
-
-void ResolveTime()
-{
-    Str& parm = Settings.TimeParm;
-    if (Program->TimeNow && Equal(View(parm), View("NOW"))) {
-        DosTime now = DosGetTime();
-        Moment.Hour = now.Hour;
-        Moment.Min = now.Min;
-        Moment.Sec = now.Sec;
-        parm = PaddedFields(now.Hour, now.Min, now.Sec, ':');
-    } else {
-        // The seconds and hundredths fields are always added before the test, and the
-        // dump and the error message show the time in this form.
-        Append(parm, ":00:00");
-        ParsedInt hour = Field(parm, 1);
-        ParsedInt min = Field(parm, 4);
-        if (!ValidTime(View(parm)) || !hour.Ok || !min.Ok)
-            RaiseError(ErrBadTime);
-        Moment.Hour = uint16_t(hour.Value);
-        Moment.Min = uint16_t(min.Value);
-    }
-    ParmStamp = PackStamp(Moment);
+    return stamp;
 }
 
 void DumpSettings()
 {
-    WriteSetting("fLog     =", Flag(Settings.fLog));
-    WriteSetting("fGlobal  =", Flag(Settings.fGlobal));
+    WriteSetting("fLog     =", Flag(Settings.LogOnly));
+    WriteSetting("fGlobal  =", Flag(Settings.WholeDrive));
     WriteSetting("DateParm =", View(Settings.DateParm));
     WriteSetting("TimeParm =", View(Settings.TimeParm));
     const SettingLine* line = Program->ExtraSettings;

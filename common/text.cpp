@@ -110,8 +110,7 @@ Str UpperStr(StrView text)
     Str s;
     Assign(s, text);
     for (uint8_t i = 0; i < s.Len; ++i)
-        if (s.Text[i] >= 'a' && s.Text[i] <= 'z')
-            s.Text[i] = char(s.Text[i] - 'a' + 'A');
+        s.Text[i] = UpCase(s.Text[i]);
     return s;
 }
 
@@ -193,4 +192,14 @@ bool ValidTime(StrView text)
         h += 12;  // an "A" changes nothing: 12 stays 12
     return h >= 0 && h <= 23 && min.Value >= 0 && min.Value <= 59 && sec.Value >= 0 &&
            sec.Value <= 59 && hundredths.Value >= 0 && hundredths.Value <= 99;
+}
+
+StrView NextWord(StrView text, uint8_t& at)
+{
+    while (at < text.Len && uint8_t(text.Text[at]) <= ' ')
+        ++at;
+    uint8_t start = at;
+    while (at < text.Len && uint8_t(text.Text[at]) > ' ')
+        ++at;
+    return StrView{text.Text + start, uint8_t(at - start)};
 }

@@ -9,9 +9,11 @@ constexpr uint8_t NameColumn = 12;  // the "TOUCHED: " line pads the name to thi
 
 }  // namespace
 
+PackedStamp NewStamp = 0;
+
 void TouchFile(StrView dir, StrView name, const DirEntry&)
 {
-    if (Settings.fLog) {
+    if (Settings.LogOnly) {
         Write("TO TOUCH: ");
         Write(dir);
         WriteLn(name);
@@ -24,7 +26,7 @@ void TouchFile(StrView dir, StrView name, const DirEntry&)
     if (DosOpenReadWrite(View(path), handle) != 0)
         return;
     // Its status is not examined: whether the file gets its line is decided by the close.
-    DosSetFileTime(handle, ParmStamp);
+    DosSetFileTime(handle, NewStamp);
     if (DosClose(handle) != 0)
         return;
     Write("TOUCHED: ");

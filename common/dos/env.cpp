@@ -2,6 +2,7 @@
 // tail and the current directory.
 #include "dos.h"
 #include "int21.h"
+#include "text.h"
 
 namespace {
 
@@ -10,13 +11,10 @@ constexpr uint16_t PspEnvironment = 0x2C;
 constexpr uint16_t PspTailLength = 0x80;
 constexpr uint16_t PspTail = 0x81;
 
-constexpr uint8_t NameMax = 31;
 constexpr uint16_t EnvironmentMax = 0x8000;   // DOS limits the block to 32 KB
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
-
 // Does the string at offset begin with name and "="?
-bool NameAt(uint16_t segment, uint16_t offset, const ShortStr<NameMax>& name)
+bool NameAt(uint16_t segment, uint16_t offset, const ShortStr<DosEnvNameMax>& name)
 {
     for (uint8_t i = 0; i < name.Len; ++i)
         if (FarByte(segment, uint16_t(offset + i)) != uint8_t(name.Text[i]))
@@ -29,10 +27,10 @@ bool NameAt(uint16_t segment, uint16_t offset, const ShortStr<NameMax>& name)
 void DosGetEnv(StrView name, Str& value)
 {
     value.Len = 0;
-    ShortStr<NameMax> key;
+    ShortStr<DosEnvNameMax> key;
     Assign(key, name);
     for (uint8_t i = 0; i < key.Len; ++i)
-        key.Text[i] = Upper(key.Text[i]);
+        key.Text[i] = UpCase(key.Text[i]);
 
     uint16_t env = uint16_t(FarByte(DosPspSegment, PspEnvironment)
                             | FarByte(DosPspSegment, PspEnvironment + 1) << 8);
@@ -51,30 +49,24 @@ void DosGetEnv(StrView name, Str& value)
     }
 }
 
-void DosGetCommandTail(ShortStr<126>& tail)
+void DosGetCommandTail(ShortStr<DosTailMax>& tail)
 {
     uint8_t n = FarByte(DosPspSegment, PspTailLength);
     tail.Len = 0;
-    for (uint8_t i = 0; i < n && i < 126; ++i)
+    for (uint8_t i = 0; i < n && i < DosTailMax; ++i)
         tail.Text[tail.Len++] = char(FarByte(DosPspSegment, uint16_t(PspTail + i)));
 }
 
-void DosGetCurrentDir(uint8_t drive, ShortStr<67>& dir)
+void DosGetCurrentDir(ShortStr<DosDirMax>& dir)
 {
-    char letter;
-    if (drive == 0) {
-        DosRegs r = Regs(0x1900);
-        DosCall(&r);
-        letter = char('A' + uint8_t(r.eax));
-    } else {
-        letter = char('A' + drive - 1);
-    }
+    DosRegs drive = Regs(0x1900);
+    DosCall(&drive);
+    char letter = char('A' + uint8_t(drive.eax));
     Assign(dir, StrView{&letter, 1});
     Append(dir, ":\\");
 
     char path[64];
-    DosRegs r = Regs(0x4700);
-    r.edx = drive;
+    DosRegs r = Regs(0x4700);  // DL = 0: the current drive
     r.esi = Near(path);
     if (DosRun(r) != 0)
         return;

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr uint8_t TailMax = 126;
-
 // The parameter block of 4B00h; far pointers as offset, segment.
 struct [[gnu::packed]] ExecBlock {
     uint16_t Environment;      // 0: the child gets a copy of this program's
@@ -25,12 +23,12 @@ constexpr Fcb BlankFcb = {0, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 
 
 }  // namespace
 
-void DosExec(StrView path, StrView tail)
+uint16_t DosExec(StrView path, StrView tail)
 {
     AsciiPath p = MakePath(path);
     // Length byte, the text and a carriage return.
-    char line[1 + TailMax + 1];
-    uint8_t n = tail.Len < TailMax ? tail.Len : TailMax;
+    char line[1 + DosTailMax + 1];
+    uint8_t n = tail.Len < DosTailMax ? tail.Len : DosTailMax;
     line[0] = char(n);
     for (uint8_t i = 0; i < n; ++i)
         line[1 + i] = tail.Text[i];
@@ -42,6 +40,7 @@ void DosExec(StrView path, StrView tail)
                        uint16_t(Near(&BlankFcb)), segment,
                        uint16_t(Near(&BlankFcb)), segment};
     LendVectors();
-    LastDosError = DosExecCall(p.Text, &block);
+    uint16_t status = DosExecCall(p.Text, &block);
     ReclaimVectors();
+    return status;
 }

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr uint16_t ShortWrite = 101;
 constexpr uint16_t IsDevice = 0x80;   // IOCTL device information: a character device
 
 uint16_t PathCall(uint16_t function, StrView path, DosHandle* handle)

@@ -4,6 +4,7 @@
 
 #include <stdint.h>
 
+#include "dos.h"
 #include "shortstr.h"
 
 // Registers in and out of INT 21h. Buffers are near pointers: DS is the program's
@@ -33,9 +34,9 @@ uint16_t OwnSegment();
 // Registers for DOS function ax (AH, or AH:AL), the others 0 and ES the own segment.
 DosRegs Regs(uint16_t ax);
 
-// A DOS path: the text cut to 79 characters and ended by a zero byte.
+// A DOS path: the text cut to DosPathMax characters and ended by a zero byte.
 struct AsciiPath {
-    char Text[80];
+    char Text[DosPathMax + 1];
 };
 AsciiPath MakePath(StrView path);
 

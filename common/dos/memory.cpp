@@ -14,6 +14,15 @@ uint16_t DosGetPsp()
     return uint16_t(r.ebx);
 }
 
+// DOS keeps a block's size in its memory control block, the paragraph below the block,
+// as the word at offset 3.
+uint16_t DosBlockSize(uint16_t segment)
+{
+    uint16_t size;
+    DosFarRead(FarAddr(uint16_t(segment - 1)) * 16 + 3, &size, sizeof size);
+    return size;
+}
+
 uint16_t DosResizeBlock(uint16_t segment, uint16_t paragraphs, uint16_t* largest)
 {
     DosRegs r = Regs(0x4A00);

@@ -8,8 +8,6 @@
 #include "dos.h"
 #include "int21.h"
 
-uint16_t LastDosError = 0;
-
 namespace {
 
 // The found entry as DOS lays it out in the transfer area.
@@ -34,12 +32,12 @@ void SetTransferArea(DirEntry& entry)
 constexpr uint8_t AskedOnly = AttrHidden | AttrSystem | AttrVolume;
 
 // One call of 4Eh or 4Fh, the entry filled when it found one.
-void Search(DosRegs& r, DirEntry& entry)
+uint16_t Search(DosRegs& r, DirEntry& entry)
 {
     SetTransferArea(entry);
-    LastDosError = DosRun(r);
-    if (LastDosError != 0)
-        return;
+    uint16_t status = DosRun(r);
+    if (status != DosOk)
+        return status;
     const uint8_t* dta = entry.Search;
     entry.Attr = dta[DtaAttr];
     entry.Time = PackedStamp(Word(dta + DtaDate)) << 16 | Word(dta + DtaTime);
@@ -48,32 +46,32 @@ void Search(DosRegs& r, DirEntry& entry)
     while (n < NameBytes - 1 && dta[DtaName + n] != 0)
         ++n;
     Assign(entry.Name, StrView{reinterpret_cast<const char*>(dta + DtaName), n});
+    return DosOk;
 }
 
 // Entries of kinds that were not asked for are passed over.
-void Next(DirEntry& entry, uint8_t attributes)
+uint16_t Next(uint16_t status, DirEntry& entry, uint8_t attributes)
 {
-    while (LastDosError == 0 && (entry.Attr & AskedOnly & ~attributes) != 0) {
+    while (status == DosOk && (entry.Attr & AskedOnly & ~attributes) != 0) {
         DosRegs r = Regs(0x4F00);
-        Search(r, entry);
+        status = Search(r, entry);
     }
+    return status;
 }
 
 }  // namespace
 
-void DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry)
+uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry)
 {
     AsciiPath p = MakePath(pattern);
     DosRegs r = Regs(0x4E00);
     r.ecx = attributes;
     r.edx = Near(p.Text);
-    Search(r, entry);
-    Next(entry, attributes);
+    return Next(Search(r, entry), entry, attributes);
 }
 
-void DosFindNext(DirEntry& entry)
+uint16_t DosFindNext(DirEntry& entry)
 {
     DosRegs r = Regs(0x4F00);
-    Search(r, entry);
-    Next(entry, entry.Search[DtaAsked]);
+    return Next(Search(r, entry), entry, entry.Search[DtaAsked]);
 }

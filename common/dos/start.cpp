@@ -13,7 +13,6 @@ namespace {
 
 constexpr uint8_t BreakVector = 0x23;
 constexpr uint8_t CriticalVector = 0x24;
-constexpr uint16_t CriticalBase = 150;
 
 void (*BreakAction)() = nullptr;
 bool VectorsTaken = false;
@@ -70,7 +69,7 @@ uint16_t DosRun(DosRegs& r)
     DosCriticalSeen = 0;
     DosCall(&r);
     if (DosCriticalSeen != 0)
-        return uint16_t(CriticalBase + uint8_t(DosCriticalError));
+        return CriticalStatus(uint8_t(DosCriticalError));
     return (r.flags & CarryFlag) != 0 ? uint16_t(r.eax) : 0;
 }
 

@@ -57,7 +57,6 @@ struct CachedDir {
 std::list<CachedDir> Recent;
 std::unordered_map<std::string, std::list<CachedDir>::iterator> Cache;
 size_t CachedNames = 0;
-constexpr uint16_t PathNotFound = 3, InvalidDrive = 15;
 
 // The directory part of the last path resolved (up to its last separator, as typed)
 // and where it led. A walk resolves the same directory for each of its files, and
@@ -184,6 +183,13 @@ uint16_t Walk(StrView path, uint8_t from, uint8_t to, Spot& spot, bool& cacheabl
     return 0;
 }
 
+// Index of a host name in the table, -1 when absent (a binary search).
+long FindHost(const DirTable& t, const std::string& hostName)
+{
+    auto at = std::lower_bound(t.Host.begin(), t.Host.end(), hostName);
+    return at != t.Host.end() && *at == hostName ? at - t.Host.begin() : -1;
+}
+
 } // namespace
 
 long FindDos(const DirTable& t, const char* dosName)
@@ -191,12 +197,6 @@ long FindDos(const DirTable& t, const char* dosName)
     auto at = std::lower_bound(t.ByDos.begin(), t.ByDos.end(), dosName,
         [&](uint32_t i, const char* name) { return strcmp(t.Dos[i].Text, name) < 0; });
     return at != t.ByDos.end() && strcmp(t.Dos[*at].Text, dosName) == 0 ? static_cast<long>(*at) : -1L;
-}
-
-long FindHost(const DirTable& t, const std::string& hostName)
-{
-    auto at = std::lower_bound(t.Host.begin(), t.Host.end(), hostName);
-    return at != t.Host.end() && *at == hostName ? at - t.Host.begin() : -1;
 }
 
 void MapDrive(const std::string& root, const std::string& cwd)
@@ -358,7 +358,6 @@ FilePlace ResolveFile(StrView path)
 
 uint16_t StatExisting(StrView path, FilePlace& file, struct stat& st)
 {
-    constexpr uint16_t FileNotFound = 2;
     file = ResolveFile(path);
     if (file.Status != 0)
         return file.Status;
@@ -394,14 +393,9 @@ std::string DosPathOf(const std::string& hostPath)
     return spot.AtRoot() ? "C:\\" : dos;
 }
 
-void DosGetCurrentDir(uint8_t drive, ShortStr<67>& dir)
+void DosGetCurrentDir(ShortStr<DosDirMax>& dir)
 {
     CheckBreak();
-    if (drive != 0 && drive != 3) {
-        char letter[] = {static_cast<char>('A' + (drive - 1) % 26), ':', '\\', 0};
-        Assign(dir, letter);
-        return;
-    }
     // A path longer than DOS can hold cannot arise there; here it is cut like any text.
     std::string dos = DosPathOf(Cwd.HostPath());
     Assign(dir, dos.empty() ? "C:\\" : dos.c_str());

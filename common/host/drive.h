@@ -21,9 +21,8 @@ struct DirTable {
 };
 using DirTablePtr = std::shared_ptr<const DirTable>;
 
-// Index of a name in the table, -1 when absent (binary searches).
+// Index of a DOS name in the table, -1 when absent (a binary search).
 long FindDos(const DirTable& table, const char* dosName);
-long FindHost(const DirTable& table, const std::string& hostName);
 
 // Sets the drive: root and working directory are real host paths (no links), the
 // working directory inside the root.

@@ -8,11 +8,11 @@
 #include "dos.h"
 #include "drive.h"
 #include "hostio.h"
+#include "text.h"
 
 namespace {
 
-ShortStr<126> Tail = {};
-constexpr uint8_t EnvNameMax = 31;
+ShortStr<DosTailMax> Tail = {};
 
 // The host PATH as a DOS PATH: each entry that lies on the drive as a drive path of
 // DOS names (C:\USR\BIN), the others dropped. Relative and empty entries count from
@@ -52,7 +52,7 @@ void KeepArguments(int argc, char** argv)
     }
 }
 
-void DosGetCommandTail(ShortStr<126>& tail)
+void DosGetCommandTail(ShortStr<DosTailMax>& tail)
 {
     CheckBreak();
     tail = Tail;
@@ -62,10 +62,8 @@ void DosGetEnv(StrView name, Str& value)
 {
     CheckBreak();
     std::string key;
-    for (uint8_t i = 0; i < name.Len && i < EnvNameMax; ++i) {
-        char c = name.Text[i];
-        key += c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-    }
+    for (uint8_t i = 0; i < name.Len && i < DosEnvNameMax; ++i)
+        key += UpCase(name.Text[i]);
     const char* host = key.empty() ? nullptr : getenv(key.c_str());
     if (host == nullptr) {
         value.Len = 0;

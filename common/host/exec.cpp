@@ -11,26 +11,19 @@
 #include "dos.h"
 #include "drive.h"
 #include "hostio.h"
+#include "text.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr uint8_t PathMax = 79, TailMax = 126;
-constexpr uint16_t AccessDenied = 5;
-
+// The words of the tail as the program's arguments, split as DOS programs split theirs.
 std::vector<std::string> WordsOf(StrView tail)
 {
     std::vector<std::string> words;
-    for (uint8_t i = 0; i < tail.Len;) {
-        while (i < tail.Len && static_cast<uint8_t>(tail.Text[i]) <= ' ')
-            ++i;
-        uint8_t start = i;
-        while (i < tail.Len && static_cast<uint8_t>(tail.Text[i]) > ' ')
-            ++i;
-        if (i > start)
-            words.emplace_back(tail.Text + start, i - start);
-    }
+    uint8_t at = 0;
+    for (StrView w; (w = NextWord(tail, at)).Len != 0;)
+        words.emplace_back(w.Text, w.Len);
     return words;
 }
 
@@ -60,13 +53,13 @@ uint16_t Run(StrView path, StrView tail)
 {
     FilePlace file;
     struct stat st;
-    if (uint16_t status = StatExisting(Copy(path, 1, PathMax), file, st))
+    if (uint16_t status = StatExisting(Copy(path, 1, DosPathMax), file, st))
         return status;
     if (!S_ISREG(st.st_mode))
         return AccessDenied;  // a directory, or a link that is not followed
     pid_t pid;
     IgnoreBreak();  // Ctrl-C is the child's while it runs
-    int err = Spawn(file.HostPath, WordsOf(Copy(tail, 1, TailMax)), pid);
+    int err = Spawn(file.HostPath, WordsOf(Copy(tail, 1, DosTailMax)), pid);
     if (err == 0) {
         int status;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
@@ -78,10 +71,11 @@ uint16_t Run(StrView path, StrView tail)
 
 } // namespace
 
-void DosExec(StrView path, StrView tail)
+uint16_t DosExec(StrView path, StrView tail)
 {
     CheckBreak();
-    LastDosError = Run(path, tail);
+    uint16_t status = Run(path, tail);
     ForgetDirs();  // the child may have changed any directory
     CheckBreak();
+    return status;
 }

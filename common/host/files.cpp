@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr uint16_t FileNotFound = 2, PathNotFound = 3, AccessDenied = 5, DiskFull = 101;
-
 // DOS refuses to write to or erase a file with the read-only attribute; the host would
 // let root do it, so the mode bits decide here.
 bool ReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
@@ -48,7 +46,7 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
 uint16_t DosCreate(StrView path, DosHandle& handle)
 {
     uint16_t status = Open(path, O_RDWR | O_CREAT | O_TRUNC, handle);
-    return status == FileNotFound ? PathNotFound : status;
+    return status == FileNotFound ? uint16_t(PathNotFound) : status;
 }
 
 uint16_t DosOpenReadWrite(StrView path, DosHandle& handle)
@@ -65,7 +63,7 @@ uint16_t DosWrite(DosHandle handle, const char* data, uint16_t count)
         if (n < 0)
             return StatusOf(errno, true);
         if (n == 0)
-            return DiskFull;
+            return ShortWrite;
         data += n;
         count = static_cast<uint16_t>(count - n);
     }

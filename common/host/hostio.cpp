@@ -27,13 +27,28 @@ struct ErrStatus {
     uint16_t Status;
 };
 constexpr ErrStatus StatusTable[] = {
-    {ENOENT, 2},   {ENOTDIR, 3}, {ENAMETOOLONG, 3}, {EMFILE, 4}, {ENFILE, 4},
-    {EACCES, 5},   {EPERM, 5},   {EISDIR, 5},       {ELOOP, 5},  {ETXTBSY, 5},
-    {EEXIST, 5},   {EBADF, 6},   {ENOMEM, 8},       {E2BIG, 10}, {ENOEXEC, 11},
-    {EXDEV, 17},   {EROFS, 150}, {ENXIO, 152},      {ENODEV, 152}, {EPIPE, 160},
-    {EIO, 162},
+    {ENOENT, FileNotFound},
+    {ENOTDIR, PathNotFound},
+    {ENAMETOOLONG, PathNotFound},
+    {EMFILE, TooManyOpenFiles},
+    {ENFILE, TooManyOpenFiles},
+    {EACCES, AccessDenied},
+    {EPERM, AccessDenied},
+    {EISDIR, AccessDenied},
+    {ELOOP, AccessDenied},
+    {ETXTBSY, AccessDenied},
+    {EEXIST, AccessDenied},
+    {EBADF, InvalidHandle},
+    {ENOMEM, NotEnoughMemory},
+    {E2BIG, BadEnvironment},
+    {ENOEXEC, BadFormat},
+    {EXDEV, NotSameDevice},
+    {EROFS, CriticalStatus(CriticalWriteProtected)},
+    {ENXIO, CriticalStatus(CriticalNotReady)},
+    {ENODEV, CriticalStatus(CriticalNotReady)},
+    {EPIPE, CriticalStatus(CriticalWriteFault)},
+    {EIO, CriticalStatus(CriticalGeneralFailure)},
 };
-constexpr uint16_t DiskFull = 101, AccessDenied = 5;
 
 volatile sig_atomic_t BreakSeen = 0;
 void (*OnBreak)() = nullptr;
@@ -48,7 +63,7 @@ void NoteBreak(int) { BreakSeen = 1; }
 uint16_t StatusOf(int err, bool writing)
 {
     if (err == ENOSPC || err == EDQUOT)
-        return writing ? DiskFull : AccessDenied;
+        return writing ? ShortWrite : AccessDenied;
     for (const ErrStatus& e : StatusTable)
         if (e.Err == err)
             return e.Status;

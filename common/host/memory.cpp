@@ -14,7 +14,6 @@ constexpr uint16_t PspSegment = 0x00F0;          // its image begins on a host p
 constexpr uint16_t ImageParagraphs = 16 + 4096;  // prefix and one 64 KB segment
 constexpr uint16_t HeapOrg = PspSegment + ImageParagraphs;
 constexpr uint16_t MinKb = (HeapOrg + 63) / 64, MaxKb = 640;
-constexpr uint16_t NotEnoughMemory = 8, BadBlock = 9;
 constexpr uint32_t PageBytes = 4096;
 
 unsigned char* Arena = nullptr;
@@ -33,28 +32,21 @@ uint16_t MemoryFromEnv()
     return static_cast<uint16_t>(kb < MinKb ? MinKb : kb > MaxKb ? MaxKb : kb);
 }
 
-// The control block tells the block's size to whoever reads it, as on DOS.
 void SetBlock(uint16_t paragraphs)
 {
     BlockParagraphs = paragraphs;
-    unsigned char* mcb = Arena + Linear(PspSegment - 1);
-    mcb[0] = 'Z';
-    mcb[1] = PspSegment & 0xFF;
-    mcb[2] = PspSegment >> 8;
-    mcb[3] = paragraphs & 0xFF;
-    mcb[4] = paragraphs >> 8;
-    // Only the control block's page and the block are readable; what lies above the
-    // block's end is no longer the program's (from the next page on).
-    uint32_t from = Linear(PspSegment - 1) / PageBytes * PageBytes;
+    // Only the block (from its first page on) is readable; what lies above the block's
+    // end is no longer the program's (from the next page on).
+    uint32_t from = Linear(PspSegment) / PageBytes * PageBytes;
     uint32_t end = (Linear(PspSegment + paragraphs) + PageBytes - 1) / PageBytes * PageBytes;
     mprotect(Arena + from, end - from, PROT_READ | PROT_WRITE);
     mprotect(Arena + end, ArenaBytes - end, PROT_NONE);
 }
 
-// A far access outside the block (or its control block) is a fault of the program.
+// A far access outside the block is a fault of the program.
 void CheckOwned(FarAddr at, uint16_t count)
 {
-    if (Arena != nullptr && at >= Linear(PspSegment - 1)
+    if (Arena != nullptr && at >= Linear(PspSegment)
         && at + count <= Linear(PspSegment + BlockParagraphs))
         return;
     fprintf(stderr, "far access at %05lXh (%u bytes) outside the program's memory block\n",
@@ -95,11 +87,16 @@ uint16_t DosHeapOrg() { return HeapOrg; }
 
 uint16_t BiosMemorySize() { return MemoryKb; }
 
+uint16_t DosBlockSize(uint16_t segment)
+{
+    return segment == PspSegment ? BlockParagraphs : 0;
+}
+
 uint16_t DosResizeBlock(uint16_t segment, uint16_t paragraphs, uint16_t* largest)
 {
     CheckBreak();
     if (segment != PspSegment)
-        return BadBlock;
+        return InvalidBlock;
     uint16_t most = Top() - PspSegment;
     if (paragraphs > most) {
         if (largest != nullptr)

@@ -1,8 +1,7 @@
 // Simulated DOS conventional memory: one arena addressed by linear 20-bit addresses,
 // holding the program's prefix, its nominal image and the memory block DOS gave it.
 //
-//   paragraph 0000h .. 00EEh   below the program (DOS): inaccessible
-//   00EFh                      memory control block: "Z", owner = PSP, size word at +3
+//   paragraph 0000h .. 00EFh   below the program (DOS): inaccessible
 //   00F0h                      program prefix (PSP), 16 paragraphs
 //   0100h .. 10FFh             the program's image: one nominal 64 KB segment for code,
 //                              data and stack (the program's own data lives on the host)

@@ -2,11 +2,12 @@
 
 #include <string.h>
 
+#include "text.h"
+
 namespace {
 
 constexpr int NameMax = 8, ExtMax = 3;
 
-char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // Characters of a DOS name besides letters and digits. Bytes from 80h on are refused
 // too: host names are UTF-8, not a DOS code page, so they get an alias with "_".
@@ -31,7 +32,7 @@ bool ParseName(const char* text, size_t len, bool cut, DosName& name)
         return false;
     size_t out = 0;
     for (size_t i = 0; i < dot; ++i) {
-        char c = Upper(text[i]);
+        char c = UpCase(text[i]);
         if (!IsNameChar(c))
             return false;
         if (i < NameMax)
@@ -40,7 +41,7 @@ bool ParseName(const char* text, size_t len, bool cut, DosName& name)
     if (extLen > 0) {
         name.Text[out++] = '.';
         for (size_t i = 0; i < extLen; ++i) {
-            char c = Upper(text[dot + 1 + i]);
+            char c = UpCase(text[dot + 1 + i]);
             if (!IsNameChar(c))  // a second dot lands here
                 return false;
             if (i < ExtMax)
@@ -71,7 +72,7 @@ AliasParts AliasPartsOf(const std::string& host)
     auto take = [&](size_t a, size_t b, size_t max, char* part) {
         size_t n = 0;
         for (size_t i = a; i < b && n < max; ++i) {
-            char c = Upper(host[i]);
+            char c = UpCase(host[i]);
             if (c == ' ' || c == '.')
                 continue;
             part[n++] = IsNameChar(c) ? c : '_';
@@ -213,7 +214,7 @@ bool ParsePattern(StrView pattern, FcbPattern& fcb)
     int field = 0, at = 0, width = NameMax;
     bool star = false;
     for (uint8_t i = 0; i < pattern.Len; ++i) {
-        char c = Upper(pattern.Text[i]);
+        char c = UpCase(pattern.Text[i]);
         if (c == '.') {
             if (field == 1)
                 return false;

@@ -16,12 +16,7 @@
 #include "drive.h"
 #include "hostio.h"
 
-uint16_t LastDosError = 0;
-
 namespace {
-
-constexpr uint16_t FileNotFound = 2, PathNotFound = 3, NoMoreFiles = 18;
-constexpr size_t PatternMax = 79;
 
 struct HostSearch {
     bool Open = false;
@@ -132,7 +127,7 @@ void Fill(DirEntry& entry, const struct stat& st, uint8_t attr, const char* dosN
 }
 
 // Moves the search on to its next wanted entry and fills the DirEntry with it.
-void Advance(HostSearch& s, DirEntry& entry)
+uint16_t Advance(HostSearch& s, DirEntry& entry)
 {
     s.LastUse = ++UseClock;
     const DirTable& t = *s.Table;
@@ -149,8 +144,7 @@ void Advance(HostSearch& s, DirEntry& entry)
             ++s.Next;
             Fill(entry, st, AttrDirectory, dots);
             s.Returned = true;
-            LastDosError = 0;
-            return;
+            return DosOk;
         }
         uint32_t i = t.ByDos[s.Next - 2];
         const char* host = t.Host[i].c_str();
@@ -164,57 +158,48 @@ void Advance(HostSearch& s, DirEntry& entry)
         ++s.Next;
         Fill(entry, st, attr, t.Dos[i].Text);
         s.Returned = true;
-        LastDosError = 0;
-        return;
+        return DosOk;
     }
-    LastDosError = s.Returned ? NoMoreFiles : FileNotFound;
+    uint16_t status = s.Returned ? NoMoreFiles : FileNotFound;
     Close(s);
+    return status;
 }
 
 } // namespace
 
-void DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry)
+uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry)
 {
     CheckBreak();
     // DOS cannot hold a longer pattern; cutting it could name another place.
-    if (pattern.Len > PatternMax) {
-        LastDosError = PathNotFound;
-        return;
-    }
+    if (pattern.Len > DosPathMax)
+        return PathNotFound;
     DirPlace place = ResolveDir(pattern);
-    if (place.Status != 0) {
-        LastDosError = place.Status;
-        return;
-    }
+    if (place.Status != DosOk)
+        return place.Status;
     FcbPattern fcb;
     StrView last{place.Last.data(), static_cast<uint8_t>(place.Last.size())};
-    if (place.Last.empty() || !ParsePattern(last, fcb)) {
-        LastDosError = place.Last.empty() ? PathNotFound : FileNotFound;
-        return;
-    }
+    if (place.Last.empty() || !ParsePattern(last, fcb))
+        return place.Last.empty() ? PathNotFound : FileNotFound;
     HostSearch& s = SlotFor(entry);
     s.Fd = Retry([&] { return open(place.HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
     if (s.Fd < 0 || fstat(s.Fd, &s.Dir) != 0 || !(s.Table = ReadDirTable(place.HostDir, s.Fd))) {
-        LastDosError = PathNotFound;
         Close(s);
-        return;
+        return PathNotFound;
     }
     s.Open = true;
     s.Pattern = fcb;
     s.Attrs = attributes;
     s.Dots = !place.AtRoot;
-    Advance(s, entry);
+    return Advance(s, entry);
 }
 
-void DosFindNext(DirEntry& entry)
+uint16_t DosFindNext(DirEntry& entry)
 {
     CheckBreak();
     HostSearch* s = SearchOf(entry);
-    if (s == nullptr) {
-        LastDosError = NoMoreFiles;
-        return;
-    }
-    Advance(*s, entry);
+    if (s == nullptr)
+        return NoMoreFiles;
+    return Advance(*s, entry);
 }
 
 void EndSearches()

@@ -105,7 +105,7 @@ void CheckFrame(const ProgramRules& rules, const FakeSetup& setup, const FakeRes
     FUZZ_CHECK(run.OpenHandles == 0 && run.Execs == 0 && FileCount == 0, setup, run);
     auto env = setup.Env.find(rules.EnvName);
     if (env != setup.Env.end() && Upper(env->second.substr(0, 255)) == "GLOBAL")
-        FUZZ_CHECK(Settings.fGlobal, setup, run);
+        FUZZ_CHECK(Settings.WholeDrive, setup, run);
 }
 
 // The same input with the input's room for standard output.
@@ -233,7 +233,8 @@ void RunProgram(const ProgramRules& rules, const FakeSetup& setup, const LoadReq
     CheckRepeat(setup, first, second);
 }
 
-void CheckResolvedSettings(const FakeSetup& setup, const FakeResult& run, bool timeNow)
+void CheckResolvedSettings(const FakeSetup& setup, const FakeResult& run, PackedStamp stamp,
+                           bool timeNow)
 {
     char today[16], now[16];
     snprintf(today, sizeof today, "%02u/%02u/%02u", unsigned(setup.Date.Month),
@@ -241,7 +242,7 @@ void CheckResolvedSettings(const FakeSetup& setup, const FakeResult& run, bool t
     snprintf(now, sizeof now, "%02u:%02u:%02u", unsigned(setup.Time.Hour),
              unsigned(setup.Time.Min), unsigned(setup.Time.Sec));
     std::string date = Text(Settings.DateParm), time = Text(Settings.TimeParm);
-    uint16_t dateWord = uint16_t(ParmStamp >> 16), timeWord = uint16_t(ParmStamp);
+    uint16_t dateWord = uint16_t(stamp >> 16), timeWord = uint16_t(stamp);
 
     unsigned month, day, year;
     if (date == today) {

@@ -66,8 +66,7 @@ TEST_F(DriveTest, OtherDrivesAreInvalid)
     EXPECT_EQ(DosCreate(V("a:A.TXT"), h), 15);
     EXPECT_EQ(DosErase(V("Z:\\A.TXT")), 15);
     DirEntry e;
-    DosFindFirst(V("B:\\*.*"), AttrAny, e);
-    EXPECT_EQ(LastDosError, 15);
+    EXPECT_EQ(DosFindFirst(V("B:\\*.*"), AttrAny, e), 15);
     EXPECT_EQ(OpenStatus("c:\\A.TXT"), 0);
 }
 
@@ -76,15 +75,11 @@ TEST_F(DriveTest, CurrentDirectoryUsesDosNames)
     Dir("Projects/long directory");
     ShortStr<67> dir;
     Start();
-    DosGetCurrentDir(0, dir);
+    DosGetCurrentDir(dir);
     EXPECT_EQ(S(dir), "C:\\");
     Start("Projects/long directory");
-    DosGetCurrentDir(0, dir);
+    DosGetCurrentDir(dir);
     EXPECT_EQ(S(dir), "C:\\PROJECTS\\LONGDI~1");
-    DosGetCurrentDir(3, dir);
-    EXPECT_EQ(S(dir), "C:\\PROJECTS\\LONGDI~1");
-    DosGetCurrentDir(1, dir);
-    EXPECT_EQ(S(dir), "A:\\");
     // Relative paths start there.
     File("Projects/long directory/here.txt");
     EXPECT_EQ(OpenStatus("HERE.TXT"), 0);
@@ -172,7 +167,7 @@ TEST_F(DriveTest, WithoutDosDriveTheMountPointIsTheRoot)
     for (auto& part : std::filesystem::relative(Root, mount))
         depth += part != ".";
     ShortStr<67> dir;
-    DosGetCurrentDir(0, dir);
+    DosGetCurrentDir(dir);
     std::string dos = S(dir);
     EXPECT_EQ(dos.substr(0, 3), "C:\\");
     EXPECT_EQ(static_cast<size_t>(std::count(dos.begin(), dos.end(), '\\')), depth == 0 ? 1 : depth);

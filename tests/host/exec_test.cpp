@@ -21,8 +21,7 @@ protected:
 
 TEST_F(ExecTest, TailWordsArriveLiterally)
 {
-    DosExec(V("C:\\TOOLS\\SHOW-A~1"), V("BACKUP  @KEEPUP.DAT\t-ex;rm $(touch PWNED) 'q' *.* "));
-    ASSERT_EQ(LastDosError, 0);
+    ASSERT_EQ(DosExec(V("C:\\TOOLS\\SHOW-A~1"), V("BACKUP  @KEEPUP.DAT\t-ex;rm $(touch PWNED) 'q' *.* ")), 0);
     EXPECT_EQ(Read("ARGS.OUT"), Host("tools/show-args")
                                     + "\nBACKUP\n@KEEPUP.DAT\n-ex;rm\n$(touch\nPWNED)\n'q'\n*.*\n");
     EXPECT_FALSE(std::filesystem::exists(Host("PWNED")));
@@ -35,8 +34,7 @@ TEST_F(ExecTest, TailIsCutTo126)
     std::string tail = "xy";
     for (int i = 0; i < 30; ++i)
         tail += "w" + std::to_string(1000 + i) + " ";  // 6 characters a word
-    DosExec(V("TOOLS\\SHOW-A~1"), V(tail));
-    ASSERT_EQ(LastDosError, 0);
+    ASSERT_EQ(DosExec(V("TOOLS\\SHOW-A~1"), V(tail)), 0);
     // 2 + 20 words of 6 = 122 characters, then the first 4 of the next word.
     std::string expected = Host("tools/show-args") + "\nxyw1000\n";
     for (int i = 1; i < 20; ++i)
@@ -55,8 +53,7 @@ TEST_F(ExecTest, ProgramsThatDoNotStart)
         {"TOOLS", 5},            {"D:\\PKZIP.EXE", 15},
     };
     for (const Case& c : cases) {
-        DosExec(View(c.Path), V(""));
-        EXPECT_EQ(LastDosError, c.Status) << c.Path;
+        EXPECT_EQ(DosExec(View(c.Path), V("")), c.Status) << c.Path;
     }
 }
 
@@ -67,9 +64,9 @@ TEST_F(ExecTest, CtrlCBelongsToTheChildWhileItRuns)
     EXPECT_EXIT(
         {
             DosTakeVectors([] { _exit(42); });
-            DosExec(V("TOOLS\\BREAK"), V(""));
+            uint16_t status = DosExec(V("TOOLS\\BREAK"), V(""));
             DosGetDate();  // no Ctrl-C was noted for this program
-            _exit(LastDosError == 0 && !std::filesystem::exists(Host("ARGS.OUT")) ? 0 : 1);
+            _exit(status == 0 && !std::filesystem::exists(Host("ARGS.OUT")) ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }

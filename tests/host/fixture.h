@@ -89,7 +89,7 @@ protected:
     {
         std::vector<Found> found;
         DirEntry e;
-        for (DosFindFirst(V(pattern), attrs, e); LastDosError == 0; DosFindNext(e))
+        for (uint16_t s = DosFindFirst(V(pattern), attrs, e); s == DosOk; s = DosFindNext(e))
             found.push_back({S(e.Name), e.Attr});
         return found;
     }

@@ -1,5 +1,5 @@
-// Simulated conventional memory: the load block, its control block, resizing, and
-// memory given back that can no longer be reached.
+// Simulated conventional memory: the load block, its size, resizing, and memory given
+// back that can no longer be reached.
 #include "host/fixture.h"
 
 #include "memory.h"
@@ -8,12 +8,7 @@ namespace {
 
 class MemoryTest : public HostDrive {
 protected:
-    uint16_t BlockWord()
-    {
-        uint8_t word[2];
-        DosFarRead((static_cast<FarAddr>(DosGetPsp()) - 1) * 16 + 3, word, 2);
-        return static_cast<uint16_t>(word[0] | word[1] << 8);
-    }
+    uint16_t BlockWord() { return DosBlockSize(DosGetPsp()); }
 };
 
 TEST_F(MemoryTest, LoadBlockHoldsTheImageAndTheHeapAskedFor)
@@ -28,7 +23,7 @@ TEST_F(MemoryTest, LoadBlockHoldsTheImageAndTheHeapAskedFor)
     EXPECT_EQ(BlockWord(), image + 0x100);
 }
 
-TEST_F(MemoryTest, ResizeReportsTheLargestBlockAndUpdatesTheControlBlock)
+TEST_F(MemoryTest, ResizeReportsTheLargestBlockAndUpdatesTheSize)
 {
     uint16_t psp = DosGetPsp();
     uint16_t load = BlockWord();
@@ -47,6 +42,7 @@ TEST_F(MemoryTest, ResizeReportsTheLargestBlockAndUpdatesTheControlBlock)
     EXPECT_EQ(DosResizeBlock(psp, load, nullptr), 0);
     EXPECT_EQ(BlockWord(), load);
     EXPECT_EQ(DosResizeBlock(psp + 1, 16, nullptr), 9);
+    EXPECT_EQ(DosBlockSize(psp + 1), 0) << "no block of ours there";
 }
 
 TEST_F(MemoryTest, SmallerMachineFromDosMemory)

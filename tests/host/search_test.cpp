@@ -82,15 +82,11 @@ TEST_F(SearchTest, StatusesAtTheEnds)
     };
     DirEntry e;
     for (const Case& c : cases) {
-        DosFindFirst(View(c.Pattern), AttrAny, e);
-        EXPECT_EQ(LastDosError, c.First) << c.Pattern;
+        EXPECT_EQ(DosFindFirst(View(c.Pattern), AttrAny, e), c.First) << c.Pattern;
     }
-    DosFindFirst(V("SUB\\ZETA.TXT"), AttrDirectory, e);
-    ASSERT_EQ(LastDosError, 0);
-    DosFindNext(e);
-    EXPECT_EQ(LastDosError, 18);
-    DosFindNext(e);
-    EXPECT_EQ(LastDosError, 18);
+    ASSERT_EQ(DosFindFirst(V("SUB\\ZETA.TXT"), AttrDirectory, e), 0);
+    EXPECT_EQ(DosFindNext(e), 18);
+    EXPECT_EQ(DosFindNext(e), 18);
 }
 
 TEST_F(SearchTest, PatternLongerThanDosAllowsIsRefused)
@@ -100,18 +96,17 @@ TEST_F(SearchTest, PatternLongerThanDosAllowsIsRefused)
                       "\\H234567\\I234567";
     EXPECT_EQ(Names(dir + "\\*.*").size(), 3u);  // 76 characters: ".", "..", J234567
     DirEntry e;
-    DosFindFirst(V(dir + "\\J234567\\*.*"), AttrAny, e);  // 84: DOS could not hold it
-    EXPECT_EQ(LastDosError, 3);
+    EXPECT_EQ(DosFindFirst(V(dir + "\\J234567\\*.*"), AttrAny, e), 3);  // 84: DOS could not hold it
 }
 
 TEST_F(SearchTest, TwoSearchesRunSideBySide)
 {
     DirEntry outer, inner;
     std::vector<std::string> seen;
-    for (DosFindFirst(V("SUB\\*.TXT"), AttrDirectory, outer); LastDosError == 0; DosFindNext(outer)) {
+    for (uint16_t st = DosFindFirst(V("SUB\\*.TXT"), AttrDirectory, outer); st == DosOk;
+         st = DosFindNext(outer)) {
         seen.push_back(S(outer.Name));
-        DosFindFirst(V("\\*.*"), AttrDirectory, inner);
-        EXPECT_EQ(LastDosError, 0);
+        EXPECT_EQ(DosFindFirst(V("\\*.*"), AttrDirectory, inner), 0);
         EXPECT_EQ(S(inner.Name), "SUB");
     }
     EXPECT_EQ(seen, (std::vector<std::string>{"ALPHA.TXT", "LOCKED.TXT", "ZETA.TXT"}));
@@ -120,11 +115,9 @@ TEST_F(SearchTest, TwoSearchesRunSideBySide)
 TEST_F(SearchTest, EachSearchReadsTheDirectoryAfresh)
 {
     DirEntry e;
-    DosFindFirst(V("SUB\\NEW.TXT"), AttrAny, e);
-    EXPECT_EQ(LastDosError, 2);
+    EXPECT_EQ(DosFindFirst(V("SUB\\NEW.TXT"), AttrAny, e), 2);
     File("sub/new.txt");  // behind the back-end's back
-    DosFindFirst(V("SUB\\NEW.TXT"), AttrAny, e);
-    EXPECT_EQ(LastDosError, 0);
+    EXPECT_EQ(DosFindFirst(V("SUB\\NEW.TXT"), AttrAny, e), 0);
 }
 
 TEST_F(SearchTest, SizesAndStampsInLocalTime)
@@ -146,8 +139,7 @@ TEST_F(SearchTest, SizesAndStampsInLocalTime)
         struct timespec times[2] = {{c.Mtime, 0}, {c.Mtime, 0}};
         ASSERT_EQ(utimensat(AT_FDCWD, Host("sub/sized.dat").c_str(), times, 0), 0);
         DirEntry e;
-        DosFindFirst(V("SUB\\SIZED.DAT"), AttrDirectory, e);
-        ASSERT_EQ(LastDosError, 0);
+        ASSERT_EQ(DosFindFirst(V("SUB\\SIZED.DAT"), AttrDirectory, e), 0);
         EXPECT_EQ(e.Size, 1234u);
         EXPECT_EQ(e.Time, PackStamp(c.Shown)) << c.Tz << " " << c.Mtime;
     }

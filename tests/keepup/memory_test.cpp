@@ -5,9 +5,8 @@
 
 #include <filesystem>
 
-#include "archive.h"
-#include "console.h"
 #include "dos.h"
+#include "handback.h"
 #include "heap.h"
 #include "host.h"
 
@@ -15,17 +14,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void PreviousHandler() {}
+uint16_t BlockSize() { return DosBlockSize(DosGetPsp()); }
 
-// The size word of the program's memory control block, as DOS keeps it.
-uint16_t BlockSize()
-{
-    uint16_t size = 0;
-    DosFarRead(FarAddr(DosGetPsp() - 1) * 16 + 3, &size, sizeof size);
-    return size;
-}
-
-// KEEPUP as loaded, on a machine of the given size: no heap yet, one exit handler.
+// KEEPUP as loaded, on a machine of the given size: no heap yet.
 class Memory : public ::testing::Test {
 protected:
     void SetUp() override
@@ -50,7 +41,6 @@ protected:
         char* argv[] = {name, nullptr};
         HostStart(1, argv, ProgramLoad);
         HeapInit();
-        ExitChain = PreviousHandler;
     }
 
     fs::path Root;
@@ -67,19 +57,11 @@ TEST_F(Memory, GrowOpensTheHeapToTheTopOfMemoryAndShrinkGivesTheBlockBack)
     EXPECT_EQ(HeapLimit(), 0xA000);
     EXPECT_EQ(DosGetPsp() + BlockSize(), 0xA000) << "the block reaches the top";
     EXPECT_EQ(MaxAvail(), (0xA000u - DosHeapOrg()) * 16);
-    EXPECT_EQ(ExitChain, &MemoryExitProc);
 
     HeapAlloc(100);
     ShrinkMemory();
     EXPECT_EQ(BlockSize(), loadSize);
-
-    // The end of the run, as the console frame runs the chain.
-    ExitProc handler = ExitChain;
-    ExitChain = nullptr;
-    handler();
-    EXPECT_EQ(ExitChain, &PreviousHandler);
-    EXPECT_EQ(HeapLimit(), loadTop);
-    EXPECT_EQ(MaxAvail(), 0u);
+    EXPECT_EQ(DosGetPsp() + loadSize, loadTop);
 }
 
 TEST_F(Memory, HeapLimitFollowsTheBiosSize)
