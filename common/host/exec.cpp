@@ -2,6 +2,8 @@
 // command tail are its arguments as they stand, so ";" or "$(...)" mean nothing.
 #include <signal.h>
 #include <spawn.h>
+#include <stdio.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -11,6 +13,7 @@
 #include "dos.h"
 #include "drive.h"
 #include "hostio.h"
+#include "memory.h"
 #include "text.h"
 
 extern char** environ;
@@ -25,6 +28,21 @@ std::vector<std::string> WordsOf(StrView tail)
     for (StrView w; (w = NextWord(tail, at)).Len != 0;)
         words.emplace_back(w.Text, w.Len);
     return words;
+}
+
+// DOSEXECLOG=<host file> (for tests): every program started appends a line
+// "<held> <loaded> <tail>": the paragraphs this program holds while the child runs, the
+// paragraphs it was loaded with, and the command tail exactly as the child is given it.
+void RecordRun(StrView tail)
+{
+    const char* log = getenv("DOSEXECLOG");
+    if (log == nullptr || *log == 0)
+        return;
+    if (FILE* f = fopen(log, "ae")) {
+        BlockSizes block = ProgramBlock();
+        fprintf(f, "%u %u %.*s\n", block.Now, block.AtLoad, tail.Len, tail.Text);
+        fclose(f);
+    }
 }
 
 // posix_spawn reports a failed exec as its result. The child starts with the default
@@ -57,9 +75,11 @@ uint16_t Run(StrView path, StrView tail)
         return status;
     if (!S_ISREG(st.st_mode))
         return AccessDenied;  // a directory, or a link that is not followed
+    StrView given = Copy(tail, 1, DosTailMax);
+    RecordRun(given);
     pid_t pid;
     IgnoreBreak();  // Ctrl-C is the child's while it runs
-    int err = Spawn(file.HostPath, WordsOf(Copy(tail, 1, DosTailMax)), pid);
+    int err = Spawn(file.HostPath, WordsOf(given), pid);
     if (err == 0) {
         int status;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {

@@ -19,6 +19,7 @@ constexpr uint32_t PageBytes = 4096;
 unsigned char* Arena = nullptr;
 uint16_t MemoryKb = MaxKb;
 uint16_t BlockParagraphs = 0;   // size of the program's block, from the PSP on
+uint16_t LoadParagraphs = 0;    // and as it was loaded
 
 uint16_t Top() { return static_cast<uint16_t>(MemoryKb * 64); }
 uint32_t Linear(uint16_t paragraph) { return static_cast<uint32_t>(paragraph) * 16; }
@@ -73,7 +74,10 @@ void LayOutMemory(const LoadRequest& load)
     if (load.HeapParagraphs < heap)
         heap = load.HeapParagraphs;
     SetBlock(ImageParagraphs + heap);
+    LoadParagraphs = BlockParagraphs;
 }
+
+BlockSizes ProgramBlock() { return BlockSizes{BlockParagraphs, LoadParagraphs}; }
 
 unsigned char* MemoryArena() { return Arena; }
 

@@ -19,5 +19,10 @@
 #include "dos.h"
 
 void LayOutMemory(const LoadRequest& load);
+// The size of the program's block now and as it was loaded, in paragraphs.
+struct BlockSizes {
+    uint16_t Now, AtLoad;
+};
+BlockSizes ProgramBlock();
 // The arena itself (linear address 0), for tests that poke behind DosFarRead.
 unsigned char* MemoryArena();

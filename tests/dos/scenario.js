@@ -75,6 +75,8 @@ function key(s, line, setBlock) {
       return (w.length === 4 || w.length === 5) && w[0].startsWith('\\') && stamp !== null &&
         /^\d+$/.test(w[3]) && (w.length === 4 || attrsOk(w[4]));
     }
+    // Host permission bits: DOS has no such thing, and the file stays an ordinary one.
+    case 'mode': return w.length === 2 && w[0].startsWith('\\') && /^[0-7]{3,4}$/.test(w[1]);
     case 'pkzip': {
       const exit = w[1] ? /^exit=(\d+)$/.exec(w[1]) : ['', '0'];
       s.pkzips.push({ path: w[0], exit: exit ? Number(exit[1]) : 0 });

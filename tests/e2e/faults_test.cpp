@@ -1,7 +1,8 @@
 // Faults from outside during a run of the real executables: output that cannot be
-// written, a full disk under the list file, a directory or file that vanishes while
-// the walk goes on, Ctrl-C in the middle of a walk, trees too deep or too wide for
-// anything recursive or quadratic, link loops. Nothing may crash, hang or lose data.
+// written, a full disk under the list file, a PKZIP.EXE that cannot start, a directory
+// or file that vanishes while the walk goes on, Ctrl-C in the middle of a walk, trees
+// too deep or too wide for anything recursive or quadratic, link loops. Nothing may
+// crash, hang or lose data.
 //
 // Mid-walk events are made deterministic with a pipe as standard output: the test
 // stops reading at a chosen line, and the program can then be no further ahead than
@@ -329,6 +330,35 @@ TEST(ListFileFaults, AFullDiskGivesError7WithStatus101)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "KEEPUP: IOErr 101 encountered!"), lines.end())
         << out;
     EXPECT_EQ(Count(out, "Done with KEEPUP"), 0u);
+}
+
+// ---- a PKZIP.EXE that cannot be started ------------------------------------------------
+
+// The host's reason becomes the DOS status of error 7; the list file stays for a rerun.
+TEST(ArchiverFaults, APkzipThatCannotStartGivesError7WithTheHostReason)
+{
+    struct Case {
+        const char* What;
+        const char* Content;
+        int Status;
+    } const cases[] = {
+        {"its interpreter is missing", "#!/no/such/interpreter\n", 2},
+        {"no program format the host knows", "MZ not really\n", 11},
+    };
+    for (const Case& c : cases) {
+        Sandbox box;
+        MakeFile(Drive(box) + "/PKZIP.EXE", c.Content);
+        ASSERT_EQ(chmod((Drive(box) + "/PKZIP.EXE").c_str(), 0755), 0);
+        std::string out;
+        Outcome o = RunToFile(box, Drive(box), box.Records() + "/out",
+                              Command("keepup", {"BACKUP"}), &out);
+        EXPECT_EQ(o.Exit, 7) << c.What;
+        std::vector<std::string> lines = Lines(out);
+        std::string message = "KEEPUP: IOErr " + std::to_string(c.Status) + " encountered!";
+        EXPECT_NE(std::find(lines.begin(), lines.end(), message), lines.end())
+            << c.What << ":\n" << out;
+        EXPECT_EQ(access((Drive(box) + "/KEEPUP.DAT").c_str(), F_OK), 0) << c.What;
+    }
 }
 
 // ---- things that change under a walk -----------------------------------------------

@@ -13,6 +13,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "exec_log.h"
+
 namespace e2e {
 
 namespace {
@@ -378,6 +380,11 @@ bool Sandbox::Build(const Scenario& s, std::string& error)
             return false;
         }
     }
+    for (const ModeSpec& m : s.Modes)
+        if (chmod(HostPath(m.Path).c_str(), m.Mode) != 0) {
+            error = "cannot set the mode of " + HostPath(m.Path) + ": " + std::strerror(errno);
+            return false;
+        }
     std::string standin, exits;
     if (!s.Pkzips.empty() && !ReadFile(PKZIP_STANDIN_BIN, standin)) {
         error = std::string("cannot read the stand-in PKZIP ") + PKZIP_STANDIN_BIN;
@@ -420,6 +427,7 @@ RunResult Sandbox::Run(const std::string& program, const std::vector<std::string
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<std::string> envText = {
         "DOSDRIVE=" + drive_, "TZ=UTC", "NO_FAKE_STAT=1", "PKZIP_STANDIN_DIR=" + records_,
+        "DOSEXECLOG=" + records_ + "/exec",
     };
     // A sanitized build's options reach the program too. Its test preset turns off the
     // allocator's timed release to the system: the allocator would read the clock while
@@ -576,15 +584,26 @@ std::vector<std::string> CheckRun(const Scenario& s, const Sandbox& box, const R
             faults.push_back("PKZIP that ran: " + (didRun ? ran : "(none)") + ", expected " +
                              box.HostPath(*s.PkzipRan));
     }
+    std::vector<ExecRecord> runs = ReadExecLog(box.Records() + "/exec");
     if (s.PkzipTail) {
-        // The host hands the tail over as argument words, so blanks are compared as
-        // word boundaries only.
+        // The stand-in gets the tail as argument words, so its record shows blanks as
+        // word boundaries only; the back-end's record shows the tail as handed over.
         if (!didRun)
             faults.push_back("PKZIP did not run, expected command tail " + Visible(*s.PkzipTail));
         else if (tail != Words(*s.PkzipTail))
             faults.push_back("PKZIP command tail " + Visible(tail) + ", expected the words of " +
                              Visible(*s.PkzipTail));
+        if (didRun && (runs.size() != 1 || runs[0].Tail != *s.PkzipTail))
+            faults.push_back("command tail handed to PKZIP " +
+                             (runs.empty() ? std::string("(none recorded)") : Visible(runs.back().Tail)) +
+                             ", expected " + Visible(*s.PkzipTail));
     }
+    // While PKZIP runs, KEEPUP keeps no more than the block it was loaded into.
+    for (const ExecRecord& run : runs)
+        if (run.Held > run.Loaded)
+            faults.push_back("KEEPUP kept " + std::to_string(run.Held) +
+                             " paragraphs while PKZIP ran; its load block is " +
+                             std::to_string(run.Loaded));
     if (s.PkzipList) {
         if (!didRun)
             faults.push_back("PKZIP did not run, expected it to read a list file");

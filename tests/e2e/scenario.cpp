@@ -146,6 +146,11 @@ private:
                 f.Attrs = w.size() == 5 ? w[4] : "";
                 s.Files.push_back(f);
             }
+        } else if (key == "mode") {
+            ok = w.size() == 2 && w[0][0] == '\\' && w[1].size() >= 3 && w[1].size() <= 4 &&
+                 w[1].find_first_not_of("01234567") == std::string::npos;
+            if (ok)
+                s.Modes.push_back({w[0], unsigned(std::stoul(w[1], nullptr, 8))});
         } else if (key == "pkzip") {
             PkzipSpec p;
             ok = !w.empty() && w.size() <= 2 && w[0][0] == '\\';

@@ -26,6 +26,12 @@ struct FileSpec {
     std::string Attrs;
 };
 
+// The host permission bits of a file (the DOS build has none).
+struct ModeSpec {
+    std::string Path;
+    unsigned Mode = 0;
+};
+
 struct PkzipSpec {
     std::string Path;   // "\UTIL\PKZIP.EXE"
     int Exit = 0;
@@ -51,6 +57,7 @@ struct Scenario {
     Moment Clock{2026, 12, 22, 10, 30, 0};
     std::vector<DirSpec> Dirs;
     std::vector<FileSpec> Files;
+    std::vector<ModeSpec> Modes;
     std::vector<PkzipSpec> Pkzips;
     std::optional<int> Exit;
     std::vector<StampSpec> Stamps;

@@ -71,6 +71,46 @@ TEST_F(FileTest, StatusesOfRefusedOperations)
     EXPECT_EQ(DosErase(V("NODIR\\A.TXT")), 3);
 }
 
+// A file is read-only when nobody may write it: any one write bit, the owner's, the
+// group's or the others', keeps it writable for DOS. Opening for writing, creating over
+// it and erasing it all follow that one rule.
+TEST_F(FileTest, ReadOnlyMeansThatNobodyMayWrite)
+{
+    struct Case {
+        mode_t Mode;
+        bool ReadOnly;
+    } const cases[] = {
+        {0444, true}, {0555, true}, {0644, false}, {0464, false}, {0446, false}, {0244, false},
+    };
+    bool skipped = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode 0" << std::oct << c.Mode);
+        if (!c.ReadOnly && (c.Mode & 0600) != 0600 && geteuid() != 0) {
+            skipped = true;  // the host itself refuses others than root
+            continue;
+        }
+        const uint16_t status = c.ReadOnly ? 5 : 0;
+        File("f.txt", "old");
+        chmod(Host("f.txt").c_str(), c.Mode);
+        Start();
+        DosHandle h;
+        uint16_t opened = DosOpenReadWrite(V("F.TXT"), h);
+        EXPECT_EQ(opened, status);
+        if (opened == 0)
+            DosClose(h);
+        uint16_t created = DosCreate(V("F.TXT"), h);
+        EXPECT_EQ(created, status);
+        if (created == 0)
+            DosClose(h);
+        EXPECT_EQ(Read("f.txt"), c.ReadOnly ? "old" : "");
+        EXPECT_EQ(DosErase(V("F.TXT")), status);
+        EXPECT_EQ(std::filesystem::exists(Host("f.txt")), c.ReadOnly);
+        std::filesystem::remove(Host("f.txt"));
+    }
+    if (skipped)
+        GTEST_SKIP() << "the modes its owner may not read and write need root";
+}
+
 TEST_F(FileTest, FailedWritesMapToDosStatuses)
 {
     int full = open("/dev/full", O_WRONLY);

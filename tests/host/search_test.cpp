@@ -132,6 +132,12 @@ TEST_F(SearchTest, SizesAndStampsInLocalTime)
         {"EST5EDT,M3.2.0,M11.1.0", 709999999, {1992, 7, 1, 10, 13, 18}},
         {"UTC0", 86400, {1980, 1, 1, 0, 0, 0}},                  // 1970: the first stamp
         {"UTC0", 7258118400, {2107, 12, 31, 23, 59, 58}},        // 2200: the last stamp
+        // The edges of the range: inside the first and the last year a time stays as it
+        // is; one second outside either is clamped.
+        {"UTC0", 329918400, {1980, 6, 15, 12, 0, 0}},
+        {"UTC0", 4336329600, {2107, 6, 1, 0, 0, 0}},
+        {"UTC0", 315532799, {1980, 1, 1, 0, 0, 0}},              // 1979-12-31 23:59:59
+        {"UTC0", 4354819200, {2107, 12, 31, 23, 59, 58}},        // 2108-01-01 00:00:00
     };
     for (const Case& c : cases) {
         setenv("TZ", c.Tz, 1);
