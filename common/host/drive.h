@@ -29,9 +29,14 @@ long FindDos(const DirTable& table, const char* dosName);
 void MapDrive(const std::string& root, const std::string& cwd);
 
 // Reads a directory from a freshly opened descriptor (which stays open, read to its
-// end) and caches it under the host path.
-DirTablePtr ReadDirTable(const std::string& hostDir, int fd);
-// Drops every cached directory; after anything that may change the drive.
+// end); nullptr when no directory is open there.
+DirTablePtr ReadDirTable(int fd);
+// A table just read becomes the directory's cached one: path lookups go by it from here
+// on, the last directory looked up too if its way led through this directory.
+void KeepDirTable(const std::string& hostDir, const DirTablePtr& table);
+// Drops every cached directory; after anything that may change directories at large
+// (a program run) or that a table would still show (an erased file). A name made
+// since a table was read is found anyway: a lookup that misses reads the table again.
 void ForgetDirs();
 
 // A DOS path split into the host directory that holds its last component.

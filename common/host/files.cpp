@@ -35,8 +35,6 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
         close(fd);
         return AccessDenied;
     }
-    if (!file.Exists)
-        ForgetDirs();
     handle = static_cast<DosHandle>(fd);
     return 0;
 }

@@ -182,10 +182,11 @@ uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry)
         return place.Last.empty() ? PathNotFound : FileNotFound;
     HostSearch& s = SlotFor(entry);
     s.Fd = Retry([&] { return open(place.HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
-    if (s.Fd < 0 || fstat(s.Fd, &s.Dir) != 0 || !(s.Table = ReadDirTable(place.HostDir, s.Fd))) {
+    if (s.Fd < 0 || fstat(s.Fd, &s.Dir) != 0 || !(s.Table = ReadDirTable(s.Fd))) {
         Close(s);
         return PathNotFound;
     }
+    KeepDirTable(place.HostDir, s.Table);  // the freshest view of it, for path lookups too
     s.Open = true;
     s.Pattern = fcb;
     s.Attrs = attributes;
