@@ -21,18 +21,18 @@ const ProgramDesc TestDesc = {
     false, nullptr, nullptr, nullptr, NoSettings, nullptr, nullptr, "CT.DAT", SubdirRule::Always,
     nullptr,
 };
-// The usage text: the program's first line, the switches every program takes, its own.
-const Lines Usage = {
-    "USAGE:  CT [/x]",
-    "        [/d[=]date] is in format of /d=01/01/90",
-    "        [/t[=]time] is in format of /t=01:23",
-    "                    NOTE: Date and Time MUST be 8 and 5 chars long",
-    "                          Time is in military format (hours=0..23)",
-    "        [/L]          = Show (log) files upon which to be acted",
-    "        [/h|/?]       = show help",
-    "        [/g]          = work globally across drive",
-    "        last line",
-};
+// The usage text: the program's first line, the seven lines of the switches that every
+// program takes (the scenarios hold their texts), then the program's own lines.
+constexpr size_t UsageLines = 9;
+
+void ExpectUsage(const Lines& out, size_t from)
+{
+    ASSERT_GE(out.size(), from + UsageLines);
+    EXPECT_EQ(out[from], "USAGE:  CT [/x]");
+    EXPECT_EQ(out[from + 1], "        [/d[=]date] is in format of /d=01/01/90");
+    EXPECT_EQ(out[from + 7], "        [/g]          = work globally across drive");
+    EXPECT_EQ(out[from + 8], "        last line");
+}
 
 const Lines Notice = {
     "If you have found this utility of benefit, please send $7 to:",
@@ -78,36 +78,34 @@ TEST(Console, BannerThenNoticeOnANormalEnd)
     ExpectNotice(r.Out, 4);
 }
 
-TEST(Console, HelpFollowsTheBannerDirectly)
+// Help follows the banner's empty line directly; every other error gets one more.
+TEST(Console, AnErrorHasItsMessageAfterTheUsage)
 {
-    ChildResult r = RunInChild({}, [] {
-        RunStart(TestDesc);
-        RaiseError(ErrHelp, "Display help only.");
-    });
-    EXPECT_EQ(r.Exit, 1);
-    const size_t after = 4 + Usage.size();
-    ASSERT_GE(r.Out.size(), after + 2);
-    EXPECT_EQ(r.Out[3], "");
-    EXPECT_EQ(Lines(r.Out.begin() + 4, r.Out.begin() + long(after)), Usage);
-    EXPECT_EQ(r.Out[after], "CT: Display help only.");
-    EXPECT_EQ(r.Out[after + 1], "");
-    ExpectNotice(r.Out, after + 2);
-}
-
-TEST(Console, AnErrorHasItsMessageAfterAnEmptyLineAndTheUsage)
-{
-    ChildResult r = RunInChild({}, [&] {
-        RunStart(TestDesc);
-        RaiseError(42, "Invalid thing=", View("13/01/90"), "!");
-    });
-    EXPECT_EQ(r.Exit, 42);
-    const size_t after = 5 + Usage.size();
-    ASSERT_GE(r.Out.size(), after + 2);
-    EXPECT_EQ(r.Out[4], "");
-    EXPECT_EQ(Lines(r.Out.begin() + 5, r.Out.begin() + long(after)), Usage);
-    EXPECT_EQ(r.Out[after], "CT: Invalid thing=13/01/90!");
-    EXPECT_EQ(r.Out[after + 1], "");
-    ExpectNotice(r.Out, after + 2);
+    struct Case {
+        uint8_t Code;
+        size_t UsageAt;
+        const char* Message;
+    } const cases[] = {
+        {ErrHelp, 4, "CT: Display help only."},
+        {42, 5, "CT: Invalid thing=13/01/90!"},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = RunInChild({}, [&] {
+            RunStart(TestDesc);
+            if (c.Code == ErrHelp)
+                RaiseError(ErrHelp, "Display help only.");
+            RaiseError(c.Code, "Invalid thing=", View("13/01/90"), "!");
+        });
+        EXPECT_EQ(r.Exit, c.Code);
+        const size_t after = c.UsageAt + UsageLines;
+        ASSERT_GE(r.Out.size(), after + 2);
+        EXPECT_EQ(Lines(r.Out.begin() + 3, r.Out.begin() + long(c.UsageAt)),
+                  Lines(c.UsageAt - 3, ""));
+        ExpectUsage(r.Out, c.UsageAt);
+        EXPECT_EQ(r.Out[after], c.Message);
+        EXPECT_EQ(r.Out[after + 1], "");
+        ExpectNotice(r.Out, after + 2);
+    }
 }
 
 TEST(Console, CtrlCEndsTheRunWith255AndNothingFurther)
