@@ -1,6 +1,6 @@
 # The 16-bit DOS target: the host's GCC and binutils making 16-bit real-mode code
 # (32-bit instructions with operand prefixes, so a 386 or later), with no library. Used
-# by the preset dos; common/dos/ writes the executables.
+# by the preset dos; common/service/int21/ writes the executables.
 set(CMAKE_SYSTEM_NAME Generic)
 set(CMAKE_SYSTEM_PROCESSOR i386)
 set(CMAKE_CXX_COMPILER g++)

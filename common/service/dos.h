@@ -1,7 +1,7 @@
 // The DOS service layer: the only door from the programs to the operating system.
-// Two back-ends implement it, one over INT 21h for real DOS (common/dos/) and one
-// over POSIX that shows a host directory as drive C: (common/host/). Everything
-// above this header is the same code for both.
+// Two back-ends implement it, one over INT 21h for real DOS (int21/) and one over
+// POSIX that shows a host directory as drive C: (posix/). Everything above this header
+// is the same code for both.
 //
 // Every operation that can fail returns its status, a 16-bit DOS code; the ones that
 // cannot (the clock, the environment) return their result.

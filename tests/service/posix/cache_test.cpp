@@ -1,7 +1,7 @@
 // The drive's caches: directory tables kept between path lookups and the last directory
 // a path led to. Each rule that keeps them true to the host is held here by a case that
 // the cache alone would get wrong.
-#include "host/fixture.h"
+#include "service/posix/fixture.h"
 
 #include <sys/stat.h>
 

@@ -1,6 +1,6 @@
 // Drive C: over a host directory: lookups by DOS name, no way out of the root, the
 // current directory, PATH as DOS holds it, and the start-up check.
-#include "host/fixture.h"
+#include "service/posix/fixture.h"
 
 #include <algorithm>
 

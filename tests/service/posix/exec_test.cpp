@@ -1,5 +1,5 @@
 // Running a program: straight from its host file with the tail's words as arguments.
-#include "host/fixture.h"
+#include "service/posix/fixture.h"
 
 #include <signal.h>
 

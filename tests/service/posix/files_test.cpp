@@ -1,6 +1,6 @@
 // Files through DOS handles: create, open, write, erase, set a stamp, and the statuses
 // of what goes wrong.
-#include "host/fixture.h"
+#include "service/posix/fixture.h"
 
 #include <signal.h>
 

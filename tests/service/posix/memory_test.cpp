@@ -1,6 +1,6 @@
 // Simulated conventional memory: the load block, its size, resizing, and memory given
 // back that can no longer be reached.
-#include "host/fixture.h"
+#include "service/posix/fixture.h"
 
 #include "memory.h"
 

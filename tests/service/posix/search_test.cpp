@@ -1,6 +1,6 @@
 // Directory searches: which entries, with which attributes, in which order, and the
 // statuses at the ends.
-#include "host/fixture.h"
+#include "service/posix/fixture.h"
 
 #include <sys/mount.h>
 #include <sys/time.h>
