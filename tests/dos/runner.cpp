@@ -312,7 +312,7 @@ extern const LoadRequest ProgramLoad = {4096, 0};
 
 extern "C" void ProgramEntry()
 {
-    ShortStr<126> tail;
+    ShortStr<DosTailMax> tail;
     DosGetCommandTail(tail);
     StrView args = View(tail);
     uint8_t at = 0;
@@ -351,7 +351,7 @@ extern "C" void ProgramEntry()
     ReadJob(jobName);
     AsciiPath program = MakePath(NextLine());
     StrView childTail = NextLine();
-    ShortStr<126> childTailCopy;
+    ShortStr<DosTailMax> childTailCopy;
     Assign(childTailCopy, childTail);
     StrView start = NextLine();
     SetClock(NextLine());

@@ -65,7 +65,7 @@ void DosGetCurrentDir(ShortStr<DosDirMax>& dir)
     Assign(dir, StrView{&letter, 1});
     Append(dir, ":\\");
 
-    char path[64];
+    char path[DosDirMax - 3];  // 47h writes the path behind C:\, 64 bytes at most
     DosRegs r = Regs(0x4700);  // DL = 0: the current drive
     r.esi = Near(path);
     if (DosRun(r) != 0)

@@ -73,7 +73,7 @@ TEST_F(DriveTest, OtherDrivesAreInvalid)
 TEST_F(DriveTest, CurrentDirectoryUsesDosNames)
 {
     Dir("Projects/long directory");
-    ShortStr<67> dir;
+    ShortStr<DosDirMax> dir;
     Start();
     DosGetCurrentDir(dir);
     EXPECT_EQ(S(dir), "C:\\");
@@ -126,7 +126,7 @@ TEST_F(DriveTest, EnvironmentNamesAreUpperCased)
 
 TEST_F(DriveTest, CommandTailJoinsArgumentsAndKeeps126)
 {
-    ShortStr<126> tail;
+    ShortStr<DosTailMax> tail;
     Start("", {"BACKUP", "/d=06/01/92", "\"-ex", "-r\""});
     DosGetCommandTail(tail);
     EXPECT_EQ(S(tail), "BACKUP /d=06/01/92 \"-ex -r\"");
@@ -166,7 +166,7 @@ TEST_F(DriveTest, WithoutDosDriveTheMountPointIsTheRoot)
     size_t depth = 0;
     for (auto& part : std::filesystem::relative(Root, mount))
         depth += part != ".";
-    ShortStr<67> dir;
+    ShortStr<DosDirMax> dir;
     DosGetCurrentDir(dir);
     std::string dos = S(dir);
     EXPECT_EQ(dos.substr(0, 3), "C:\\");
