@@ -30,13 +30,14 @@ constexpr const char* SwitchUsage[] = {
 TextFile Output;
 bool Ending = false;  // the run is on its way out: closing the stream
 
-// Every end of the run passes here before the process ends. A failure while the last
-// block of output is written out is not reported.
-void CloseRun()
+// Every end of the run passes here before the process ends; the status of standard
+// output once its last block has been written out.
+uint16_t CloseRun()
 {
     Ending = true;
-    TextClose(Output);
+    uint16_t status = TextClose(Output);
     DosRestoreVectors();
+    return status;
 }
 
 // "Runtime error 101 at 0000:1A2B.", written past the closed stream one character at
@@ -157,8 +158,16 @@ void RaiseError(uint8_t code, const char* before, StrView value, const char* aft
 
 void EndRun(uint8_t code)
 {
-    CloseRun();
-    DosExit(code);
+    // A last block that could not be written makes its status the exit code, as any
+    // failed console line does; there is no room left to report it. Ctrl-C keeps 255.
+    uint16_t status = CloseRun();
+    DosExit(status != 0 && code != ErrBreak ? uint8_t(status) : code);
+}
+
+__attribute__((noinline)) void FlushOutput()
+{
+    TextFlush(Output);
+    CheckIo(Output, __builtin_return_address(0));
 }
 
 void EndNormally()

@@ -29,7 +29,9 @@ void ShowNotice();
 // becomes the exit code. The message is a text, or a text, a value and a text.
 [[noreturn]] void RaiseError(uint8_t code, const char* message);
 [[noreturn]] void RaiseError(uint8_t code, const char* before, StrView value, const char* after);
-// Standard output closed (the buffered rest written out), vectors restored, process ended.
+// Standard output closed (the buffered rest written out), vectors restored, process
+// ended. When the last block of standard output cannot be written, its status is the
+// exit code.
 [[noreturn]] void EndRun(uint8_t code);
 // The normal end: the closing notice and exit code 0.
 [[noreturn]] void EndNormally();
@@ -43,3 +45,6 @@ void Write(const char* text);
 void WriteLn();
 void WriteLn(StrView text);
 void WriteLn(const char* text);
+// Hands the buffered output to DOS now, so that a program run next writes after it; a
+// failed write ends the run like a failed line.
+void FlushOutput();

@@ -54,22 +54,41 @@ Str PaddedFields(uint16_t first, uint16_t second, uint16_t third, char separator
     return text;
 }
 
-// The two-character field at a fixed position of an accepted date or time text.
-ParsedInt Field(const Str& text, uint8_t at) { return ParseInt(Copy(View(text), at, 2)); }
-
-// The validator cuts a date at its separators, but the date is then read at fixed
-// positions, and the two can see different fields: 012-1/90 passes as 12/1/90 yet
-// reads as month 1, day -1, which would stamp a date nobody asked for. The fields as
-// read must therefore make a valid date too.
-bool ValidFields(const Str& text)
+// The field of width characters at a fixed position of a date or time text.
+ParsedInt Field(const Str& text, uint8_t at, uint8_t width = 2)
 {
-    Str fields;
-    Assign(fields, Copy(View(text), 1, 2));
-    Append(fields, '/');
-    Append(fields, Copy(View(text), 4, 2));
-    Append(fields, '/');
-    Append(fields, Copy(View(text), 7, 2));
-    return ValidDate(View(fields));
+    return ParseInt(Copy(View(text), at, width));
+}
+
+// The field read at a fixed position must be the number the validator accepted: the
+// validator cuts at the separators, and where the two see different fields (07-$19-0,
+// 00P05) the text would stamp a moment nobody typed.
+bool SameField(ParsedInt read, int16_t accepted) { return read.Ok && read.Value == accepted; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDateSeparator(char c) { return c == '/' || c == '-'; }
+
+// The years a DOS stamp can hold, the only ones taken with four digits.
+constexpr int16_t FirstYear = 1980, LastYear = 2107;
+constexpr uint8_t DateWindow = 8, LongDateWindow = 10;
+
+// A date typed with a four-digit year, as the 10 characters from position at give it:
+// two characters, a separator, two, a separator, four digits naming a year DOS can
+// stamp. Anything else keeps the 8-character window of the two-digit forms.
+bool HasLongYear(const Str& text, uint8_t at)
+{
+    if (at + LongDateWindow - 1 > text.Len)
+        return false;
+    const char* d = text.Text + at - 1;
+    if (!IsDateSeparator(d[2]) || !IsDateSeparator(d[5]))
+        return false;
+    int16_t year = 0;
+    for (uint8_t i = 6; i < LongDateWindow; ++i) {
+        if (!IsDigit(d[i]))
+            return false;
+        year = int16_t(year * 10 + (d[i] - '0'));
+    }
+    return year >= FirstYear && year <= LastYear;
 }
 
 void TakeRest(StrView rest)
@@ -99,15 +118,21 @@ DateTime ResolveDate()
         parm = PaddedFields(today.Month, today.Day, uint16_t(today.Year - 1900), '/');
         return moment;
     }
-    ParsedInt month = Field(parm, 1);
-    ParsedInt day = Field(parm, 4);
-    ParsedInt year = Field(parm, 7);
-    if (!ValidDate(View(parm)) || !month.Ok || !day.Ok || !year.Ok || !ValidFields(parm))
+    // Only a window of 10 holds a four-digit year; every shorter text is two-digit.
+    bool longYear = parm.Len == LongDateWindow;
+    DateFields typed;
+    ParsedInt year = Field(parm, 7, longYear ? 4 : 2);
+    bool fits = longYear ? year.Value >= FirstYear && year.Value <= LastYear
+                         : year.Value >= 0 && year.Value <= 99;
+    if (!ReadDate(View(parm), typed) || !SameField(Field(parm, 1), typed.Month) ||
+        !SameField(Field(parm, 4), typed.Day) || !SameField(year, typed.Year) || !fits)
         RaiseError(ErrBadDate, "Invalid date=", View(parm), "!");
-    moment.Month = uint16_t(month.Value);
-    moment.Day = uint16_t(day.Value);
-    bool nextCentury = year.Value >= 0 && year.Value < CenturyPivot;
-    moment.Year = uint16_t(year.Value + (nextCentury ? 2000 : 1900));
+    moment.Month = uint16_t(typed.Month);
+    moment.Day = uint16_t(typed.Day);
+    if (longYear)
+        moment.Year = uint16_t(typed.Year);
+    else
+        moment.Year = uint16_t(typed.Year + (typed.Year < CenturyPivot ? 2000 : 1900));
     return moment;
 }
 
@@ -125,12 +150,12 @@ PackedStamp ResolveTime(DateTime moment)
         // The seconds and hundredths fields are always added before the test, and the
         // dump and the error message show the time in this form.
         Append(parm, ":00:00");
-        ParsedInt hour = Field(parm, 1);
-        ParsedInt min = Field(parm, 4);
-        if (!ValidTime(View(parm)) || !hour.Ok || !min.Ok)
+        TimeFields typed;
+        if (!ReadTime(View(parm), typed) || !SameField(Field(parm, 1), typed.Hour) ||
+            !SameField(Field(parm, 4), typed.Min))
             RaiseError(ErrBadTime, "Invalid time=", View(parm), "!");
-        moment.Hour = uint16_t(hour.Value);
-        moment.Min = uint16_t(min.Value);
+        moment.Hour = uint16_t(typed.Hour);
+        moment.Min = uint16_t(typed.Min);
     }
     return PackStamp(moment);
 }
@@ -183,7 +208,9 @@ PackedStamp ParseParms()
         Settings.WholeDrive = true;
     if (TakeSwitch(work, "/L"))
         Settings.LogOnly = true;
-    TakeWindow(work, "/D", 8, Settings.DateParm, "TODAY");
+    uint8_t date = Pos(View("/D"), View(work));
+    uint8_t window = date != 0 && HasLongYear(work, uint8_t(date + 2)) ? LongDateWindow : DateWindow;
+    TakeWindow(work, "/D", window, Settings.DateParm, "TODAY");
     DateTime day = ResolveDate();
     TakeWindow(work, "/T", 5, Settings.TimeParm, Program->DefaultTime);
     PackedStamp stamp = ResolveTime(day);

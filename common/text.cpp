@@ -8,15 +8,25 @@ constexpr char HexDigits[] = "0123456789ABCDEF";
 // year is a leap year is a separate test in ValidDate.
 constexpr uint8_t MonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
-// Digits of an unsigned value, most significant first, into the end of a 10-byte buffer;
-// returns the first used position.
-uint8_t Decimal(uint32_t value, char (&digits)[10])
+// Digits of an unsigned value, most significant first, into the end of a 20-byte
+// buffer; returns the first used position. Long-hand division by 10 over four 16-bit
+// limbs, so that no step divides more than 32 bits.
+uint8_t Decimal(uint64_t value, char (&digits)[20])
 {
+    uint16_t limbs[4] = {uint16_t(value >> 48), uint16_t(value >> 32), uint16_t(value >> 16),
+                         uint16_t(value)};
     uint8_t at = sizeof digits;
-    do {
-        digits[--at] = char('0' + value % 10);
-        value /= 10;
-    } while (value != 0);
+    for (bool more = true; more;) {
+        uint32_t rest = 0;
+        more = false;
+        for (uint16_t& limb : limbs) {
+            uint32_t part = rest << 16 | limb;
+            limb = uint16_t(part / 10);
+            rest = part % 10;
+            more = more || limb != 0;
+        }
+        digits[--at] = char('0' + rest);
+    }
     return at;
 }
 
@@ -61,7 +71,7 @@ bool DeleteFirst(Str& text, char c)
 
 Str ZeroPad(uint16_t value, uint8_t width)
 {
-    char digits[10];
+    char digits[20];
     uint8_t at = Decimal(value, digits);
     Str s;
     s.Len = 0;
@@ -75,13 +85,22 @@ ShortStr<11> LongStr(int32_t value)
 {
     // The magnitude of the most negative value only fits unsigned.
     uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-    char digits[10];
+    char digits[20];
     uint8_t at = Decimal(magnitude, digits);
     ShortStr<11> s;
     s.Len = 0;
     if (value < 0)
         Append(s, '-');
     Append(s, StrView{digits + at, uint8_t(sizeof digits - at)});
+    return s;
+}
+
+ShortStr<20> WideStr(uint64_t value)
+{
+    char digits[20];
+    uint8_t at = Decimal(value, digits);
+    ShortStr<20> s;
+    Assign(s, StrView{digits + at, uint8_t(sizeof digits - at)});
     return s;
 }
 
@@ -157,6 +176,18 @@ ShortStr<5> TakeTimePiece(Str& rest) { return TakePiece(rest, ':'); }
 
 bool ValidDate(StrView text)
 {
+    DateFields fields;
+    return ReadDate(text, fields);
+}
+
+bool ValidTime(StrView text)
+{
+    TimeFields fields;
+    return ReadTime(text, fields);
+}
+
+bool ReadDate(StrView text, DateFields& fields)
+{
     Str work;
     Assign(work, text);
     for (uint8_t i = 0; i < work.Len; ++i)
@@ -173,10 +204,13 @@ bool ValidDate(StrView text)
         return false;
     // Every year divisible by 4 counts as a leap year, 1900 included.
     uint16_t fullYear = uint16_t(year.Value + 1900);
-    return month.Value != 2 || day.Value <= 28 || fullYear % 4 == 0;
+    if (month.Value == 2 && day.Value > 28 && fullYear % 4 != 0)
+        return false;
+    fields = DateFields{month.Value, day.Value, year.Value};
+    return true;
 }
 
-bool ValidTime(StrView text)
+bool ReadTime(StrView text, TimeFields& fields)
 {
     Str work = UpperStr(text);
     DeleteFirst(work, 'A');
@@ -190,8 +224,11 @@ bool ValidTime(StrView text)
     int32_t h = hour.Value;
     if (pm && h != 12)
         h += 12;  // an "A" changes nothing: 12 stays 12
-    return h >= 0 && h <= 23 && min.Value >= 0 && min.Value <= 59 && sec.Value >= 0 &&
-           sec.Value <= 59 && hundredths.Value >= 0 && hundredths.Value <= 99;
+    if (h < 0 || h > 23 || min.Value < 0 || min.Value > 59 || sec.Value < 0 || sec.Value > 59 ||
+        hundredths.Value < 0 || hundredths.Value > 99)
+        return false;
+    fields = TimeFields{int16_t(h), min.Value};
+    return true;
 }
 
 StrView NextWord(StrView text, uint8_t& at)

@@ -39,3 +39,18 @@ ShortStr<5> TakeTimePiece(Str& rest);
 
 bool ValidDate(StrView text);  // month/day/year; "-" may stand for "/"
 bool ValidTime(StrView text);  // hours:minutes:seconds:hundredths with optional A or P
+
+// The numbers the validators accept, as they read them: the year as typed (not plus
+// 1900), the hour with PM already added. False, and the fields unset, when refused.
+struct DateFields {
+    int16_t Month, Day, Year;
+};
+struct TimeFields {
+    int16_t Hour, Min;
+};
+bool ReadDate(StrView text, DateFields& fields);
+bool ReadTime(StrView text, TimeFields& fields);
+
+// An unsigned value of up to 64 bits in plain decimal, converted long-hand in 16-bit
+// steps (the 16-bit build has no 64-bit division).
+ShortStr<20> WideStr(uint64_t value);

@@ -6,18 +6,17 @@ namespace {
 // stream is closed: the run-failure report is still written to handle 1 afterwards.
 constexpr DosHandle LastStandardHandle = 4;
 
-void Flush(TextFile& file)
+}  // namespace
+
+void TextFlush(TextFile& file)
 {
-    if (file.Count == 0 || file.Status != 0)
+    if (!file.IsOpen || file.Count == 0 || file.Status != 0)
         return;
     // Ctrl-C is seen on entry to the write, before anything is stored; the block stays
     // in the buffer so that closing the stream at the end of the run still writes it.
     file.Status = DosWrite(file.Handle, file.Buffer, file.Count);
     file.Count = 0;
 }
-
-
-}  // namespace
 
 void TextBind(TextFile& file, DosHandle handle)
 {
@@ -55,22 +54,22 @@ void TextWrite(TextFile& file, StrView text)
         file.Count = uint8_t(file.Count + n);
         at = uint8_t(at + n);
         if (file.Count == sizeof file.Buffer)
-            Flush(file);
+            TextFlush(file);
     }
 }
 
 void TextWriteLn(TextFile& file)
 {
     TextWrite(file, View("\r\n"));
-    if (file.LineFlush && file.IsOpen)
-        Flush(file);
+    if (file.LineFlush)
+        TextFlush(file);
 }
 
 uint16_t TextClose(TextFile& file)
 {
     if (!file.IsOpen)
         return file.Status;
-    Flush(file);
+    TextFlush(file);
     file.IsOpen = false;
     file.Count = 0;
     if (file.Handle > LastStandardHandle) {

@@ -22,5 +22,7 @@ void TextBind(TextFile& file, DosHandle handle);
 uint16_t TextCreate(TextFile& file, StrView path);
 void TextWrite(TextFile& file, StrView text);
 void TextWriteLn(TextFile& file);  // carriage return, line feed
+// Hands what the buffer holds to DOS now; a failure sets the status.
+void TextFlush(TextFile& file);
 // Writes out the buffered rest and closes; returns the status.
 uint16_t TextClose(TextFile& file);

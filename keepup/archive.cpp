@@ -26,6 +26,8 @@ void RunArchiver()
     Append(tail, ListFileName);
     Append(tail, ' ');
     Append(tail, View(ZipParms));
+    // PKZIP writes to the same standard output: KEEPUP's lines must be out before it.
+    FlushOutput();
     CheckIoStatus(DosExec(View(program), View(tail)));
     CheckIoStatus(DosErase(View(ListFileName)));
     EndNormally();

@@ -68,7 +68,7 @@ extern "C" void ProgramEntry()
     Write("Done with KEEPUP, ");
     Write(View(LongStr(FileCount)));
     Write(" files queued, total pre-zip size=");
-    Write(View(LongStr(TotalSize)));
+    Write(View(WideStr(TotalSize)));
     WriteLn(".");
     WriteLn();
 

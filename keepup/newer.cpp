@@ -5,7 +5,7 @@
 #include "parms.h"
 #include "text.h"
 
-int32_t TotalSize = 0;
+uint64_t TotalSize = 0;
 PackedStamp LowerBound = 0;
 
 namespace {
@@ -65,14 +65,13 @@ Str QueueLine(StrView dir, StrView name, PackedStamp stamp, uint32_t size)
     Append(line, ':');
     Append(line, View(ZeroPad(t.Min, 2)));
     Append(line, "  S:");
-    // DOS file sizes stay below 2^31, so the signed form shows them all.
-    AppendRightAligned(line, View(LongStr(int32_t(size))), SizeWidth);
+    AppendRightAligned(line, View(WideStr(size)), SizeWidth);  // unsigned 32 bits
     return line;
 }
 
 void QueueFile(StrView dir, StrView name, const DirEntry& entry)
 {
-    TotalSize = int32_t(uint32_t(TotalSize) + entry.Size);
+    TotalSize += entry.Size;
     WriteLn(View(QueueLine(dir, name, entry.Time, entry.Size)));
     if (!Settings.LogOnly)
         ListFile(dir, name);

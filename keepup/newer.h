@@ -8,8 +8,8 @@
 #include "dos.h"
 #include "shortstr.h"
 
-// Sum of the sizes of the queued files; wraps silently past the signed 32-bit range.
-extern int32_t TotalSize;
+// Sum of the sizes of the queued files: 64 bits, so that a host drive cannot wrap it.
+extern uint64_t TotalSize;
 
 // The lower bound of the selection: the stamp that parsing resolved.
 extern PackedStamp LowerBound;

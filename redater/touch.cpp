@@ -25,9 +25,9 @@ void TouchFile(StrView dir, StrView name, const DirEntry&)
     DosHandle handle;
     if (DosOpenReadWrite(View(path), handle) != 0)
         return;
-    // Its status is not examined: whether the file gets its line is decided by the close.
-    DosSetFileTime(handle, NewStamp);
-    if (DosClose(handle) != 0)
+    // A stamp that was not set is no file touched: closed, skipped like a failed open.
+    bool stamped = DosSetFileTime(handle, NewStamp) == 0;
+    if (DosClose(handle) != 0 || !stamped)
         return;
     Write("TOUCHED: ");
     Write(dir);

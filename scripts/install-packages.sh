@@ -1,33 +1,41 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of the named groups (build, test, fuzz, dos) at the versions
-# pinned in packages.txt. A version the archive no longer serves is taken at its
-# current version, with a warning, rather than failing the whole set-up.
+# Installs the Debian packages of the named groups (build, test, fuzz, node, dos, bench)
+# of packages.txt. An item NAME>=VERSION takes the archive's current version and fails
+# the set-up when that is older than VERSION; a bare NAME takes any version.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export DEBIAN_FRONTEND=noninteractive
 
-wanted=()
+names=() minimums=()
 for group in "$@"; do
     line=$(grep -E "^$group " "$here/packages.txt") || { echo "unknown group $group" >&2; exit 2; }
     read -r -a items <<<"${line#"$group" }"
-    wanted+=("${items[@]}")
+    for item in "${items[@]}"; do
+        case $item in
+            *'>='*) names+=("${item%%>=*}"); minimums+=("${item#*>=}") ;;
+            *=*) echo "packages.txt: $item: exact pins break on a point release; write NAME>=VERSION" >&2
+                 exit 2 ;;
+            *) names+=("$item"); minimums+=("") ;;
+        esac
+    done
 done
+
+installed() { dpkg-query -W -f='${Status} ${Version}' "$1" 2>/dev/null | sed -n 's/^install ok installed //p'; }
 
 missing=()
-for item in "${wanted[@]}"; do
-    name=${item%%=*}
-    version=${item#*=}
-    [ "$version" = "$item" ] && version=""
-    have=$(dpkg-query -W -f='${Status} ${Version}' "$name" 2>/dev/null || true)
-    case "$have" in
-        "install ok installed "${version:-*}) continue ;;
-    esac
-    missing+=("$item")
+for name in "${names[@]}"; do
+    [ -n "$(installed "$name")" ] || missing+=("$name")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
-apt-get update -qq
-if ! apt-get install -y -qq --no-install-recommends "${missing[@]}"; then
-    echo "warning: pinned versions unavailable, installing current ones: ${missing[*]}" >&2
-    apt-get install -y -qq --no-install-recommends "${missing[@]%%=*}"
+if [ ${#missing[@]} -gt 0 ]; then
+    apt-get update -qq
+    apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
+
+for i in "${!names[@]}"; do
+    [ -n "${minimums[$i]}" ] || continue
+    have=$(installed "${names[$i]}")
+    if ! dpkg --compare-versions "$have" ge "${minimums[$i]}"; then
+        echo "${names[$i]} $have is older than ${minimums[$i]}, the oldest this project builds with" >&2
+        exit 1
+    fi
+done

@@ -26,6 +26,6 @@ cmake --build --preset fuzz -j "$jobs"
 bash tests/fuzz/run.sh
 
 echo "== DOS build and tests"
-cmake --preset dos >/dev/null
+cmake --preset dos -DBUILD_TESTING=ON >/dev/null
 cmake --build --preset dos -j "$jobs"
 bash tests/dos/run.sh

@@ -101,6 +101,39 @@ TEST(ParseParms, TheFieldsReadMustBeTheDateChecked)
         {{"/D012-2/90"}, 5, {"PT: Invalid date=012-2/90!"}},
         {{"/D+1/+1/+9"}, 0, {"DateParm =+1/+1/+9", Stamp(2009, 1, 1)}},
         {{"/D01-01-92"}, 0, {Stamp(1992, 1, 1)}},
+        // A negative year, or fields that the separators and the positions cut apart
+        // differently, would stamp another moment than the one typed.
+        {{"/D12/31/-9"}, 5, {"PT: Invalid date=12/31/-9!"}},
+        {{"/D01/01/-1"}, 5, {"PT: Invalid date=01/01/-1!"}},
+        {{"/D07-$19-0"}, 5, {"PT: Invalid date=07-$19-0!"}},
+        {{"/D12-019-1"}, 5, {"PT: Invalid date=12-019-1!"}},
+        {{"/D07/021-6"}, 5, {"PT: Invalid date=07/021-6!"}},
+        {{"/D01/01/$1"}, 0, {Stamp(2001, 1, 1)}},
+        {{"/T00P05"}, 6, {"PT: Invalid time=00P05:00:00!"}},
+        {{"/D01/01/90", "/T12:00P"}, 0, {Stamp(1990, 1, 1, 12, 0)}},
+        {{"/T-1:05"}, 6, {"PT: Invalid time=-1:05:00:00!"}},
+        {{"/D01/01/90", "/T08:05"}, 0, {Stamp(1990, 1, 1, 8, 5)}},
+    });
+}
+
+// Four digits name the year itself, from 1980 to 2107; the window then takes 10
+// characters. Any other text keeps the two-digit forms and their 8-character window.
+TEST(ParseParms, FourDigitYears)
+{
+    Check(ArchiveRules, {
+        {{"/D=06/01/2025"}, 0, {"DateParm =06/01/2025", "ZipName  =<>", Stamp(2025, 6, 1)}},
+        {{"BACKUP", "/D06-01-1992"}, 0, {"DateParm =06-01-1992", "ZipName  =<BACKUP>",
+                                         Stamp(1992, 6, 1)}},
+        {{"/D01/01/1980"}, 0, {Stamp(1980, 1, 1)}},
+        {{"/D12/31/2107"}, 0, {Stamp(2107, 12, 31)}},
+        {{"/D02/29/2024"}, 0, {Stamp(2024, 2, 29)}},
+        {{"/D02/29/2023"}, 5, {"PT: Invalid date=02/29/2023!"}},
+        {{"/D13/01/2025"}, 5, {"PT: Invalid date=13/01/2025!"}},
+        // Out of the range: the two-digit window, the rest is left over.
+        {{"/D06/01/1979"}, 0, {"DateParm =06/01/19", "ZipName  =<79>", Stamp(2019, 6, 1)}},
+        {{"/D06/01/2108"}, 0, {"DateParm =06/01/21", "ZipName  =<08>"}},
+        {{"/D06/01/92BACKUP"}, 0, {"DateParm =06/01/92", "ZipName  =<BACKUP>"}},
+        {{"/D06/01/20251"}, 0, {"DateParm =06/01/2025", "ZipName  =<1>"}},
     });
 }
 

@@ -25,6 +25,15 @@ TEST(ZeroPad, PadsToWidthAndNeverCuts)
     EXPECT_EQ(ZeroPad(1, 255).Len, 255);
 }
 
+TEST(WideStr, UnsignedUpTo64Bits)
+{
+    EXPECT_EQ(S(WideStr(0)), "0");
+    EXPECT_EQ(S(WideStr(2147483648u)), "2147483648");
+    EXPECT_EQ(S(WideStr(4294967295u)), "4294967295");
+    EXPECT_EQ(S(WideStr(10737418238ull)), "10737418238");
+    EXPECT_EQ(S(WideStr(UINT64_MAX)), "18446744073709551615");
+}
+
 TEST(LongStr, PlainDecimalWithSign)
 {
     EXPECT_EQ(S(LongStr(0)), "0");

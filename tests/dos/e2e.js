@@ -255,8 +255,10 @@ async function runScenario(s, bin, facts, emu, seen = null) {
     fs.writeFileSync(jobFile, job.join('\r\n') + '\r\n', 'latin1');
     const exits = s.pkzips.map((p) => `${p.exit} C:${p.path}`).join('\r\n') + '\r\n';
     fs.writeFileSync(path.join(scratch, 'PKEXIT.TXT'), exits, 'latin1');
+    const talkers = s.pkzips.filter((p) => p.talks).map((p) => `0 C:${p.path}`).join('\r\n') + '\r\n';
+    fs.writeFileSync(path.join(scratch, 'PKTALK.TXT'), talkers, 'latin1');
     for (const f of [exe, 'RUN.EXE']) dos.mtools('mcopy', ['-i', d, path.join(bin, f), `::${f}`]);
-    for (const f of ['JOB.TXT', 'PKEXIT.TXT']) dos.mtools('mcopy', ['-i', d, path.join(scratch, f), `::${f}`]);
+    for (const f of ['JOB.TXT', 'PKEXIT.TXT', 'PKTALK.TXT']) dos.mtools('mcopy', ['-i', d, path.join(scratch, f), `::${f}`]);
 
 
     const fault = s.fault ? ` ${s.fault.words.join(' ')}` : '';

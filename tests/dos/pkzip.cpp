@@ -7,7 +7,9 @@
 //   PKMEM.TXT   "<largest free block> <parent's block>" in paragraphs: what KEEPUP
 //               left free and what it kept while the stand-in runs
 // Its exit code comes from the line "<code> <path>" for its own path in D:\PKEXIT.TXT,
-// 0 when no line names it: KEEPUP must not care.
+// 0 when no line names it: KEEPUP must not care. When a line of D:\PKTALK.TXT names it
+// the same way, it writes the line "PKZIP AT WORK" to the standard output it shares
+// with KEEPUP.
 #include "dos.h"
 #include "int21.h"
 
@@ -87,9 +89,10 @@ bool SameName(StrView a, StrView b)
     return true;
 }
 
-uint8_t ExitCodeFor(StrView self)
+// The number on the line "<number> <path>" of file that names self; -1 for none.
+int16_t NumberFor(const char* file, StrView self)
 {
-    int32_t n = Slurp(View("D:\\PKEXIT.TXT"));
+    int32_t n = Slurp(View(file));
     for (int32_t at = 0; at < n;) {
         uint8_t code = 0;
         for (; at < n && Buffer[at] >= '0' && Buffer[at] <= '9'; ++at)
@@ -104,7 +107,7 @@ uint8_t ExitCodeFor(StrView self)
         while (at < n && (Buffer[at] == '\r' || Buffer[at] == '\n'))
             ++at;
     }
-    return 0;
+    return -1;
 }
 
 }  // namespace
@@ -144,5 +147,10 @@ extern "C" void ProgramEntry()
     Str self;
     OwnPath(self);
     Record("D:\\PKRAN.TXT", self.Text, self.Len);
-    DosExit(ExitCodeFor(View(self)));
+    if (NumberFor("D:\\PKTALK.TXT", View(self)) >= 0) {
+        constexpr char Talk[] = "PKZIP AT WORK\r\n";
+        DosWrite(StdOutput, Talk, sizeof Talk - 1);
+    }
+    int16_t code = NumberFor("D:\\PKEXIT.TXT", View(self));
+    DosExit(uint8_t(code < 0 ? 0 : code));
 }

@@ -2,8 +2,9 @@
 # The DOS end-to-end suite in one command:
 #   tests/dos/run.sh [BUILD-DOS] [--emulator dosbox-x|dosbox] [NAME...]
 # Installs the pinned DOSBox-X with "npm ci" (nothing else), checks the executables'
-# headers and runs the scenarios under DOSBox-X, then under Debian's DOSBox 0.74;
-# --emulator picks one. Needs node, npm, mtools, dosfstools and dosbox.
+# headers and the distribution archive (dist.js) and runs the scenarios under DOSBox-X,
+# then under Debian's DOSBox 0.74; --emulator picks one. Needs node, npm, mtools,
+# dosfstools, dosbox and unzip.
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=$here/../../build-dos
@@ -15,4 +16,5 @@ build=$(cd "$build" && pwd)
 cd "$here"
 npm ci --no-audit --no-fund --loglevel=error
 node header.js "$build"
+node dist.js "$build"
 exec node e2e.js --bin "$build/bin" --jobs "${DOS_JOBS:-6}" "$@"

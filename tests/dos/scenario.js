@@ -15,11 +15,6 @@ function toolIn(bin) {
 const dosKeys = {
   heap(s, v) { s.heap = Number(v); return /^\d+$/.test(v) && s.heap % 16 === 0; },
   'disk-free'(s, v) { s.diskFree = Number(v); return /^\d+$/.test(v); },
-  'stdout-room'(s, v) {
-    s.stdoutRoom = Number(v);
-    s.fault = { kind: 'room', words: ['ROOM', '1', v] };
-    return /^\d+$/.test(v) && s.stdoutRoom < 65536;
-  },
   break(s, v) { s.fault = { kind: 'break', words: ['BREAK', v] }; return /^[1-9]\d*$/.test(v); },
   critical(s, v) {
     const w = v.split(/\s+/);
@@ -37,7 +32,12 @@ const dosKeys = {
 
 function withDosKeys(all) {
   for (const s of all) {
-    Object.assign(s, { heap: null, diskFree: null, stdoutRoom: null, fault: null, answer: null, reportAt: null });
+    Object.assign(s, { heap: null, diskFree: null, fault: null, answer: null, reportAt: null });
+    // A shared key, which the runner hands on as a fault of its own.
+    if (s.stdoutRoom !== null) {
+      s.fault = { kind: 'room', words: ['ROOM', '1', String(s.stdoutRoom)] };
+      if (s.stdoutRoom >= 65536) s.errors.push(`${s.source}: stdout-room: the runner holds less than 65536`);
+    }
     for (const [k, v] of Object.entries(s.extra)) {
       if (!dosKeys[k](s, v)) s.errors.push(`${s.source}: bad line: ${k}: ${v}`);
     }

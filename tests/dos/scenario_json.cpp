@@ -84,7 +84,8 @@ std::string Json(const Scenario& s)
                ",\"size\":" + std::to_string(f.Size) + ",\"attrs\":" + Quote(f.Attrs) + "}";
     }));
     field("pkzips", List(s.Pkzips, [](const e2e::PkzipSpec& p) {
-        return "{\"path\":" + Quote(p.Path) + ",\"exit\":" + std::to_string(p.Exit) + "}";
+        return "{\"path\":" + Quote(p.Path) + ",\"exit\":" + std::to_string(p.Exit) +
+               ",\"talks\":" + (p.Talks ? "true" : "false") + "}";
     }));
     field("exit", Maybe(s.Exit, [](int n) { return std::to_string(n); }));
     field("stamps", List(s.Stamps, [](const e2e::StampSpec& st) {
@@ -98,6 +99,7 @@ std::string Json(const Scenario& s)
     field("pkzipList", Maybe(s.PkzipList, Lines));
     field("pkzipRan", Maybe(s.PkzipRan, Quote));
     field("only", Quote(s.Only));
+    field("stdoutRoom", Maybe(s.StdoutRoom, [](long n) { return std::to_string(n); }));
     field("stdout", s.Stdout ? Lines(e2e::ExpectedLines(s)) : "null");
     std::string extra = "{";
     for (const auto& [key, value] : s.Extra)

@@ -1,5 +1,6 @@
 #include "runner.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <ftw.h>
 #include <sstream>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -330,7 +332,7 @@ bool Sandbox::Build(const Scenario& s, std::string& error)
             error = "cannot set the mode of " + HostPath(m.Path) + ": " + std::strerror(errno);
             return false;
         }
-    std::string standin, exits;
+    std::string standin, exits, talkers;
     if (!s.Pkzips.empty() && !ReadFile(PKZIP_STANDIN_BIN, standin)) {
         error = std::string("cannot read the stand-in PKZIP ") + PKZIP_STANDIN_BIN;
         return false;
@@ -343,8 +345,10 @@ bool Sandbox::Build(const Scenario& s, std::string& error)
             return false;
         }
         exits += std::to_string(p.Exit) + " " + host + "\n";
+        if (p.Talks)
+            talkers += "0 " + host + "\n";
     }
-    if (!WriteFile(records_ + "/exits", exits)) {
+    if (!WriteFile(records_ + "/exits", exits) || !WriteFile(records_ + "/talkers", talkers)) {
         error = "cannot write the stand-in's exit codes";
         return false;
     }
@@ -357,7 +361,7 @@ bool Sandbox::Build(const Scenario& s, std::string& error)
 
 RunResult Sandbox::Run(const std::string& program, const std::vector<std::string>& args,
                        const std::vector<std::string>& env, const std::string& cwd,
-                       const Moment& clock, const std::string& stdoutPath) const
+                       const Moment& clock, const std::string& stdoutPath, long fileRoom) const
 {
     RunResult r;
     if (access(FaketimeBin, X_OK) != 0) {
@@ -400,8 +404,10 @@ RunResult Sandbox::Run(const std::string& program, const std::vector<std::string
         int in = open("/dev/null", O_RDONLY);
         int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        struct rlimit room = {rlim_t(fileRoom), rlim_t(fileRoom)};
         if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
-            dup2(err, 2) < 0 || chdir(dir.c_str()) != 0)
+            dup2(err, 2) < 0 || chdir(dir.c_str()) != 0 ||
+            (fileRoom >= 0 && setrlimit(RLIMIT_FSIZE, &room) != 0))
             _exit(127);
         execve(FaketimeBin, argv.data(), envp.data());
         _exit(127);
@@ -455,6 +461,14 @@ std::vector<std::string> CheckRun(const Scenario& s, const Sandbox& box, const R
                          (r.Stderr.empty() ? "" : "; standard error: " + r.Stderr));
     if (s.Stdout) {
         std::string expected = ExpectedStdout(s);
+        if (s.StdoutRoom) {
+            // What fitted in the room: the rest was the run's output as far as it went.
+            size_t room = size_t(*s.StdoutRoom);
+            if (expected.size() <= room)
+                faults.push_back("the output (" + std::to_string(expected.size()) +
+                                 " bytes) fits in the room of " + std::to_string(room));
+            expected.resize(std::min(expected.size(), room));
+        }
         if (r.Stdout != expected)
             faults.push_back(Difference("standard output", expected, r.Stdout));
     }

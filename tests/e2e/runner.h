@@ -43,10 +43,13 @@ public:
 
     // Runs program with the arguments and the environment (DOS values) in the DOS
     // directory cwd, the clock frozen at clock; stdoutPath, when given, receives the
-    // standard output instead of the result.
+    // standard output instead of the result. A fileRoom of 0 or more is the file-size
+    // limit of the run: standard output stores that many bytes and then fails (and so
+    // does any other file the run writes past it).
     RunResult Run(const std::string& program, const std::vector<std::string>& args,
                   const std::vector<std::string>& env, const std::string& cwd,
-                  const Moment& clock, const std::string& stdoutPath = "") const;
+                  const Moment& clock, const std::string& stdoutPath = "",
+                  long fileRoom = -1) const;
 
 private:
     std::string base_, drive_, outside_, records_;

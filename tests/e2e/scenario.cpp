@@ -212,9 +212,13 @@ private:
                 s.Modes.push_back({w[0], unsigned(std::stoul(w[1], nullptr, 8))});
         } else if (key == "pkzip") {
             PkzipSpec p;
-            ok = !w.empty() && w.size() <= 2 && w[0][0] == '\\';
-            if (ok && w.size() == 2)
-                ok = w[1].rfind("exit=", 0) == 0 && ParseInt(w[1].substr(5), n);
+            ok = !w.empty() && w.size() <= 3 && w[0][0] == '\\';
+            for (size_t i = 1; ok && i < w.size(); ++i) {
+                if (w[i] == "talks" && !p.Talks)
+                    p.Talks = true;
+                else
+                    ok = w[i].rfind("exit=", 0) == 0 && ParseInt(w[i].substr(5), n);
+            }
             if (ok) {
                 p.Path = w[0];
                 p.Exit = int(n);
@@ -245,6 +249,9 @@ private:
         } else if (key == "pkzip-ran") {
             s.PkzipRan = value;
             ok = value == "none" || (!value.empty() && value[0] == '\\');
+        } else if (key == "stdout-room") {
+            ok = ParseInt(value, n) && n >= 0;
+            s.StdoutRoom = n;
         } else if (key == "only") {
             s.Only = value;
             ok = value == "host" || value == "dos";

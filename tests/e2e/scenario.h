@@ -39,6 +39,7 @@ struct ModeSpec {
 struct PkzipSpec {
     std::string Path;   // "\UTIL\PKZIP.EXE"
     int Exit = 0;
+    bool Talks = false; // writes a line of its own to standard output
 };
 
 struct StampSpec {
@@ -82,6 +83,7 @@ struct Scenario {
     std::optional<std::string> PkzipRan;  // DOS path, or "none"
     std::string Only;                     // "", "host" or "dos"
     std::optional<std::vector<std::string>> Stdout;
+    std::optional<long> StdoutRoom;       // standard output stores this many bytes, then fails
     std::map<std::string, std::string> Extra;  // the keys that only the caller's runner reads
     std::vector<std::string> Errors;      // malformed lines
 };

@@ -30,7 +30,8 @@ TEST_P(ScenarioTest, Runs)
     Sandbox box;
     std::string error;
     ASSERT_TRUE(box.Build(s, error)) << error;
-    RunResult r = box.Run(ProgramBinary(s.Program), SplitArgs(s.Args), s.Env, s.Cwd, s.Clock);
+    RunResult r = box.Run(ProgramBinary(s.Program), SplitArgs(s.Args), s.Env, s.Cwd, s.Clock, "",
+                          s.StdoutRoom ? *s.StdoutRoom : -1);
     for (const std::string& fault : CheckRun(s, box, r))
         ADD_FAILURE() << s.Source << " " << s.Name << ":\n" << fault;
 }

@@ -98,7 +98,7 @@ void CheckFrame(const ProgramRules& rules, const FakeSetup& setup, const FakeRes
     }
     // The refused texts: the date window as taken, the time window with ":00:00".
     if (run.Exit == 5)
-        FUZZ_CHECK(Settings.DateParm.Len <= 8, setup, run);
+        FUZZ_CHECK(Settings.DateParm.Len <= 10, setup, run);
     if (run.Exit == 6)
         FUZZ_CHECK(Settings.TimeParm.Len >= 6 && Settings.TimeParm.Len <= 11 &&
                    EndsWith(Text(Settings.TimeParm), ":00:00"), setup, run);
@@ -125,32 +125,18 @@ void CheckRepeat(const FakeSetup& setup, const FakeResult& full, const FakeResul
     }
     FUZZ_CHECK(run.Stdout == full.Stdout.substr(0, room), setup, run);
     std::string rest = full.Stdout.substr(room);
-    if (run.Exit == 101) {
+    // Whichever block failed, its status is the exit code.
+    FUZZ_CHECK(run.Exit == 101, setup, run);
+    const std::string& after = run.AfterFailure;
+    size_t report = after.rfind("Runtime error ");
+    if (report != std::string::npos) {
         // The rest of the failed block, then the report written past the stream.
-        const std::string& after = run.AfterFailure;
-        size_t report = after.rfind("Runtime error ");
-        FUZZ_CHECK(report != std::string::npos && IsFailureReport(after.substr(report)) &&
+        FUZZ_CHECK(IsFailureReport(after.substr(report)) &&
                    StartsWith(rest, after.substr(0, report)), setup, run);
     } else {
-        // Only the last block, written when the stream is closed, failed: not reported.
-        FUZZ_CHECK(run.Exit == full.Exit && run.AfterFailure == rest, setup, run);
+        // Only the last block, written when the stream is closed, failed: no report.
+        FUZZ_CHECK(after == rest, setup, run);
     }
-}
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// "12/31/90" or "12-31-90" with digits only: the fields the stamp must hold.
-bool PlainDate(const std::string& d, unsigned& month, unsigned& day, unsigned& year)
-{
-    if (d.size() != 8 || !(d[2] == '/' || d[2] == '-') || !(d[5] == '/' || d[5] == '-'))
-        return false;
-    for (size_t i : {0, 1, 3, 4, 6, 7})
-        if (!IsDigit(d[i]))
-            return false;
-    month = unsigned(std::stoi(d.substr(0, 2)));
-    day = unsigned(std::stoi(d.substr(3, 2)));
-    year = unsigned(std::stoi(d.substr(6, 2)));
-    return true;
 }
 
 }  // namespace
@@ -244,16 +230,21 @@ void CheckResolvedSettings(const FakeSetup& setup, const FakeResult& run, Packed
     std::string date = Text(Settings.DateParm), time = Text(Settings.TimeParm);
     uint16_t dateWord = uint16_t(stamp >> 16), timeWord = uint16_t(stamp);
 
-    unsigned month, day, year;
+    DateTime decoded = UnpackStamp(stamp);
     if (date == today) {
         FUZZ_CHECK(dateWord == uint16_t((setup.Date.Year - 1980) << 9 | setup.Date.Month << 5 |
                                         setup.Date.Day), setup, run);
     } else {
-        FUZZ_CHECK(date.size() <= 8 && ValidDate(View(Settings.DateParm)), setup, run);
-        if (PlainDate(date, month, day, year)) {
-            unsigned full = year + (year < 80 ? 2000 : 1900);
-            FUZZ_CHECK(dateWord == uint16_t((full - 1980) << 9 | month << 5 | day), setup, run);
-        }
+        // Every accepted date stamps the fields typed: a two-digit year 0 to 99 (below
+        // 80 this century), or in a 10-character window a four-digit one 1980 to 2107.
+        DateFields typed;
+        FUZZ_CHECK(date.size() <= 10 && ReadDate(View(Settings.DateParm), typed), setup, run);
+        bool longYear = date.size() == 10;
+        FUZZ_CHECK(longYear ? typed.Year >= 1980 && typed.Year <= 2107
+                            : typed.Year >= 0 && typed.Year <= 99, setup, run);
+        int full = longYear ? typed.Year : typed.Year + (typed.Year < 80 ? 2000 : 1900);
+        FUZZ_CHECK(decoded.Year == full && decoded.Month == typed.Month &&
+                   decoded.Day == typed.Day, setup, run);
     }
 
     if (timeNow && time == now) {
@@ -261,12 +252,10 @@ void CheckResolvedSettings(const FakeSetup& setup, const FakeResult& run, Packed
                                         setup.Time.Sec / 2), setup, run);
         return;
     }
+    // Every accepted time stamps the hour and minute typed, PM included, second 0.
+    TimeFields typed;
     FUZZ_CHECK(time.size() >= 6 && time.size() <= 11 && EndsWith(time, ":00:00") &&
-               ValidTime(View(Settings.TimeParm)), setup, run);
-    if (time.size() == 11 && time[2] == ':' && IsDigit(time[0]) && IsDigit(time[1]) &&
-        IsDigit(time[3]) && IsDigit(time[4])) {
-        unsigned hour = unsigned(std::stoi(time.substr(0, 2)));
-        unsigned min = unsigned(std::stoi(time.substr(3, 2)));
-        FUZZ_CHECK(timeWord == uint16_t(hour << 11 | min << 5), setup, run);
-    }
+               ReadTime(View(Settings.TimeParm), typed), setup, run);
+    FUZZ_CHECK(decoded.Hour == typed.Hour && decoded.Min == typed.Min && decoded.Sec == 0 &&
+               timeWord == uint16_t(typed.Hour << 11 | typed.Min << 5), setup, run);
 }

@@ -47,18 +47,19 @@ using CheckFn = void (*)(const FakeSetup& setup, const FakeResult& run);
 //  - no trap of the fake layer, no open file handle at the end, no program run, no file
 //    counted (the drive is empty);
 //  - the exit code is one the rules allow, and the error message belongs to it; a
-//    refused date is at most 8 characters, a refused time 5 at most and ":00:00";
+//    refused date is at most 10 characters, a refused time 5 at most and ":00:00";
 //  - every line ends in CR LF, the banner comes first and the closing notice last;
 //  - GLOBAL in the program's variable means whole-drive mode, whatever else happens;
 //  - the second run repeats the first: the same output and code, or, when standard
-//    output filled up, a prefix of it, a run-failure report and the status 101, or,
+//    output filled up, a prefix of it and the status 101 (with a run-failure report unless
+//    only the last block failed), or,
 //    after a Ctrl-C, a prefix of it and the code 255.
 void RunProgram(const ProgramRules& rules, const FakeSetup& setup, const LoadRequest& load,
                 void (*entry)(), CheckFn checkRun);
 
 // Checks of the settings after parsing succeeded: the date text is today's MM/DD/YY or a
-// window of at most 8 accepted characters, the time text a window of at most 5 with
+// window of at most 10 accepted characters, the time text a window of at most 5 with
 // ":00:00" behind it (or, with now, the clock's HH:MM:SS), and stamp (what parsing
-// returned) holds the date and time that plain two-digit fields name.
+// returned) decodes to exactly the date and time fields that were typed and accepted.
 void CheckResolvedSettings(const FakeSetup& setup, const FakeResult& run, PackedStamp stamp,
                            bool timeNow);

@@ -6,7 +6,10 @@
 //         directory), absent when that file could not be read
 //   ran   the host path of the copy that ran
 // Its exit code comes from the line "<code> <host path>" for its own path in the file
-// "exits" there, 0 when no line names it: KEEPUP must not care.
+// "exits" there, 0 when no line names it: KEEPUP must not care. When a line of the
+// file "talkers" names it the same way, it writes the line "PKZIP AT WORK" to its
+// standard output, which it shares with KEEPUP.
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <fstream>
@@ -24,15 +27,16 @@ std::string OwnPath()
     return n > 0 ? std::string(buf, size_t(n)) : std::string();
 }
 
-int ExitCodeFor(const std::string& records, const std::string& self)
+// The number on the line "<number> <host path>" of file that names self; -1 for none.
+int NumberFor(const std::string& file, const std::string& self)
 {
-    std::ifstream in(records + "/exits");
-    int code = 0;
+    std::ifstream in(file);
+    int number = 0;
     std::string path;
-    while (in >> code && std::getline(in >> std::ws, path))
+    while (in >> number && std::getline(in >> std::ws, path))
         if (path == self)
-            return code;
-    return 0;
+            return number;
+    return -1;
 }
 
 }  // namespace
@@ -62,5 +66,7 @@ int main(int argc, char** argv)
     }
     std::string self = OwnPath();
     std::ofstream(dir + "/ran", std::ios::binary) << self;
-    return ExitCodeFor(dir, self);
+    if (NumberFor(dir + "/talkers", self) >= 0)
+        std::cout << "PKZIP AT WORK\r\n" << std::flush;
+    return std::max(NumberFor(dir + "/exits", self), 0);
 }

@@ -403,7 +403,7 @@ std::string DosPathOf(const std::string& hostPath)
 void DosGetCurrentDir(ShortStr<DosDirMax>& dir)
 {
     CheckBreak();
-    // A path longer than DOS can hold cannot arise there; here it is cut like any text.
+    // Start-up refuses a working directory longer than DOS can hold.
     std::string dos = DosPathOf(Cwd.HostPath());
     Assign(dir, dos.empty() ? "C:\\" : dos.c_str());
 }

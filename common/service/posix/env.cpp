@@ -13,10 +13,13 @@
 namespace {
 
 ShortStr<DosTailMax> Tail = {};
+constexpr size_t ValueMax = 255;  // what a variable's value holds
 
 // The host PATH as a DOS PATH: each entry that lies on the drive as a drive path of
 // DOS names (C:\USR\BIN), the others dropped. Relative and empty entries count from
-// the working directory, as the host shell takes them.
+// the working directory, as the host shell takes them. An entry too long for a DOS
+// directory, or one that would not fit whole in the value, is dropped too: cut short
+// it would name another directory.
 std::string DosPathList(const char* hostPath)
 {
     std::string list;
@@ -31,7 +34,7 @@ std::string DosPathList(const char* hostPath)
         if (realpath(entry.empty() ? "." : entry.c_str(), real) == nullptr)
             continue;
         std::string dos = DosPathOf(real);
-        if (dos.empty())
+        if (dos.empty() || dos.size() > DosDirMax || list.size() + !list.empty() + dos.size() > ValueMax)
             continue;
         if (!list.empty())
             list += ';';
@@ -42,14 +45,19 @@ std::string DosPathList(const char* hostPath)
 
 } // namespace
 
-void KeepArguments(int argc, char** argv)
+bool KeepArguments(int argc, char** argv)
 {
-    Tail.Len = 0;
+    std::string line;
     for (int i = 1; i < argc; ++i) {
         if (i > 1)
-            Append(Tail, ' ');
-        Append(Tail, argv[i]);
+            line += ' ';
+        line += argv[i];
     }
+    Tail.Len = 0;
+    if (line.size() > sizeof Tail.Text)
+        return false;
+    Assign(Tail, line.c_str());
+    return true;
 }
 
 void DosGetCommandTail(ShortStr<DosTailMax>& tail)

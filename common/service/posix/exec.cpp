@@ -71,7 +71,10 @@ uint16_t Run(StrView path, StrView tail)
 {
     FilePlace file;
     struct stat st;
-    if (uint16_t status = StatExisting(Copy(path, 1, DosPathMax), file, st))
+    // A longer path is not cut: cut, it could name another program.
+    if (path.Len > DosPathMax)
+        return PathNotFound;
+    if (uint16_t status = StatExisting(path, file, st))
         return status;
     if (!S_ISREG(st.st_mode))
         return AccessDenied;  // a directory, or a link that is not followed

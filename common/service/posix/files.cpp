@@ -1,6 +1,7 @@
 // DOS file handles are host descriptors; 0 and 1 are the standard streams.
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,12 +9,41 @@
 #include "dos.h"
 #include "drive.h"
 #include "hostio.h"
+#include "names.h"
+#include "text.h"
 
 namespace {
 
 // DOS refuses to write to or erase a file with the read-only attribute; the host would
 // let root do it, so the mode bits decide here.
 bool ReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
+
+// A file DOS creates or truncates must be found on the host by the name DOS gave it, as
+// a host program handed that name (PKZIP given @KEEPUP.DAT) looks for it. An existing
+// host name that differs from it only in letter case takes the DOS name; a new name
+// that an aliased host entry already holds (KEEPUP.DAT beside keepup.dat, both shown
+// as aliases) cannot be made, and truncating that entry would write another DOS file.
+uint16_t PlaceCreated(FilePlace& file, int& flags)
+{
+    if (!file.Exists) {
+        flags |= O_EXCL;
+        return 0;
+    }
+    size_t slash = file.HostPath.rfind('/');
+    std::string host = file.HostPath.substr(slash + 1), upper = host;
+    for (char& c : upper)
+        c = UpCase(c);
+    DosName name;
+    StrView typed{upper.data(), static_cast<uint8_t>(upper.size() < 255 ? upper.size() : 255)};
+    if (upper == host || !ParseDosName(typed, name) || upper != name.Text)
+        return 0;  // shown as it is, or under an alias of its own
+    std::string renamed = file.HostPath.substr(0, slash + 1) + upper;
+    if (renameat2(AT_FDCWD, file.HostPath.c_str(), AT_FDCWD, renamed.c_str(), RENAME_NOREPLACE) != 0)
+        return StatusOf(errno);
+    ForgetDirs();
+    file.HostPath = renamed;
+    return 0;
+}
 
 uint16_t Open(StrView path, int flags, DosHandle& handle)
 {
@@ -28,6 +58,10 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
         return AccessDenied;
     if ((flags & O_TRUNC) && file.Exists && lstat(file.HostPath.c_str(), &st) == 0 && ReadOnly(st))
         return AccessDenied;  // before O_TRUNC could cut it; without, the fstat below tells
+    if (flags & O_CREAT) {
+        if (uint16_t status = PlaceCreated(file, flags))
+            return status;
+    }
     int fd = Retry([&] { return open(file.HostPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666); });
     if (fd < 0)
         return StatusOf(errno);

@@ -1,8 +1,8 @@
 // Host-only start-up of the POSIX back-end: maps the drive, keeps the arguments and
 // lays out the simulated conventional memory with the program's load block.
 //
-// Drive C: is the directory named by DOSDRIVE, else the mount point of the filesystem
-// that holds the working directory; the working directory is DOS's current directory.
+// Drive C: is the directory named by DOSDRIVE, else (unset or empty) the working directory
+// itself; the working directory is DOS's current directory.
 // DOSMEMORY=<KB> makes conventional memory smaller than 640 KB (see memory.h).
 // DOSEXECLOG=<file> records every program run: block sizes and command tail (exec.cpp).
 // HostStart may be called again (the tests do): it starts everything afresh.

@@ -16,7 +16,8 @@ namespace {
 //   E2BIG            10  bad environment
 //   ENOEXEC          11  invalid format
 //   EXDEV            17  not the same device
-//   ENOSPC, EDQUOT  101  on a write: the disk is full (a short write); else 5
+//   ENOSPC, EDQUOT, EFBIG  101  on a write: the disk is full or the file at its size
+//                   limit (a short write); else 5
 //   EROFS           150  critical error 0: write-protected
 //   ENXIO, ENODEV   152  critical error 2: drive not ready
 //   EPIPE           160  critical error 10: write fault (the reader went away)
@@ -62,7 +63,7 @@ void NoteBreak(int) { BreakSeen = 1; }
 
 uint16_t StatusOf(int err, bool writing)
 {
-    if (err == ENOSPC || err == EDQUOT)
+    if (err == ENOSPC || err == EDQUOT || err == EFBIG)
         return writing ? ShortWrite : AccessDenied;
     for (const ErrStatus& e : StatusTable)
         if (e.Err == err)

@@ -1,9 +1,12 @@
-// The host programs' start: the back-end first, then the program's own entry.
+// The host programs' start: the Linux options, the back-end, then the program's own
+// entry. PROGRAM_NAME and PROJECT_VERSION come from the build.
 #include "dos.h"
 #include "host.h"
+#include "options.h"
 
 int main(int argc, char** argv)
 {
+    TakeHostOptions(argc, argv, PROGRAM_NAME, PROJECT_VERSION);
     HostStart(argc, argv, ProgramLoad);
     ProgramEntry();
     DosExit(0);

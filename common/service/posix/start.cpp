@@ -6,7 +6,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
@@ -28,24 +27,6 @@ constexpr int StartFailure = 3;
     _exit(StartFailure);
 }
 
-// The mount point of the filesystem that holds a directory: up while the device stays.
-std::string MountPointOf(const std::string& dir)
-{
-    std::string at = dir;
-    struct stat here;
-    if (stat(at.c_str(), &here) != 0)
-        return "/";
-    while (at != "/") {
-        size_t slash = at.rfind('/');
-        std::string parent = slash == 0 ? "/" : at.substr(0, slash);
-        struct stat up;
-        if (stat(parent.c_str(), &up) != 0 || up.st_dev != here.st_dev)
-            break;
-        at = parent;
-    }
-    return at;
-}
-
 bool Inside(const std::string& path, const std::string& root)
 {
     if (root == "/")
@@ -63,6 +44,8 @@ void HostStart(int argc, char** argv, const LoadRequest& load)
         program = slash + 1;
     // A write to a closed pipe is a failed write (status 160), not the end of the run.
     signal(SIGPIPE, SIG_IGN);
+    // A write past the file-size limit is a short write (status 101), not the end either.
+    signal(SIGXFSZ, SIG_IGN);
     StartClock();
     EndSearches();
 
@@ -70,18 +53,28 @@ void HostStart(int argc, char** argv, const LoadRequest& load)
     if (getcwd(here, sizeof here) == nullptr || realpath(here, real) == nullptr)
         Fail(program, std::string("cannot read the working directory: ") + strerror(errno));
     std::string cwd = real;
-    std::string root;
-    if (const char* drive = getenv("DOSDRIVE")) {
+    // Without DOSDRIVE the drive is the working directory itself, so that no run,
+    // /G included, reaches above the directory it was started in.
+    std::string root = cwd;
+    const char* drive = getenv("DOSDRIVE");
+    if (drive != nullptr && *drive != '\0') {
         if (realpath(drive, real) == nullptr)
             Fail(program, std::string("drive C: (DOSDRIVE=") + drive + "): " + strerror(errno));
         root = real;
-    } else {
-        root = MountPointOf(cwd);
     }
     if (!Inside(cwd, root))
         Fail(program, "the working directory " + cwd + " lies outside drive C: (" + root + ")");
     MapDrive(root, cwd);
-    KeepArguments(argc, argv);
+    // DOS holds no current directory longer than DosDirMax characters: cut, it would
+    // name another directory, and the run would act there.
+    std::string dosCwd = DosPathOf(cwd);
+    if (dosCwd.size() > DosDirMax)
+        Fail(program, "the working directory " + cwd + " is too deep for DOS: " + dosCwd + " has " +
+                          std::to_string(dosCwd.size()) + " characters, at most " +
+                          std::to_string(DosDirMax) + " allowed");
+    if (!KeepArguments(argc, argv))
+        Fail(program, "the command line does not fit the " + std::to_string(DosTailMax) +
+                          " characters of a DOS command tail");
     LayOutMemory(load);
 }
 

@@ -124,7 +124,7 @@ TEST_F(DriveTest, EnvironmentNamesAreUpperCased)
     unsetenv("LONGVALUE");
 }
 
-TEST_F(DriveTest, CommandTailJoinsArgumentsAndKeeps126)
+TEST_F(DriveTest, CommandTailJoinsArgumentsUpTo126)
 {
     ShortStr<DosTailMax> tail;
     Start("", {"BACKUP", "/d=06/01/92", "\"-ex", "-r\""});
@@ -133,10 +133,61 @@ TEST_F(DriveTest, CommandTailJoinsArgumentsAndKeeps126)
     Start("", {});
     DosGetCommandTail(tail);
     EXPECT_EQ(tail.Len, 0);
-    std::string word(100, 'w');
-    Start("", {word, word});
+    std::string word(61, 'w');  // 126 characters in all
+    Start("", {word, "/L", word});
     DosGetCommandTail(tail);
-    EXPECT_EQ(S(tail), (word + " " + word).substr(0, 126));
+    EXPECT_EQ(S(tail), word + " /L " + word);
+}
+
+// A longer line reaches no DOS program; cut, it would lose its last switches (a /L
+// among them, turning a dry run into a real one).
+TEST_F(DriveTest, ALineLongerThanTheCommandTailEndsTheStart)
+{
+    EXPECT_EXIT(Start("", {"*.GZ", std::string(125, 'w'), "/L"}), ::testing::ExitedWithCode(3),
+                "126 characters");
+    EXPECT_EXIT(Start("", {std::string(63, 'w'), std::string(63, 'w')}),
+                ::testing::ExitedWithCode(3), "command line");
+}
+
+// DOS holds no current directory longer than 67 characters; cut, the path would name
+// a sibling (...\GGGGGGGG\H for ...\GGGGGGGG\HH) and the run would act there.
+TEST_F(DriveTest, AWorkingDirectoryTooDeepForDosEndsTheStart)
+{
+    std::string fits = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG";
+    Dir(fits + "/H");
+    Dir(fits + "/HH");
+    ShortStr<DosDirMax> dir;
+    Start(fits + "/H");  // C:\ and 64 characters
+    DosGetCurrentDir(dir);
+    EXPECT_EQ(S(dir), "C:\\AAAAAAAA\\BBBBBBBB\\CCCCCCCC\\DDDDDDDD\\EEEEEEEE\\FFFFFFFF\\GGGGGGGG\\H");
+    EXPECT_EXIT(Start(fits + "/HH"), ::testing::ExitedWithCode(3), "too deep for DOS");
+}
+
+// PATH entries go whole or not at all: one too long for a DOS directory, or one that
+// would not fit the 255 characters of the value, cut would name another directory.
+TEST_F(DriveTest, PathEntriesThatDosCannotHoldAreDropped)
+{
+    std::string deep = "AAAAAAAA/BBBBBBBB/CCCCCCCC/DDDDDDDD/EEEEEEEE/FFFFFFFF/GGGGGGGG/HH";
+    Dir(deep);
+    Dir("tools");
+    std::string many;
+    for (int i = 0; i < 40; ++i) {
+        std::string d = "d" + std::to_string(1000 + i);  // C:\D10nn: 7 characters each
+        Dir(d);
+        many += ":" + Host(d);
+    }
+    Start();
+    const char* saved = getenv("PATH");
+    std::string keep = saved ? saved : "";
+    setenv("PATH", (Host(deep) + ":" + Host("tools") + many).c_str(), 1);
+    Str value;
+    DosGetEnv(View("PATH"), value);
+    setenv("PATH", keep.c_str(), 1);
+    std::string list = S(value);
+    EXPECT_EQ(list.rfind("C:\\TOOLS;C:\\D1000;", 0), 0u) << list;
+    // C:\TOOLS and 27 entries of ";C:\D10nn" make 251 characters; a 28th would not fit.
+    EXPECT_EQ(list.size(), 251u) << list;
+    EXPECT_EQ(list.substr(list.size() - 9), ";C:\\D1026") << list;
 }
 
 TEST_F(DriveTest, WorkingDirectoryOffTheDriveEndsTheStart)
@@ -148,29 +199,27 @@ TEST_F(DriveTest, WorkingDirectoryOffTheDriveEndsTheStart)
     EXPECT_EXIT(Start(), ::testing::ExitedWithCode(3), "DOSDRIVE");
 }
 
-TEST_F(DriveTest, WithoutDosDriveTheMountPointIsTheRoot)
+// Unset or empty, DOSDRIVE leaves the working directory as the root: its parent and
+// siblings are out of reach, also through "..", and the current directory is C:\.
+TEST_F(DriveTest, WithoutDosDriveTheWorkingDirectoryIsTheRoot)
 {
-    unsetenv("DOSDRIVE");
-    Start();
-    // /tmp's filesystem holds the drive; its root is where the device changes.
-    struct stat tmp, up;
-    std::string mount = Root;
-    ASSERT_EQ(stat(mount.c_str(), &tmp), 0);
-    while (mount != "/") {
-        std::string parent = std::filesystem::path(mount).parent_path().string();
-        if (stat(parent.c_str(), &up) != 0 || up.st_dev != tmp.st_dev)
-            break;
-        mount = parent;
+    Dir("work/sub");
+    File("outside.txt");
+    File("work/inside.txt");
+    for (const char* value : {static_cast<const char*>(nullptr), ""}) {
+        if (value == nullptr)
+            unsetenv("DOSDRIVE");
+        else
+            setenv("DOSDRIVE", value, 1);
+        Start("work");
+        ShortStr<DosDirMax> dir;
+        DosGetCurrentDir(dir);
+        EXPECT_EQ(S(dir), "C:\\") << (value ? "empty" : "unset");
+        EXPECT_EQ(OpenStatus("\\INSIDE.TXT"), 0);
+        EXPECT_EQ(OpenStatus("..\\OUTSIDE.TXT"), 2);
+        EXPECT_EQ(OpenStatus("..\\WORK\\INSIDE.TXT"), 3);
+        EXPECT_EQ(OpenStatus("SUB\\..\\..\\INSIDE.TXT"), 0);
     }
-    // The current directory's DOS path has one component per host directory below it.
-    size_t depth = 0;
-    for (auto& part : std::filesystem::relative(Root, mount))
-        depth += part != ".";
-    ShortStr<DosDirMax> dir;
-    DosGetCurrentDir(dir);
-    std::string dos = S(dir);
-    EXPECT_EQ(dos.substr(0, 3), "C:\\");
-    EXPECT_EQ(static_cast<size_t>(std::count(dos.begin(), dos.end(), '\\')), depth == 0 ? 1 : depth);
 }
 
 } // namespace

@@ -45,6 +45,11 @@ TEST_F(ExecTest, TailIsCutTo126)
 
 TEST_F(ExecTest, ProgramsThatDoNotStart)
 {
+    // 80 characters that, cut to 79, would name C:\TOOLS\SHOW-A~1 and run it.
+    std::string cut = "C:\\TOOLS" + std::string(63, '\\') + "SHOW-A~1X";
+    ASSERT_EQ(cut.size(), 80u);
+    EXPECT_EQ(DosExec(View(cut.c_str()), V("")), 3);
+    EXPECT_FALSE(std::filesystem::exists(Host("ARGS.OUT")));
     struct Case {
         const char* Path;
         uint16_t Status;

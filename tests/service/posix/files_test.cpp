@@ -3,28 +3,63 @@
 #include "service/posix/fixture.h"
 
 #include <signal.h>
+#include <sys/resource.h>
 
 namespace {
 
 using FileTest = HostDrive;
 
+// Creates (or truncates) path and writes text into it: the first failing status, or 0.
+uint16_t CreateWith(const std::string& path, const std::string& text)
+{
+    DosHandle h;
+    uint16_t status = DosCreate(V(path), h);
+    if (status != 0)
+        return status;
+    status = DosWrite(h, text.data(), static_cast<uint16_t>(text.size()));
+    uint16_t closed = DosClose(h);
+    return status != 0 ? status : closed;
+}
+
 TEST_F(FileTest, CreateWritesANewFileUnderItsDosName)
 {
     Dir("work");
     Start("work");
-    DosHandle h;
-    ASSERT_EQ(DosCreate(V("keepup.dat"), h), 0);
-    EXPECT_EQ(DosWrite(h, "\\DOS\\EDIT.COM\r\n", 15), 0);
-    EXPECT_EQ(DosClose(h), 0);
+    ASSERT_EQ(CreateWith("keepup.dat", "\\DOS\\EDIT.COM\r\n"), 0);
     EXPECT_EQ(Read("work/KEEPUP.DAT"), "\\DOS\\EDIT.COM\r\n");
     // A second create truncates the same file, whatever the case.
-    ASSERT_EQ(DosCreate(V("C:\\WORK\\KeepUp.Dat"), h), 0);
-    EXPECT_EQ(DosClose(h), 0);
+    ASSERT_EQ(CreateWith("C:\\WORK\\KeepUp.Dat", ""), 0);
     EXPECT_EQ(Read("work/KEEPUP.DAT"), "");
     EXPECT_EQ(Names("*.*", AttrAny), (std::vector<std::string>{".", "..", "KEEPUP.DAT"}));
     EXPECT_EQ(DosErase(V("KEEPUP.DAT")), 0);
     EXPECT_FALSE(std::filesystem::exists(Host("work/KEEPUP.DAT")));
     EXPECT_EQ(DosErase(V("KEEPUP.DAT")), 2);
+}
+
+// A host program handed the DOS name (PKZIP given @KEEPUP.DAT) must find the file that
+// was written, and a create must never truncate a file DOS shows under another name.
+TEST_F(FileTest, CreateLeavesTheFileUnderTheNameDosGaveIt)
+{
+    Dir("lower");
+    File("lower/keepup.dat", "old");
+    Dir("both");
+    File("both/KEEPUP.DAT", "upper");
+    File("both/keepup.dat", "lower");
+    Start("lower");
+    ASSERT_EQ(CreateWith("KEEPUP.DAT", "new"), 0);
+    EXPECT_EQ(Read("lower/KEEPUP.DAT"), "new");
+    EXPECT_FALSE(std::filesystem::exists(Host("lower/keepup.dat")));
+    // Both show as aliases; no DOS file is named KEEPUP.DAT, and none can be made.
+    Start("both");
+    EXPECT_EQ(Names("*.DAT"), (std::vector<std::string>{"KEEPUP~1.DAT", "KEEPUP~2.DAT"}));
+    EXPECT_EQ(CreateWith("KEEPUP.DAT", "new"), 5);
+    EXPECT_EQ(Read("both/KEEPUP.DAT"), "upper");
+    EXPECT_EQ(Read("both/keepup.dat"), "lower");
+    // A long name keeps its host name under its alias.
+    File("Long File Name.txt", "old");
+    Start();
+    ASSERT_EQ(CreateWith("LONGFI~1.TXT", ""), 0);
+    EXPECT_EQ(Read("Long File Name.txt"), "");
 }
 
 TEST_F(FileTest, AliasedFilesAreOpenedAndErasedThroughTheirAlias)
@@ -124,6 +159,28 @@ TEST_F(FileTest, FailedWritesMapToDosStatuses)
     close(ends[1]);
     EXPECT_EQ(DosWrite(999, "abc", 3), 6);
     EXPECT_EQ(DosClose(999), 6);
+}
+
+// A write stopped by the file-size limit stores fewer bytes than given: 101, and the
+// process goes on (the limit's signal would end it).
+// Writes twice to BIG.TXT under a file-size limit of 2 bytes: 0 when both give 101.
+int WriteAtTheLimit()
+{
+    DosHandle h;
+    if (DosOpenReadWrite(V("BIG.TXT"), h) != 0)
+        return 1;
+    struct rlimit limit = {2, 2};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    uint16_t first = DosWrite(h, "abc", 3);   // 2 of 3 stored
+    uint16_t second = DosWrite(h, "abc", 3);  // none stored
+    return first == 101 && second == 101 ? 0 : 2;
+}
+
+TEST_F(FileTest, AWriteAtTheFileSizeLimitIsAShortWrite)
+{
+    File("big.txt", "");
+    Start();
+    EXPECT_EXIT(_exit(WriteAtTheLimit()), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FileTest, CharacterDevices)

@@ -1,0 +1,57 @@
+# Installing the host build, and the Debian package made from the same rules:
+#   cmake --install build --prefix P   the programs in P/bin, every man page of man/ in
+#                                      P/share/man/man1, the README, copyright and
+#                                      changelog in P/share/doc/keepup-redater
+#   cpack --config build/CPackConfig.cmake   build/keepup-redater_<version>_<arch>.deb
+include(GNUInstallDirs)
+set(PACKAGE_NAME keepup-redater)
+set(PACKAGE_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PACKAGE_NAME})
+set(PACKAGE_CONTACT "KEEPUP and REDATER maintainers <maintainers@keepup-redater.example>"
+    CACHE STRING "Maintainer of the Debian package")
+
+install(TARGETS keepup redater RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Man pages and the changelog are installed compressed, as Debian keeps them.
+set(package_out ${CMAKE_BINARY_DIR}/package)
+include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
+release_time(RELEASE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000")
+configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/changelog.in ${package_out}/changelog @ONLY)
+file(GLOB MAN_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/man/*.1)
+set(compressed_pages)
+foreach(source ${MAN_PAGES} ${package_out}/changelog)
+    get_filename_component(name ${source} NAME)
+    set(out ${package_out}/${name}.gz)
+    add_custom_command(OUTPUT ${out}
+        COMMAND ${CMAKE_COMMAND} -DIN=${source} -DOUT=${out}
+                -P ${CMAKE_CURRENT_LIST_DIR}/gzip.cmake
+        DEPENDS ${source} ${CMAKE_CURRENT_LIST_DIR}/gzip.cmake)
+    if(source IN_LIST MAN_PAGES)
+        list(APPEND compressed_pages ${out})
+    endif()
+endforeach()
+add_custom_target(compressed_docs ALL DEPENDS ${compressed_pages} ${package_out}/changelog.gz)
+install(FILES ${compressed_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES ${CMAKE_SOURCE_DIR}/README.md ${CMAKE_CURRENT_LIST_DIR}/deb/copyright
+              ${package_out}/changelog.gz
+        DESTINATION ${PACKAGE_DOCDIR})
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME ${PACKAGE_NAME})
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${PACKAGE_CONTACT})
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "archive recently changed files and re-stamp files, DOS style")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "KEEPUP gathers the files changed since a date and time into an archive
+through a PKZIP-compatible archiver; REDATER sets the date and time of the
+files that match a mask. Both are DOS command-line utilities; this package
+holds their Linux build, which shows the working directory (or the directory
+named by DOSDRIVE) as DOS drive C: with 8.3 names and 2-second stamps.")
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# The dependencies are computed from the programs' shared libraries (dpkg-shlibdeps).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR})
+include(CPack)

@@ -1,0 +1,12 @@
+# release_time(VAR FORMAT): the moment RELEASE_EPOCH in string(TIMESTAMP)'s FORMAT, UTC.
+function(release_time var format)
+    set(saved "$ENV{SOURCE_DATE_EPOCH}")
+    set(ENV{SOURCE_DATE_EPOCH} ${RELEASE_EPOCH})
+    string(TIMESTAMP text "${format}" UTC)
+    if(saved STREQUAL "")
+        unset(ENV{SOURCE_DATE_EPOCH})
+    else()
+        set(ENV{SOURCE_DATE_EPOCH} "${saved}")
+    endif()
+    set(${var} "${text}" PARENT_SCOPE)
+endfunction()
