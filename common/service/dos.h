@@ -101,8 +101,8 @@ uint16_t DosClose(DosHandle handle);
 uint16_t DosErase(StrView path);
 bool DosIsCharDevice(DosHandle handle);
 // Sets the stamp of an open file; it stays when the file is closed without writing.
-// DOS writes it into the directory only at the close, so a failure to store it shows
-// in DosClose's status: a caller that must know decides by the close.
+// DOS writes it into the directory only at the close, so a failure to store it may
+// show only in DosClose's status: a caller that must know checks both.
 uint16_t DosSetFileTime(DosHandle handle, PackedStamp stamp);
 
 // ---- Programs -----------------------------------------------------------------------
