@@ -106,6 +106,69 @@ def profile(calls, tree):
             % (total / entries, meta / entries, calls.get("write", 0) / entries, dirs / tree.dirs))
 
 
+def archiver_rows(tree, bins, rounds):
+    """pkzip.exe against zip -@ on the same files at the same level, taking turns, each
+    into a new archive; then its peak memory against the size of the files."""
+    pkzip = os.path.join(bins, "pkzip.exe")
+    if shutil.which("zip") is None:
+        return [("pkzip.exe vs zip -@", "skipped: needs zip", "")]
+    listed = tree.scratch("queued.txt")
+    tree.ours(tree.keepup, out=listed)
+    with open(listed, "rb") as f:
+        dos = [m.group(1).decode() for m in re.finditer(rb"QUEUE: (\S+)\s+D:", f.read())]
+    # The archiver takes DOS paths: its list and archive lie at the root of the drive.
+    dos_list = os.path.join(tree.root, "BENCH.LST")
+    with open(dos_list, "w") as f:
+        f.write("\r\n".join(dos) + "\r\n")
+    ours_zip, theirs_zip = os.path.join(tree.root, "BENCH.ZIP"), tree.scratch("theirs.zip")
+    # zip -@ gets the host names of the same files: the names pkzip -P stored.
+    if os.path.exists(ours_zip):
+        os.remove(ours_zip)
+    tree.ours([pkzip, "-P", "-e0", "C:\\BENCH.ZIP", "@C:\\BENCH.LST"])
+    import zipfile
+    host_list = tree.scratch("host.lst")
+    with zipfile.ZipFile(ours_zip) as z, open(host_list, "w") as f:
+        f.write("".join(n + "\n" for n in z.namelist()))
+    rows = []
+    for label, ours_level, zip_level in (("normal", "-en", "-6"), ("store", "-e0", "-0")):
+        ours_cmd = [pkzip, "-P", ours_level, "C:\\BENCH.ZIP", "@C:\\BENCH.LST"]
+        theirs_cmd = ["sh", "-c", "zip -q %s -@ '%s' < '%s'" % (zip_level, theirs_zip, host_list)]
+        a, b = [], []
+        for i in range(rounds + 1):
+            for z in (ours_zip, theirs_zip):
+                if os.path.exists(z):
+                    os.remove(z)
+            took_a = tree.ours(ours_cmd)
+            took_b = run(theirs_cmd, cwd=tree.root)
+            if i > 0:  # the first round warms the caches
+                a.append(took_a)
+                b.append(took_b)
+        ta, tb = statistics.median(a), statistics.median(b)
+        rows.append(("pkzip.exe %s vs zip %s -@, %d files" % (ours_level, zip_level, len(dos)),
+                     "%.3f s vs %.3f s: ratio %.2f; archives %d vs %d bytes"
+                     % (ta, tb, ta / tb, os.path.getsize(ours_zip), os.path.getsize(theirs_zip)),
+                     "met" if ta <= tb else "MISSED"))
+    # Peak memory: many small files, and one file of 16 MB against one of 256 MB.
+    rss = {}
+    block = os.urandom(1 << 20)
+    for mb in (16, 256):
+        name = "BIG%d.BIN" % mb
+        path = os.path.join(tree.root, name.lower())
+        with open(path, "wb") as f:
+            for _ in range(mb):
+                f.write(block)
+        if os.path.exists(ours_zip):
+            os.remove(ours_zip)
+        rss[mb] = max_rss_kb(tree, [pkzip, "-ef", "C:\\BENCH.ZIP", name])
+        os.remove(path)
+    rows.append(("max RSS pkzip.exe, one file of 16 MB vs 256 MB",
+                 "%d KB vs %d KB" % (rss[16], rss[256]), "met" if rss[256] <= rss[16] * 1.05 + 256 else "MISSED"))
+    for z in (ours_zip, theirs_zip, dos_list):
+        if os.path.exists(z):
+            os.remove(z)
+    return rows
+
+
 def dos_measure(root):
     """The figures of bench/dos.js under DOSBox-X, or the reason they are missing
     (BENCH_DOS_SKIP: one that run.sh found)."""
@@ -215,6 +278,8 @@ def main():
         b = max_rss_kb(big, getattr(big, which))
         rows.append(("max RSS %s, %d vs %d files, %d dirs" % (name, small.files, big.files, big.dirs),
                      "%d KB vs %d KB" % (a, b), "met" if b <= a * 1.05 + 256 else "MISSED"))
+
+    rows += archiver_rows(small, bins, rounds)
 
     rows += dos_rows(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 

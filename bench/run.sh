@@ -10,7 +10,7 @@ root=$PWD
 work=$root/build-bench
 
 cmake --preset default >/dev/null
-cmake --build build -j "$(nproc)" --target keepup redater >/dev/null
+cmake --build build -j "$(nproc)" --target keepup redater pkzip >/dev/null
 
 # The DOS rows run under DOSBox-X (tests/dos's npm package); bench.py skips them, and
 # says why, when node, mtools, the emulator or a fresh DOS build are missing.

@@ -13,3 +13,4 @@ cmake --preset dos -DBUILD_TESTING=OFF >/dev/null
 cmake --build --preset dos -j "$jobs"
 ls -l build/bin/keepup build/bin/redater build-dos/bin/KEEPUP.EXE build-dos/bin/REDATER.EXE \
     build-dos/dist/KEEPUP*.ZIP
+bash scripts/demo.sh

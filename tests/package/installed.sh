@@ -4,7 +4,8 @@
 #   installed.sh deb BUILD VERSION      the Debian package from cpack: lintian without
 #                                       errors, computed dependencies, then unpacked
 # Either way: --version, --help, the man pages render without warnings, the README is
-# there, and a whole-drive run without DOSDRIVE stays below the working directory.
+# there, a whole-drive run without DOSDRIVE stays below the working directory, and
+# keepup makes a real archive with the archiver installed beside it.
 set -euo pipefail
 mode=$1 build=$2 version=$3
 tmp=$(mktemp -d)
@@ -63,6 +64,11 @@ env -i TZ=UTC "$root/bin/keepup" /L /G /D=01/01/90 >"$tmp/keepup.txt" \
     || fail "keepup /L /G: exit code $?"
 grep -q 'QUEUE: \\SUB\\NEW.TXT' "$tmp/keepup.txt" || fail "keepup did not list sub/new.txt"
 ! grep -q OUTSIDE "$tmp/keepup.txt" || fail "keepup reached above the working directory"
+# With no PATH at all KEEPUP runs the archiver installed beside it: a real archive.
+env -i TZ=UTC "$root/bin/keepup" BACKUP /G /D=01/01/90 '"-P"' >"$tmp/archived.txt" \
+    || fail "keepup BACKUP: exit code $?"
+[ "$(unzip -Z1 BACKUP.ZIP)" = "sub/new.txt" ] || fail "BACKUP.ZIP does not hold sub/new.txt"
+rm BACKUP.ZIP
 env -i TZ=UTC "$root/bin/redater" '*.TXT' /G /D=06/01/92 /T=14:30 >/dev/null \
     || fail "redater /G: exit code $?"
 [ "$(date -u -r sub/new.txt '+%F %R')" = "1992-06-01 14:30" ] || fail "redater did not stamp sub/new.txt"

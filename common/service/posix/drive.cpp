@@ -19,11 +19,12 @@ namespace {
 
 std::string Root;  // "" for "/", else without a trailing "/"
 
-// A host directory reached from the root: its path and where each level's name ends
-// in it, so that ".." cuts the path back without building it again.
+// A host directory reached from a drive's root: its path and where each level's name
+// ends in it, so that ".." cuts the path back without building it again.
 struct Spot {
-    std::string Path;          // Root, then "/name" per level; "" is "/"
+    std::string Path;          // the drive's root, then "/name" per level; "" is "/"
     std::vector<size_t> Ends;  // the end of each level in Path, from the top down
+    size_t Base = 0;           // the length of the drive's root in Path
 
     bool AtRoot() const { return Ends.empty(); }
     std::string HostPath() const { return Path.empty() ? "/" : Path; }
@@ -38,11 +39,17 @@ struct Spot {
         if (Ends.empty())
             return;
         Ends.pop_back();
-        Path.resize(Ends.empty() ? Root.size() : Ends.back());
+        Path.resize(Ends.empty() ? Base : Ends.back());
     }
 };
 
 Spot Cwd;  // the working directory
+
+// The root of drive C:, or of the program drive: the whole host filesystem.
+Spot RootOf(bool programDrive)
+{
+    return programDrive ? Spot{"", {}, 0} : Spot{Root, {}, Root.size()};
+}
 
 // Directory tables by host path, the most recently used first. Path resolution reads
 // every directory on the way, so without the cache a walk would read a large parent
@@ -77,7 +84,7 @@ ResolvedDir LastDir;
 bool Above(const std::string& hostDir, const Spot& spot)
 {
     for (size_t level = 0; level < spot.Ends.size(); ++level) {
-        size_t len = level == 0 ? Root.size() : spot.Ends[level - 1];
+        size_t len = level == 0 ? spot.Base : spot.Ends[level - 1];
         if (len == 0 ? hostDir == "/" : hostDir.size() == len && spot.Path.compare(0, len, hostDir) == 0)
             return true;
     }
@@ -210,7 +217,7 @@ long FindDos(const DirTable& t, const char* dosName)
 void MapDrive(const std::string& root, const std::string& cwd)
 {
     Root = root == "/" ? "" : root;
-    Cwd = Spot{Root, {}};
+    Cwd = RootOf(false);
     for (size_t at = Root.size(); at < cwd.size();) {
         size_t end = cwd.find('/', at + 1);
         if (end == std::string::npos)
@@ -281,12 +288,19 @@ void ForgetDirs()
     LastDir.Valid = false;
 }
 
-DirPlace ResolveDir(StrView path)
+DirPlace ResolveDir(StrView path, Reach reach)
 {
     DirPlace place;
     uint8_t at = 0;
+    bool programDrive = false;
     if (path.Len >= 2 && path.Text[1] == ':') {
-        if ((path.Text[0] | 0x20) != 'c') {
+        char letter = static_cast<char>(path.Text[0] & ~0x20);
+        programDrive = letter == ProgramDrive;
+        if (programDrive && reach != Reach::Programs) {
+            place.Status = AccessDenied;  // read-only, and only for programs
+            return place;
+        }
+        if (letter != 'C' && !programDrive) {
             place.Status = InvalidDrive;
             return place;
         }
@@ -304,7 +318,8 @@ DirPlace ResolveDir(StrView path)
     Spot walked, up;
     if (!LastDir.Valid || LastDir.Typed.size() != lastSep
         || memcmp(LastDir.Typed.data(), path.Text, lastSep) != 0) {
-        walked = fromRoot ? Spot{Root, {}} : Cwd;
+        // The program drive's current directory is its root.
+        walked = fromRoot || programDrive ? RootOf(programDrive) : Cwd;
         bool cacheable = true;
         place.Status = Walk(path, at, lastSep, walked, cacheable);
         if (place.Status != 0)
@@ -331,10 +346,10 @@ DirPlace ResolveDir(StrView path)
     return place;
 }
 
-FilePlace ResolveFile(StrView path)
+FilePlace ResolveFile(StrView path, Reach reach)
 {
     FilePlace file;
-    DirPlace place = ResolveDir(path);
+    DirPlace place = ResolveDir(path, reach);
     file.Status = place.Status;
     DirTablePtr table;
     if (file.Status == 0 && !(table = TableOf(place.HostDir, false)))
@@ -363,9 +378,9 @@ FilePlace ResolveFile(StrView path)
     return file;
 }
 
-uint16_t StatExisting(StrView path, FilePlace& file, struct stat& st)
+uint16_t StatExisting(StrView path, FilePlace& file, struct stat& st, Reach reach)
 {
-    file = ResolveFile(path);
+    file = ResolveFile(path, reach);
     if (file.Status != 0)
         return file.Status;
     if (!file.Exists)
@@ -373,14 +388,15 @@ uint16_t StatExisting(StrView path, FilePlace& file, struct stat& st)
     return lstat(file.HostPath.c_str(), &st) == 0 ? 0 : StatusOf(errno);
 }
 
-std::string DosPathOf(const std::string& hostPath)
+std::string DosPathOf(const std::string& hostPath, Reach reach)
 {
-    if (hostPath.compare(0, Root.size(), Root) != 0
-        || (hostPath.size() > Root.size() && hostPath[Root.size()] != '/' && !Root.empty()))
+    bool offDrive = hostPath.compare(0, Root.size(), Root) != 0
+                    || (hostPath.size() > Root.size() && hostPath[Root.size()] != '/' && !Root.empty());
+    if (offDrive && reach != Reach::Programs)
         return std::string();
-    std::string dos = "C:";
-    Spot spot{Root, {}};
-    size_t at = Root.size();
+    std::string dos = offDrive ? std::string(1, ProgramDrive) + ':' : "C:";
+    Spot spot = RootOf(offDrive);
+    size_t at = spot.Base;
     while (at < hostPath.size()) {
         size_t end = hostPath.find('/', at + 1);
         if (end == std::string::npos)
@@ -397,7 +413,7 @@ std::string DosPathOf(const std::string& hostPath)
         dos += table->Dos[k].Text;
         spot.Enter(part);
     }
-    return spot.AtRoot() ? "C:\\" : dos;
+    return spot.AtRoot() ? dos + '\\' : dos;
 }
 
 void DosGetCurrentDir(ShortStr<DosDirMax>& dir)

@@ -24,6 +24,13 @@ using DirTablePtr = std::shared_ptr<const DirTable>;
 // Index of a DOS name in the table, -1 when absent (a binary search).
 long FindDos(const DirTable& table, const char* dosName);
 
+// What a DOS path may reach. Drive C: holds the files; the program drive Z: shows the
+// whole host filesystem, read-only, so that programs on PATH entries off drive C: can be
+// found and run. Only directory searches and program runs reach it: no walk starts
+// there, and opening, creating, erasing or stamping a file on it is refused (status 5).
+enum class Reach { Files, Programs };
+constexpr char ProgramDrive = 'Z';
+
 // Sets the drive: root and working directory are real host paths (no links), the
 // working directory inside the root.
 void MapDrive(const std::string& root, const std::string& cwd);
@@ -46,7 +53,7 @@ struct DirPlace {
     std::string Last;        // the last component as written; empty for a directory
     bool AtRoot = false;     // the directory is the drive's root
 };
-DirPlace ResolveDir(StrView path);
+DirPlace ResolveDir(StrView path, Reach reach = Reach::Files);
 
 // A DOS path naming one file or directory.
 struct FilePlace {
@@ -55,12 +62,13 @@ struct FilePlace {
     bool Exists = false;
     uint8_t Type = 0;        // d_type of the existing entry
 };
-FilePlace ResolveFile(StrView path);
+FilePlace ResolveFile(StrView path, Reach reach = Reach::Files);
 // An existing entry by its DOS path, with its own status (links not followed): 0, the
 // resolution's status, 2 when it does not exist, or the host failure's status.
 struct stat;
-uint16_t StatExisting(StrView path, FilePlace& file, struct stat& st);
+uint16_t StatExisting(StrView path, FilePlace& file, struct stat& st, Reach reach = Reach::Files);
 
-// "C:\DIR\SUB" for a real host path on the drive (names through their DOS names),
-// empty when it lies off the drive or a component has vanished.
-std::string DosPathOf(const std::string& hostPath);
+// "C:\DIR\SUB" for a real host path on the drive (names through their DOS names);
+// off the drive empty, or with Reach::Programs its path on the program drive
+// ("Z:\USR\BIN"); empty too when a component has vanished.
+std::string DosPathOf(const std::string& hostPath, Reach reach = Reach::Files);

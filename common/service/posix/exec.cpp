@@ -74,7 +74,7 @@ uint16_t Run(StrView path, StrView tail)
     // A longer path is not cut: cut, it could name another program.
     if (path.Len > DosPathMax)
         return PathNotFound;
-    if (uint16_t status = StatExisting(path, file, st))
+    if (uint16_t status = StatExisting(path, file, st, Reach::Programs))
         return status;
     if (!S_ISREG(st.st_mode))
         return AccessDenied;  // a directory, or a link that is not followed

@@ -173,7 +173,8 @@ uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry)
     // DOS cannot hold a longer pattern; cutting it could name another place.
     if (pattern.Len > DosPathMax)
         return PathNotFound;
-    DirPlace place = ResolveDir(pattern);
+    // Searches reach the program drive, so that programs off drive C: can be found.
+    DirPlace place = ResolveDir(pattern, Reach::Programs);
     if (place.Status != DosOk)
         return place.Status;
     FcbPattern fcb;

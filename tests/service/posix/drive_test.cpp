@@ -1,6 +1,7 @@
 // Drive C: over a host directory: lookups by DOS name, no way out of the root, the
 // current directory, PATH as DOS holds it, and the start-up check.
 #include "service/posix/fixture.h"
+#include "drive.h"
 
 #include <algorithm>
 
@@ -64,10 +65,31 @@ TEST_F(DriveTest, OtherDrivesAreInvalid)
     DosHandle h;
     EXPECT_EQ(DosOpenReadWrite(V("D:\\A.TXT"), h), 15);
     EXPECT_EQ(DosCreate(V("a:A.TXT"), h), 15);
-    EXPECT_EQ(DosErase(V("Z:\\A.TXT")), 15);
+    EXPECT_EQ(DosErase(V("Y:\\A.TXT")), 15);
     DirEntry e;
     EXPECT_EQ(DosFindFirst(V("B:\\*.*"), AttrAny, e), 15);
     EXPECT_EQ(OpenStatus("c:\\A.TXT"), 0);
+}
+
+// Drive Z: shows the host filesystem for finding and running programs only.
+TEST_F(DriveTest, ProgramDriveIsForSearchesOnly)
+{
+    Dir("drive");
+    Dir("tools");
+    File("tools/pkzip.exe");
+    setenv("DOSDRIVE", Host("drive").c_str(), 1);
+    Start("drive");
+    std::string dir = DosPathOf(Host("tools"), Reach::Programs);
+    ASSERT_EQ(dir.substr(0, 3), "Z:\\");
+    DirEntry e;
+    EXPECT_EQ(DosFindFirst(V((dir + "\\PKZIP.*").c_str()), AttrAny, e), 0);
+    EXPECT_EQ(S(e.Name), "PKZIP.EXE");
+    std::string file = dir + "\\PKZIP.EXE";
+    DosHandle h;
+    EXPECT_EQ(DosOpenReadWrite(V(file.c_str()), h), 5);
+    EXPECT_EQ(DosCreate(V((dir + "\\NEW.TXT").c_str()), h), 5);
+    EXPECT_EQ(DosErase(V(file.c_str())), 5);
+    EXPECT_TRUE(std::filesystem::exists(Host("tools/pkzip.exe")));
 }
 
 TEST_F(DriveTest, CurrentDirectoryUsesDosNames)
@@ -101,9 +123,13 @@ TEST_F(DriveTest, PathListsDriveEntriesByDosNames)
     Str value;
     DosGetEnv(View("path"), value);
     setenv("PATH", keep.c_str(), 1);
-    // /usr/bin lies off the drive; an empty entry is the working directory, as on the
-    // host; a link to a directory on the drive shows where it leads.
-    EXPECT_EQ(S(value), "C:\\USR\\BIN;C:\\TOOLSD~1;C:\\WORK;C:\\;C:\\USR\\BIN");
+    // /usr/bin lies off the drive, on the program drive; an empty entry is the working
+    // directory, as on the host; a link to a directory on the drive shows where it
+    // leads; the running program's own directory comes last.
+    std::string shown = S(value);
+    std::string expected = "C:\\USR\\BIN;Z:\\USR\\BIN;C:\\TOOLSD~1;C:\\WORK;C:\\;C:\\USR\\BIN;Z:\\";
+    EXPECT_EQ(shown.substr(0, expected.size()), expected);
+    EXPECT_EQ(shown.find(';', expected.size()), std::string::npos);
 }
 
 TEST_F(DriveTest, EnvironmentNamesAreUpperCased)
@@ -185,9 +211,13 @@ TEST_F(DriveTest, PathEntriesThatDosCannotHoldAreDropped)
     setenv("PATH", keep.c_str(), 1);
     std::string list = S(value);
     EXPECT_EQ(list.rfind("C:\\TOOLS;C:\\D1000;", 0), 0u) << list;
-    // C:\TOOLS and 27 entries of ";C:\D10nn" make 251 characters; a 28th would not fit.
-    EXPECT_EQ(list.size(), 251u) << list;
-    EXPECT_EQ(list.substr(list.size() - 9), ";C:\\D1026") << list;
+    // The running program's directory stays last; the entries before it are whole
+    // ";C:\D10nn" entries up to the one that would not fit in 255 characters.
+    size_t own = list.rfind(';');
+    ASSERT_NE(own, std::string::npos);
+    EXPECT_EQ(list.substr(own - 9, 4), ";C:\\") << list;
+    EXPECT_LE(list.size(), 255u) << list;
+    EXPECT_GT(list.size() + 9, 255u) << "room for one more entry: " << list;
 }
 
 TEST_F(DriveTest, WorkingDirectoryOffTheDriveEndsTheStart)

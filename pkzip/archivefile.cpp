@@ -1,0 +1,232 @@
+#include "archivefile.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+constexpr size_t BufferBytes = 1u << 20;
+
+struct ArchiveFile {
+    std::string Path;
+    zip_error_t Error;
+    // Reading the archive as it is.
+    int In = -1;
+    zip_uint64_t InSize = 0, InAt = 0;
+    // Writing its replacement.
+    std::string Temp;
+    int Out = -1;
+    std::vector<char> Buffer;        // bytes [BufferAt, BufferAt + Buffer.size()) of the file
+    zip_uint64_t BufferAt = 0;
+    zip_uint64_t At = 0;             // the write position
+    zip_uint64_t Written = 0;        // the end of what reached the file
+};
+
+zip_int64_t Fail(ArchiveFile& a, int zipError, int sysError)
+{
+    zip_error_set(&a.Error, zipError, sysError);
+    return -1;
+}
+
+bool Flush(ArchiveFile& a)
+{
+    size_t done = 0;
+    while (done < a.Buffer.size()) {
+        ssize_t n = pwrite(a.Out, a.Buffer.data() + done, a.Buffer.size() - done,
+                           static_cast<off_t>(a.BufferAt + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            zip_error_set(&a.Error, ZIP_ER_WRITE, n < 0 ? errno : ENOSPC);
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    a.Written = std::max(a.Written, a.BufferAt + a.Buffer.size());
+    a.Buffer.clear();
+    return true;
+}
+
+zip_uint64_t EndOfOutput(const ArchiveFile& a) { return std::max(a.Written, a.BufferAt + a.Buffer.size()); }
+
+zip_int64_t Write(ArchiveFile& a, const char* data, zip_uint64_t len)
+{
+    // The buffer holds one run of the file; a write elsewhere starts another.
+    if (a.At < a.BufferAt || a.At > a.BufferAt + a.Buffer.size()) {
+        if (!Flush(a))
+            return -1;
+        a.BufferAt = a.At;
+    }
+    zip_uint64_t done = 0;
+    while (done < len) {
+        size_t offset = static_cast<size_t>(a.At - a.BufferAt);
+        size_t room = BufferBytes - offset;
+        if (room == 0) {
+            if (!Flush(a))
+                return -1;
+            a.BufferAt = a.At;
+            continue;
+        }
+        size_t n = static_cast<size_t>(std::min<zip_uint64_t>(room, len - done));
+        if (a.Buffer.size() < offset + n)
+            a.Buffer.resize(offset + n);
+        memcpy(a.Buffer.data() + offset, data + done, n);
+        done += n;
+        a.At += n;
+    }
+    return static_cast<zip_int64_t>(len);
+}
+
+void CloseOutput(ArchiveFile& a)
+{
+    if (a.Out >= 0)
+        close(a.Out);
+    a.Out = -1;
+    a.Buffer.clear();
+}
+
+zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    ArchiveFile& a = *static_cast<ArchiveFile*>(state);
+    switch (cmd) {
+    case ZIP_SOURCE_SUPPORTS:
+        return ZIP_SOURCE_SUPPORTS_WRITABLE | zip_source_make_command_bitmap(ZIP_SOURCE_ACCEPT_EMPTY, -1);
+    case ZIP_SOURCE_ACCEPT_EMPTY:
+        return 1;  // an empty file is an archive without entries, as a new one is
+    case ZIP_SOURCE_STAT: {
+        zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &a.Error);
+        if (st == nullptr)
+            return -1;
+        struct stat host;
+        if (stat(a.Path.c_str(), &host) != 0)
+            return Fail(a, ZIP_ER_READ, errno);  // ENOENT: a new archive
+        zip_stat_init(st);
+        st->size = static_cast<zip_uint64_t>(host.st_size);
+        st->mtime = host.st_mtime;
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_OPEN: {
+        if (a.In < 0 && (a.In = open(a.Path.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
+            return Fail(a, ZIP_ER_OPEN, errno);
+        struct stat host;
+        if (fstat(a.In, &host) != 0)
+            return Fail(a, ZIP_ER_READ, errno);
+        a.InSize = static_cast<zip_uint64_t>(host.st_size);
+        a.InAt = 0;
+        return 0;
+    }
+    case ZIP_SOURCE_READ: {
+        ssize_t n;
+        do
+            n = pread(a.In, data, len, static_cast<off_t>(a.InAt));
+        while (n < 0 && errno == EINTR);
+        if (n < 0)
+            return Fail(a, ZIP_ER_READ, errno);
+        a.InAt += static_cast<zip_uint64_t>(n);
+        return n;
+    }
+    case ZIP_SOURCE_SEEK: {
+        zip_int64_t to = zip_source_seek_compute_offset(a.InAt, a.InSize, data, len, &a.Error);
+        if (to < 0)
+            return -1;
+        a.InAt = static_cast<zip_uint64_t>(to);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(a.InAt);
+    case ZIP_SOURCE_CLOSE:
+        return 0;  // the archive stays open for libzip's later reads of its entries
+    case ZIP_SOURCE_BEGIN_WRITE: {
+        std::vector<char> name(a.Path.begin(), a.Path.end());
+        const char suffix[] = ".XXXXXX";
+        name.insert(name.end(), suffix, suffix + sizeof suffix);
+        a.Out = mkstemp(name.data());
+        if (a.Out < 0)
+            return Fail(a, ZIP_ER_TMPOPEN, errno);
+        a.Temp = name.data();
+        // The new archive keeps the old one's mode; a new one gets the umask's.
+        struct stat old;
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(a.Out, stat(a.Path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666 & ~mask);
+        a.BufferAt = a.At = a.Written = 0;
+        a.Buffer.reserve(BufferBytes);
+        return 0;
+    }
+    case ZIP_SOURCE_WRITE:
+        return Write(a, static_cast<const char*>(data), len);
+    case ZIP_SOURCE_SEEK_WRITE: {
+        zip_int64_t to = zip_source_seek_compute_offset(a.At, EndOfOutput(a), data, len, &a.Error);
+        if (to < 0)
+            return -1;
+        a.At = static_cast<zip_uint64_t>(to);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE:
+        return static_cast<zip_int64_t>(a.At);
+    case ZIP_SOURCE_COMMIT_WRITE: {
+        bool flushed = Flush(a);
+        int err = flushed ? 0 : zip_error_code_system(&a.Error);
+        if (flushed && close(a.Out) != 0) {
+            flushed = false;
+            err = errno;
+        }
+        a.Out = -1;
+        if (!flushed) {
+            unlink(a.Temp.c_str());
+            return Fail(a, ZIP_ER_WRITE, err);
+        }
+        if (rename(a.Temp.c_str(), a.Path.c_str()) != 0) {
+            err = errno;
+            unlink(a.Temp.c_str());
+            return Fail(a, ZIP_ER_RENAME, err);
+        }
+        if (a.In >= 0)
+            close(a.In);
+        a.In = -1;
+        return 0;
+    }
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+        CloseOutput(a);
+        unlink(a.Temp.c_str());
+        return 0;
+    case ZIP_SOURCE_REMOVE:
+        if (unlink(a.Path.c_str()) != 0)
+            return Fail(a, ZIP_ER_REMOVE, errno);
+        return 0;
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&a.Error, data, len);
+    case ZIP_SOURCE_FREE:
+        CloseOutput(a);
+        if (a.In >= 0)
+            close(a.In);
+        zip_error_fini(&a.Error);
+        delete &a;
+        return 0;
+    default:
+        return Fail(a, ZIP_ER_OPNOTSUPP, 0);
+    }
+}
+
+} // namespace
+
+zip_source_t* ArchiveSource(const std::string& hostPath, zip_error_t* error)
+{
+    ArchiveFile* a = new ArchiveFile;
+    a->Path = hostPath;
+    zip_error_init(&a->Error);
+    zip_source_t* src = zip_source_function_create(Callback, a, error);
+    if (src == nullptr) {
+        zip_error_fini(&a->Error);
+        delete a;
+    }
+    return src;
+}

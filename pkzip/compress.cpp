@@ -1,0 +1,403 @@
+#include "compress.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include <zlib.h>
+
+namespace {
+
+// The window: at most this many bytes of input and entries read ahead of the writer.
+constexpr uint64_t WindowBytes = 32u << 20;
+constexpr size_t WindowEntries = 1024;
+// A file above this is streamed by libzip instead of read ahead whole.
+constexpr uint64_t StreamAbove = 8u << 20;
+// A worker takes up to this many jobs, or this many bytes, at once.
+constexpr size_t BatchJobs = 64;
+constexpr uint64_t BatchBytes = 1u << 20;
+
+volatile sig_atomic_t Cancelled = 0;
+
+enum class State { Waiting, Working, Ready, Failed, Released };
+
+struct Slot {
+    State St = State::Waiting;
+    std::vector<uint8_t> Data;  // deflated (or stored) bytes
+    uint32_t Crc = 0;
+    uint64_t CompSize = 0;
+    bool Streamed = false;
+};
+
+} // namespace
+
+class Compressor {
+public:
+    // Jobs are added while the workers run; a deque keeps the earlier ones in place.
+    std::deque<CompressJob> Jobs;
+    std::deque<Slot> Slots;
+    int Level;
+    size_t Pending = 0;       // jobs added since the workers were last woken
+    std::mutex Lock;
+    // Workers wait for room in the window, the writer for the entry it needs; each is
+    // woken only for that, as one wake-up per entry is all either needs.
+    std::condition_variable Room, Done;
+    size_t Awaited = SIZE_MAX;  // the entry the writer waits for
+    unsigned Idle = 0;          // workers waiting for room
+    size_t NextJob = 0;       // the next job a worker takes
+    size_t Consumed = 0;      // jobs released by the writer, in order
+    uint64_t BytesAhead = 0;  // input bytes of jobs taken and not released
+    bool Stopping = false;
+    std::string Failure;
+    std::atomic<uint64_t> FilesDone{0}, BytesDone{0};
+    std::vector<std::thread> Workers;
+
+    explicit Compressor(int level) : Level(level) {}
+
+    bool ReadAndCompress(const CompressJob& job, Slot& out, std::string& error);
+    void Work();
+    bool Await(size_t i);
+    void Release(size_t i);
+};
+
+namespace {
+
+bool ReadAll(int fd, uint64_t size, std::vector<uint8_t>& data)
+{
+    data.resize(size);
+    uint64_t got = 0;
+    while (got < size) {
+        ssize_t n = read(fd, data.data() + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += static_cast<uint64_t>(n);
+    }
+    uint8_t extra;
+    return read(fd, &extra, 1) == 0;  // the file must not have grown since it was listed
+}
+
+bool Deflate(const std::vector<uint8_t>& in, int level, std::vector<uint8_t>& out)
+{
+    z_stream z = {};
+    if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        return false;
+    out.resize(deflateBound(&z, in.size()));
+    z.next_in = const_cast<Bytef*>(in.data());
+    z.avail_in = static_cast<uInt>(in.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    int rc = deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return rc == Z_STREAM_END;
+}
+
+} // namespace
+
+bool Compressor::ReadAndCompress(const CompressJob& job, Slot& out, std::string& error)
+{
+    int fd = open(job.HostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        error = job.HostPath + ": " + strerror(errno);
+        return false;
+    }
+    std::vector<uint8_t> raw;
+    bool ok = ReadAll(fd, job.Size, raw);
+    close(fd);
+    if (!ok) {
+        error = job.HostPath + ": changed or unreadable while being read";
+        return false;
+    }
+    out.Crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size())));
+    if (Level == 0) {
+        out.Data = std::move(raw);
+        return true;
+    }
+    if (!Deflate(raw, Level, out.Data)) {
+        error = job.HostPath + ": compression failed";
+        return false;
+    }
+    return true;
+}
+
+void Compressor::Work()
+{
+    std::unique_lock<std::mutex> hold(Lock);
+    auto roomFor = [&](size_t i) {
+        uint64_t size = Slots[i].Streamed ? 0 : Jobs[i].Size;
+        return i < Consumed + WindowEntries && (BytesAhead + size <= WindowBytes || i == Consumed);
+    };
+    auto ready = [&] { return Stopping || (NextJob < Jobs.size() && roomFor(NextJob)); };
+    for (;;) {
+        if (!ready()) {
+            ++Idle;
+            Room.wait(hold, ready);
+            --Idle;
+        }
+        if (Stopping)
+            return;
+        // A run of jobs at once: small files cost more in hand-overs than in work.
+        size_t first = NextJob;
+        uint64_t batchBytes = 0;
+        while (NextJob < Jobs.size() && NextJob - first < BatchJobs && batchBytes < BatchBytes
+               && roomFor(NextJob)) {
+            Slot& slot = Slots[NextJob];
+            if (slot.Streamed) {
+                slot.St = State::Ready;  // read by libzip itself when its turn comes
+            } else {
+                BytesAhead += Jobs[NextJob].Size;
+                batchBytes += Jobs[NextJob].Size;
+                slot.St = State::Working;
+            }
+            ++NextJob;
+        }
+        size_t end = NextJob;
+        if (Idle > 0 && ready())
+            Room.notify_one();
+        std::vector<CompressJob> run(Jobs.begin() + first, Jobs.begin() + end);
+        std::vector<bool> streamed;
+        for (size_t i = first; i < end; ++i)
+            streamed.push_back(Slots[i].Streamed);
+        hold.unlock();
+        std::vector<Slot> done(end - first);
+        std::vector<std::string> errors(end - first);
+        std::vector<bool> ok(end - first);
+        for (size_t k = 0; k < run.size(); ++k)
+            if (!streamed[k])
+                ok[k] = !Cancelled && ReadAndCompress(run[k], done[k], errors[k]);
+        hold.lock();
+        for (size_t i = first; i < end; ++i) {
+            Slot& slot = Slots[i];
+            if (slot.Streamed)
+                continue;
+            slot.Data = std::move(done[i - first].Data);
+            slot.CompSize = slot.Data.size();
+            slot.Crc = done[i - first].Crc;
+            slot.St = ok[i - first] ? State::Ready : State::Failed;
+            if (!ok[i - first] && Failure.empty())
+                Failure = Cancelled ? "interrupted" : errors[i - first];
+        }
+        if (Awaited >= first && Awaited < end)
+            Done.notify_one();
+    }
+}
+
+bool Compressor::Await(size_t i)
+{
+    std::unique_lock<std::mutex> hold(Lock);
+    if (Slots[i].St == State::Waiting && Idle > 0)
+        Room.notify_one();
+    Awaited = i;
+    Done.wait(hold, [&] { return Slots[i].St != State::Waiting && Slots[i].St != State::Working; });
+    Awaited = SIZE_MAX;
+    return Slots[i].St != State::Failed;
+}
+
+void Compressor::Release(size_t i)
+{
+    std::lock_guard<std::mutex> hold(Lock);
+    Slot& slot = Slots[i];
+    if (slot.St == State::Released)
+        return;
+    if (!slot.Streamed)
+        BytesAhead -= Jobs[i].Size;
+    slot.St = State::Released;
+    slot.Data = std::vector<uint8_t>();  // the CRC and the sizes stay for later stats
+    while (Consumed < Slots.size() && Slots[Consumed].St == State::Released)
+        ++Consumed;
+    // Workers sleep until half the window is free, then take runs of jobs again: woken
+    // for every entry, they would take one job per wake-up.
+    if (Idle > 0 && NextJob - Consumed <= WindowEntries / 2 && BytesAhead <= WindowBytes / 2)
+        Room.notify_one();  // a worker that takes a run wakes the next
+}
+
+namespace {
+
+// One entry's source: libzip asks for its stat, opens, reads and frees it.
+struct EntrySource {
+    Compressor* C;
+    size_t Index;
+    const CompressJob* Job;  // in place while the compressor lives
+    Slot* Entry;
+    zip_error_t Error;
+    uint64_t At = 0;  // read position in the data
+    int Fd = -1;      // a streamed file
+};
+
+zip_int64_t Fail(EntrySource& s, int zipError, int sysError)
+{
+    zip_error_set(&s.Error, zipError, sysError);
+    return -1;
+}
+
+zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
+{
+    EntrySource& s = *static_cast<EntrySource*>(state);
+    Compressor& c = *s.C;
+    const CompressJob& job = *s.Job;
+    Slot& slot = *s.Entry;
+    switch (cmd) {
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    case ZIP_SOURCE_STAT: {
+        if (len < sizeof(zip_stat_t))
+            return Fail(s, ZIP_ER_INVAL, 0);
+        if (!c.Await(s.Index))
+            return Fail(s, ZIP_ER_READ, EIO);
+        zip_stat_t* st = static_cast<zip_stat_t*>(data);
+        zip_stat_init(st);
+        st->size = job.Size;
+        st->mtime = job.Mtime;
+        st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
+        if (!slot.Streamed) {
+            st->crc = slot.Crc;
+            st->comp_size = slot.CompSize;
+            st->comp_method = c.Level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+            st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+        }
+        return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_OPEN:
+        if (Cancelled || !c.Await(s.Index))
+            return Fail(s, ZIP_ER_READ, Cancelled ? EINTR : EIO);
+        s.At = 0;
+        if (slot.Streamed) {
+            s.Fd = open(job.HostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            if (s.Fd < 0) {
+                std::lock_guard<std::mutex> hold(c.Lock);
+                if (c.Failure.empty())
+                    c.Failure = job.HostPath + ": " + strerror(errno);
+                return Fail(s, ZIP_ER_OPEN, errno);
+            }
+        }
+        return 0;
+    case ZIP_SOURCE_READ: {
+        if (Cancelled)
+            return Fail(s, ZIP_ER_READ, EINTR);
+        zip_int64_t n;
+        if (slot.Streamed) {
+            do
+                n = read(s.Fd, data, len);
+            while (n < 0 && errno == EINTR && !Cancelled);
+            if (n < 0)
+                return Fail(s, ZIP_ER_READ, errno);
+        } else {
+            n = static_cast<zip_int64_t>(std::min<uint64_t>(len, slot.Data.size() - s.At));
+            memcpy(data, slot.Data.data() + s.At, static_cast<size_t>(n));
+        }
+        s.At += static_cast<uint64_t>(n);
+        if (slot.Streamed || c.Level == 0)
+            c.BytesDone += static_cast<uint64_t>(n);
+        return n;
+    }
+    case ZIP_SOURCE_CLOSE: {
+        // libzip reads each entry once: its data goes, its stat stays.
+        if (s.Fd >= 0)
+            close(s.Fd);
+        s.Fd = -1;
+        ++c.FilesDone;
+        if (!slot.Streamed && c.Level != 0)
+            c.BytesDone += job.Size;
+        c.Release(s.Index);
+        return 0;
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&s.Error, data, len);
+    case ZIP_SOURCE_FREE:
+        if (s.Fd >= 0)
+            close(s.Fd);
+        zip_error_fini(&s.Error);
+        delete &s;
+        return 0;
+    default:
+        return Fail(s, ZIP_ER_OPNOTSUPP, 0);
+    }
+}
+
+} // namespace
+
+Compressor* StartCompressor(int level)
+{
+    Compressor* c = new Compressor(level);
+    unsigned n = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+    for (unsigned i = 0; i < n; ++i)
+        c->Workers.emplace_back([c] { c->Work(); });
+    return c;
+}
+
+void AddJob(Compressor* c, const CompressJob& job)
+{
+    std::lock_guard<std::mutex> hold(c->Lock);
+    c->Jobs.push_back(job);
+    c->Slots.emplace_back();
+    c->Slots.back().Streamed = job.Size > StreamAbove;
+    // The workers are woken for runs of jobs, not for each one.
+    if (++c->Pending >= BatchJobs && c->Idle > 0) {
+        c->Pending = 0;
+        c->Room.notify_one();
+    }
+}
+
+void EndJobs(Compressor* c)
+{
+    std::lock_guard<std::mutex> hold(c->Lock);
+    c->Pending = 0;
+    c->Room.notify_all();
+}
+
+zip_source_t* SourceOf(Compressor* c, zip_t* archive, size_t i)
+{
+    const CompressJob* job;
+    Slot* slot;
+    {
+        std::lock_guard<std::mutex> hold(c->Lock);
+        job = &c->Jobs[i];
+        slot = &c->Slots[i];
+    }
+    EntrySource* s = new EntrySource{c, i, job, slot, {}, 0, -1};
+    zip_error_init(&s->Error);
+    zip_source_t* src = zip_source_function(archive, Callback, s);
+    if (src == nullptr) {
+        zip_error_fini(&s->Error);
+        delete s;
+    }
+    return src;
+}
+
+CompressProgress ProgressOf(Compressor* c)
+{
+    return CompressProgress{c->FilesDone, c->BytesDone};
+}
+
+std::string FailureOf(Compressor* c)
+{
+    std::lock_guard<std::mutex> hold(c->Lock);
+    return c->Failure;
+}
+
+void StopCompressor(Compressor* c)
+{
+    {
+        std::lock_guard<std::mutex> hold(c->Lock);
+        c->Stopping = true;
+    }
+    c->Room.notify_all();
+    for (std::thread& t : c->Workers)
+        t.join();
+    delete c;
+}
+
+void CancelCompression() { Cancelled = 1; }
+bool CompressionCancelled() { return Cancelled != 0; }

@@ -1,0 +1,49 @@
+// Parallel compression for libzip. libzip writes the entries one after another and
+// sets up a compressor for each, so small files cost it more in set-up than in work.
+// Here worker threads read and deflate the files ahead of the writer, in the order
+// libzip will ask for them, and each entry's libzip source hands the finished data
+// over with its CRC and sizes, which libzip then copies as they are. Only a bounded
+// window of entries is held in memory at once; files larger than a window's share are
+// not read ahead but streamed through libzip's own compressor.
+#pragma once
+
+#include <stdint.h>
+#include <time.h>
+
+#include <string>
+#include <vector>
+
+#include <zip.h>
+
+struct CompressJob {
+    std::string HostPath;
+    uint64_t Size = 0;
+    time_t Mtime = 0;
+};
+
+// Progress, read by the caller while the archive is written: files and bytes handed
+// to libzip so far.
+struct CompressProgress {
+    uint64_t Files = 0, Bytes = 0;
+};
+
+class Compressor;
+
+// Starts the workers; level 0 stores.
+Compressor* StartCompressor(int level);
+// Adds the next job, in the order libzip will read the sources; the workers start on
+// it while more are found. EndJobs says that no more come.
+void AddJob(Compressor* c, const CompressJob& job);
+void EndJobs(Compressor* c);
+// The libzip source of job i, to be added to the archive; libzip owns it.
+zip_source_t* SourceOf(Compressor* c, zip_t* archive, size_t i);
+CompressProgress ProgressOf(Compressor* c);
+// The first read failure ("" when none): the file and what went wrong.
+std::string FailureOf(Compressor* c);
+// Stops the workers and frees everything; after zip_close or zip_discard.
+void StopCompressor(Compressor* c);
+
+// Set from a signal handler: every source then fails its next read, so that libzip
+// abandons the archive it is writing.
+void CancelCompression();
+bool CompressionCancelled();

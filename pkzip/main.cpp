@@ -1,0 +1,40 @@
+// PKZIP for the host: the archiver KEEPUP runs, over the same host DOS layer, so that
+// every DOS path KEEPUP lists reaches its file.
+#include <signal.h>
+#include <stdio.h>
+
+#include <string>
+#include <vector>
+
+#include "compress.h"
+#include "exitcodes.h"
+#include "host.h"
+#include "options.h"
+#include "run.h"
+
+namespace {
+
+void OnBreak(int) { CancelCompression(); }
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    HostStart(argc, argv, LoadRequest{8192, 0});
+    std::vector<std::string> words(argv + 1, argv + argc);
+    ParseResult parsed = ParseOptions(words);
+    if (!parsed.Ok) {
+        fprintf(stderr, "PKZIP: %s\n%s", parsed.Error.c_str(), UsageText());
+        fprintf(stderr, "PKZIP: %s\n", ExitMessage(ExitBadParameters));
+        return ExitBadParameters;
+    }
+    struct sigaction act = {};
+    act.sa_handler = OnBreak;
+    act.sa_flags = SA_RESTART;
+    sigemptyset(&act.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &act, nullptr);
+    int code = RunArchiver(parsed.Opts);
+    fflush(stdout);
+    return code;
+}

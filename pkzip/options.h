@@ -1,0 +1,48 @@
+// The archiver's command line: PKZIP [options] zipfile [@listfile ...] [files ...].
+// Options may stand anywhere, start with "-" or "/", and several letters may share one
+// lead character ("-exP"). Pure: no I/O.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum class Action { Add, Update, Freshen, Delete, List };
+enum class PathMode { None, Recursed, Given };  // -p stores the recursed part, -P all
+
+// A date bound as a DOS date word (bits 15-9 year - 1980, 8-5 month, 4-0 day).
+struct DateBound {
+    bool Set = false;
+    bool Today = false;  // -t or -T without a date: today's date
+    unsigned Word = 0;
+};
+
+struct Options {
+    Action Act = Action::Add;
+    bool Move = false;           // -m: delete the originals once the archive is safe
+    int Level = 6;               // -e: 9 maximal, 6 normal, 3 fast, 1 super-fast, 0 store
+    PathMode Paths = PathMode::None;
+    bool Recurse = false;        // -r
+    DateBound After, Before;     // -t on or after, -T before
+    bool KeepDate = false;       // -k: the archive keeps its own date
+    bool DateFromNewest = false; // -o: the archive takes its newest entry's date
+    bool Encrypt = false;        // -s
+    std::string Password;        // -s<password>; empty: asked for on the terminal
+    bool DosNames = false;       // -8: store the DOS 8.3 names, as a DOS PKZIP would
+    std::string ZipFile;         // as typed; ".ZIP" is added when it has no extension
+    std::vector<std::string> Lists;  // @listfile names, without the "@"
+    std::vector<std::string> Files;  // file specifications, DOS paths with wildcards
+};
+
+struct ParseResult {
+    bool Ok = false;
+    std::string Error;  // what was wrong, for the message before the usage
+    Options Opts;
+};
+
+ParseResult ParseOptions(const std::vector<std::string>& words);
+
+// The archive's name with ".ZIP" when its last component has no extension.
+std::string WithZipExtension(const std::string& name);
+
+// The usage text, several lines.
+const char* UsageText();

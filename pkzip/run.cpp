@@ -1,0 +1,343 @@
+// The archive is written by libzip to a temporary file beside it (archivefile.h) and
+// renamed over the old one only when complete; any failure, a full disk or Ctrl-C leaves the old archive
+// as it was. Originals of -m are deleted only after that rename.
+#include "run.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include <zip.h>
+
+#include "clock.h"
+#include "archivefile.h"
+#include "compress.h"
+#include "dos.h"
+#include "drive.h"
+#include "exitcodes.h"
+#include "select.h"
+
+namespace {
+
+StrView ViewOf(const std::string& s) { return StrView{s.data(), static_cast<uint8_t>(std::min<size_t>(s.size(), 255))}; }
+
+int Say(int code, const std::string& detail)
+{
+    fprintf(stderr, "PKZIP: %s%s%s\n", ExitMessage(code), detail.empty() ? "" : ": ", detail.c_str());
+    return code;
+}
+
+bool IsAscii(const std::string& s)
+{
+    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+uint32_t EntryStamp(zip_t* za, zip_uint64_t i)
+{
+    zip_stat_t st;
+    return zip_stat_index(za, i, 0, &st) == 0 && (st.valid & ZIP_STAT_MTIME) ? HostStamp(st.mtime) : 0;
+}
+
+// The archive's own file, resolved as a DOS path.
+struct ArchiveFile {
+    std::string Dos, Host;
+    bool Exists = false;
+    struct stat St = {};
+};
+
+int ListArchive(const ArchiveFile& a)
+{
+    int err = 0;
+    zip_t* za = zip_open(a.Host.c_str(), ZIP_RDONLY, &err);
+    if (za == nullptr)
+        return Say(ExitDamaged, a.Dos);
+    printf(" Length  Method   Size  Ratio   Date    Time    CRC-32  Attr  Name\n");
+    printf(" ------  ------   ----  -----   ----    ----    ------  ----  ----\n");
+    uint64_t total = 0, packed = 0;
+    zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, i, 0, &st) != 0)
+            continue;
+        DateTime t = UnpackStamp(HostStamp(st.mtime));
+        zip_uint8_t os;
+        zip_uint32_t attr = 0;
+        zip_file_get_external_attributes(za, i, 0, &os, &attr);
+        unsigned ratio = st.size == 0 ? 0 : unsigned(100 - std::min<uint64_t>(100, st.comp_size * 100 / st.size));
+        printf("%7llu  %-6s %7llu  %3u%%  %02u-%02u-%02u  %02u:%02u  %08x  %c%c   %s\n",
+               (unsigned long long)st.size, st.comp_method == ZIP_CM_STORE ? "Stored" : "DeflN",
+               (unsigned long long)st.comp_size, ratio, t.Month, t.Day, t.Year % 100, t.Hour, t.Min,
+               st.crc, attr & 1 ? 'r' : 'w', st.encryption_method != ZIP_EM_NONE ? '*' : '-', st.name);
+        total += st.size;
+        packed += st.comp_size;
+    }
+    unsigned ratio = total == 0 ? 0 : unsigned(100 - std::min<uint64_t>(100, packed * 100 / total));
+    printf(" ------          ------  -----                                  ----\n");
+    printf("%7llu         %7llu  %3u%%                                  %lld\n", (unsigned long long)total,
+           (unsigned long long)packed, ratio, (long long)n);
+    zip_discard(za);
+    return ExitDone;
+}
+
+bool ReadHostFile(const std::string& host, std::string& text)
+{
+    std::ifstream in(host, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+
+// The progress line, on a terminal only, updated in place.
+struct ProgressLine {
+    bool Shown = isatty(STDOUT_FILENO) == 1;
+    uint64_t Files, Bytes;
+    void Tick(const CompressProgress& p)
+    {
+        if (!Shown)
+            return;
+        printf("\r  %llu of %llu files, %llu of %llu KB", (unsigned long long)p.Files, (unsigned long long)Files,
+               (unsigned long long)(p.Bytes >> 10), (unsigned long long)(Bytes >> 10));
+        fflush(stdout);
+    }
+    void End()
+    {
+        if (Shown)
+            printf("\n");
+    }
+};
+
+ProgressLine* ShownProgress = nullptr;
+Compressor* Running = nullptr;
+
+void OnProgress(zip_t*, double, void*)
+{
+    if (ShownProgress && Running)
+        ShownProgress->Tick(ProgressOf(Running));
+}
+
+int Cancel(zip_t*, void*) { return CompressionCancelled() ? 1 : 0; }
+
+void SetExtras(zip_t* za, zip_uint64_t i, const SourceFile& f)
+{
+    zip_file_set_dostime(za, i, static_cast<zip_uint16_t>(f.Stamp & 0xFFFF), static_cast<zip_uint16_t>(f.Stamp >> 16), 0);
+    // The exact modification time beside the DOS stamp's 2 seconds (extended timestamp).
+    uint32_t t = static_cast<uint32_t>(f.Mtime);
+    zip_uint8_t ut[5] = {1, zip_uint8_t(t), zip_uint8_t(t >> 8), zip_uint8_t(t >> 16), zip_uint8_t(t >> 24)};
+    zip_file_extra_field_delete_by_id(za, i, 0x5455, ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
+    zip_file_extra_field_set(za, i, 0x5455, ZIP_EXTRA_FIELD_NEW, ut, sizeof ut, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
+    // Unix mode above, the DOS attributes below: read-only is bit 0.
+    zip_uint32_t attr = static_cast<zip_uint32_t>(f.Mode & 0xFFFF) << 16 | ((f.Mode & 0222) == 0 ? 0x01 : 0) | 0x20;
+    zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, attr);
+}
+
+int CloseFailure(zip_t* za, Compressor* c)
+{
+    zip_error_t* e = zip_get_error(za);
+    int sys = zip_error_code_system(e);
+    std::string read = c ? FailureOf(c) : std::string();
+    if (CompressionCancelled())
+        return Say(ExitBreak, "the archive is unchanged");
+    if (sys == ENOSPC || sys == EDQUOT)
+        return Say(ExitDiskFull, "the archive is unchanged");
+    if (!read.empty())
+        return Say(ExitCannotOpen, read + "; the archive is unchanged");
+    if (sys == EACCES || sys == EROFS || sys == EPERM)
+        return Say(ExitReadOnly, zip_error_strerror(e));
+    return Say(ExitDamaged, zip_error_strerror(e));
+}
+
+} // namespace
+
+int RunArchiver(const Options& opts)
+{
+    ArchiveFile a;
+    a.Dos = opts.ZipFile;
+    FilePlace place = ResolveFile(ViewOf(a.Dos));
+    if (place.Status != 0)
+        return Say(ExitNotFound, a.Dos + ": path not found");
+    a.Host = place.HostPath;
+    a.Exists = place.Exists && stat(a.Host.c_str(), &a.St) == 0;
+    if (opts.Act == Action::List) {
+        if (!a.Exists)
+            return Say(ExitNotFound, a.Dos);
+        return ListArchive(a);
+    }
+    if (!a.Exists && (opts.Act == Action::Freshen || opts.Act == Action::Delete))
+        return Say(ExitNotFound, a.Dos);
+    if (a.Exists && (a.St.st_mode & 0222) == 0)
+        return Say(ExitReadOnly, a.Dos);
+
+    // The names: the command line's, then each list file's lines.
+    std::vector<std::string> specs = opts.Files;
+    for (const std::string& list : opts.Lists) {
+        FilePlace lp = ResolveFile(ViewOf(list));
+        std::string text;
+        if (lp.Status != 0 || !lp.Exists || !ReadHostFile(lp.HostPath, text))
+            return Say(ExitNotFound, "list file " + list);
+        for (std::string& line : ListLines(text))
+            specs.push_back(std::move(line));
+    }
+
+    int err = 0;
+    zip_error_t openError;
+    zip_error_init(&openError);
+    zip_source_t* file = ArchiveSource(a.Host, &openError);
+    zip_t* za = file ? zip_open_from_source(file, ZIP_CREATE, &openError) : nullptr;
+    if (za == nullptr) {
+        if (file)
+            zip_source_free(file);
+        err = zip_error_code_zip(&openError);
+        std::string why = zip_error_strerror(&openError);
+        zip_error_fini(&openError);
+        if (err == ZIP_ER_OPEN || err == ZIP_ER_READ)
+            return Say(ExitReadOnly, a.Dos);
+        return Say(ExitDamaged, a.Dos + " is damaged, left as it is (" + why + ")");
+    }
+    zip_error_fini(&openError);
+
+    std::vector<std::string> warnings, problems;
+    std::vector<SourceFile> added;
+    size_t deleted = 0, replaced = 0;
+    size_t jobs = 0;
+    Compressor* c = nullptr;
+
+    if (opts.Act == Action::Delete) {
+        zip_int64_t n = zip_get_num_entries(za, 0);
+        for (const std::string& spec : specs) {
+            std::string want = spec;
+            std::replace(want.begin(), want.end(), '\\', '/');
+            bool any = false;
+            for (zip_int64_t i = 0; i < n; ++i) {
+                const char* name = zip_get_name(za, i, 0);
+                if (name == nullptr)
+                    continue;
+                std::string entry = name;
+                std::string base = entry.substr(entry.rfind('/') + 1);
+                bool wild = want == "*.*" || want == "*";
+                if (wild || strcasecmp(entry.c_str(), want.c_str()) == 0
+                    || (want.find('/') == std::string::npos && strcasecmp(base.c_str(), want.c_str()) == 0)) {
+                    if (zip_delete(za, i) == 0)
+                        ++deleted;
+                    any = true;
+                }
+            }
+            if (!any)
+                warnings.push_back("no entry matches " + spec);
+        }
+    } else {
+        DosDate today = DosGetDate();
+        unsigned todayWord = unsigned(today.Year - 1980) << 9 | unsigned(today.Month) << 5 | today.Day;
+        std::string password = opts.Password;
+        if (opts.Encrypt && password.empty()) {
+            const char* typed = getpass("Password: ");
+            password = typed ? typed : "";
+        }
+        // All files are looked for first: workers reading files while the names are
+        // resolved in the same directories only slow both down.
+        Selection sel = SelectFiles(specs, opts, todayWord, a.Exists ? a.St.st_dev : 0, a.Exists ? a.St.st_ino : 0);
+        warnings = sel.Warnings;
+        problems = sel.Problems;
+        c = StartCompressor(opts.Level);
+        for (SourceFile& f : sel.Files) {
+            zip_int64_t at = zip_name_locate(za, f.Stored.c_str(), 0);
+            if (opts.Act == Action::Freshen && at < 0)
+                continue;
+            if ((opts.Act == Action::Update || opts.Act == Action::Freshen) && at >= 0
+                && f.Stamp <= EntryStamp(za, static_cast<zip_uint64_t>(at)))
+                continue;
+            AddJob(c, CompressJob{f.HostPath, f.Size, f.Mtime});
+            zip_source_t* src = SourceOf(c, za, jobs++);
+            bool utf8 = !IsAscii(f.Stored);
+            zip_flags_t flags = ZIP_FL_OVERWRITE | (utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS);
+            zip_int64_t i = src ? zip_file_add(za, f.Stored.c_str(), src, flags) : -1;
+            if (i < 0) {
+                // Out of memory, or a name libzip refuses: no archive that lacks a file.
+                std::string why = f.DosPath + ": " + zip_strerror(za);
+                if (src)
+                    zip_source_free(src);
+                zip_discard(za);
+                StopCompressor(c);
+                return Say(ExitCannotOpen, why + "; the archive is unchanged");
+            }
+            replaced += at >= 0;
+            zip_set_file_compression(za, i, opts.Level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, opts.Level);
+            SetExtras(za, i, f);
+            if (opts.Encrypt)
+                zip_file_set_encryption(za, i, ZIP_EM_TRAD_PKWARE, password.c_str());
+            added.push_back(std::move(f));
+        }
+        EndJobs(c);
+    }
+    for (const std::string& w : warnings)
+        fprintf(stderr, "PKZIP: warning: %s\n", w.c_str());
+    for (const std::string& p : problems)
+        fprintf(stderr, "PKZIP: %s\n", p.c_str());
+
+    if (added.empty() && deleted == 0) {
+        zip_discard(za);
+        if (c)
+            StopCompressor(c);
+        return problems.empty() ? Say(ExitNothingToDo, "") : Say(ExitCannotOpen, problems.front());
+    }
+
+    ProgressLine progress{isatty(STDOUT_FILENO) == 1, added.size(), 0};
+    for (const SourceFile& f : added)
+        progress.Bytes += f.Size;
+    ShownProgress = &progress;
+    Running = c;
+    zip_register_progress_callback_with_state(za, 0.01, OnProgress, nullptr, nullptr);
+    zip_register_cancel_callback_with_state(za, Cancel, nullptr, nullptr);
+    int closed = zip_close(za);
+    progress.End();
+    ShownProgress = nullptr;
+    Running = nullptr;
+    if (closed != 0) {
+        int code = CloseFailure(za, c);
+        zip_discard(za);
+        if (c)
+            StopCompressor(c);
+        return code;
+    }
+    if (c)
+        StopCompressor(c);
+
+    // The archive's date: its own as before (-k), or its newest entry's (-o).
+    if (opts.KeepDate && a.Exists) {
+        struct timespec times[2] = {a.St.st_atim, a.St.st_mtim};
+        utimensat(AT_FDCWD, a.Host.c_str(), times, 0);
+    } else if (opts.DateFromNewest) {
+        zip_t* done = zip_open(a.Host.c_str(), ZIP_RDONLY, &err);
+        if (done != nullptr) {
+            time_t newest = 0;
+            for (zip_int64_t i = 0, n = zip_get_num_entries(done, 0); i < n; ++i) {
+                zip_stat_t st;
+                if (zip_stat_index(done, i, 0, &st) == 0)
+                    newest = std::max(newest, st.mtime);
+            }
+            zip_discard(done);
+            struct timespec times[2] = {{newest, 0}, {newest, 0}};
+            utimensat(AT_FDCWD, a.Host.c_str(), times, 0);
+        }
+    }
+    if (opts.Move)
+        for (const SourceFile& f : added)
+            if (unlink(f.HostPath.c_str()) != 0)
+                fprintf(stderr, "PKZIP: warning: %s not deleted: %s\n", f.DosPath.c_str(), strerror(errno));
+
+    printf("PKZIP: %s: %zu added, %zu replaced, %zu deleted\n", a.Dos.c_str(), added.size() - replaced, replaced,
+           deleted);
+    if (!problems.empty())
+        return Say(ExitCannotOpen, problems.size() == 1 ? problems.front() : std::to_string(problems.size()) + " files");
+    return ExitDone;
+}

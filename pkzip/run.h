@@ -1,0 +1,6 @@
+// One archiver run from the parsed options to the exit code.
+#pragma once
+
+#include "options.h"
+
+int RunArchiver(const Options& opts);

@@ -1,0 +1,56 @@
+// From the names on the command line and in list files to the files to archive: DOS
+// paths resolved through the host DOS layer (the drive and the ~N aliases KEEPUP sees),
+// wildcards expanded, and the name each file is stored under.
+#pragma once
+
+#include <stdint.h>
+#include <sys/types.h>
+#include <time.h>
+
+#include <string>
+#include <vector>
+
+#include "options.h"
+
+struct SourceFile {
+    std::string DosPath;   // as found, for messages ("C:\WORK\FILE.TXT")
+    std::string HostPath;
+    std::string Stored;    // the name in the archive
+    uint64_t Size = 0;
+    time_t Mtime = 0;
+    uint32_t Stamp = 0;    // the DOS stamp: date word high, time word low
+    mode_t Mode = 0;
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+};
+
+struct Selection {
+    std::vector<SourceFile> Files;
+    std::vector<std::string> Problems;  // names that reached no readable file
+    std::vector<std::string> Warnings;  // names skipped by rule (duplicates)
+};
+
+// The lines of a list file: CR LF or LF, ";" starts a comment, blanks around a name
+// dropped, empty lines skipped.
+std::vector<std::string> ListLines(const std::string& text);
+
+// Where a named file lies, for the stored name: the host directory its name counts from.
+struct NameBase {
+    std::string Root;      // the drive's root, host path
+    std::string Cwd;       // the current directory, host path
+    std::string SpecDir;   // the host directory of the specification (where it searched)
+    bool Absolute = false; // the specification started at the root ("\" or "C:\")
+};
+
+// The stored name of a host file: without paths its base name; with -p the part below
+// the directory the specification searched; with -P the path as given: below the
+// current directory for a relative name, below the root for an absolute one. Host
+// names with "/" separators, or the DOS names (8.3) when asked.
+std::string StoredName(const std::string& hostPath, const NameBase& base, PathMode mode, bool dosNames);
+
+// Resolves every specification. Files that match no date bound are left out silently;
+// a name that reaches nothing is a problem; a second file under a stored name already
+// taken is a warning and stays out (the first one named wins). Files with the device
+// and inode of skip (the archive itself) are never selected.
+Selection SelectFiles(const std::vector<std::string>& specs, const Options& opts, uint32_t todayWord,
+                      dev_t skipDev, ino_t skipIno);

@@ -1,0 +1,345 @@
+"""The archiver end to end: KEEPUP runs it on a real drive, and independent readers
+(Python's zipfile and unzip -t) check what it wrote. Needs the built keepup and
+pkzip.exe side by side (KEEPUP_BIN, PKZIP_BIN) and unzip."""
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+import zipfile
+
+KEEPUP = os.environ.get("KEEPUP_BIN", "build/bin/keepup")
+PKZIP = os.environ.get("PKZIP_BIN", "build/bin/pkzip.exe")
+OLD = time.mktime((1994, 6, 1, 12, 0, 0, 0, 0, -1))
+
+
+def dos_stamp(mtime):
+    t = time.localtime(mtime)
+    return (t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec // 2 * 2)
+
+
+class Drive(unittest.TestCase):
+    def setUp(self):
+        self.root = tempfile.mkdtemp(prefix="pkzipdrive")
+        self.env = dict(os.environ, DOSDRIVE=self.root, TZ="UTC", PATH="/usr/bin:/bin")
+
+    def tearDown(self):
+        for dirpath, dirs, _ in os.walk(self.root):
+            for d in dirs:
+                os.chmod(os.path.join(dirpath, d), 0o755)
+        shutil.rmtree(self.root, ignore_errors=True)
+
+    def file(self, rel, data=b"x", mtime=None):
+        path = os.path.join(self.root, rel)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        if mtime is not None:
+            os.utime(path, (mtime, mtime))
+        return path
+
+    def run_prog(self, prog, *args, cwd=None, env=None):
+        return subprocess.run([prog, *args], cwd=cwd or self.root, env=env or self.env,
+                              capture_output=True, text=True, errors="replace", timeout=300)
+
+    def pkzip(self, *args, cwd=None):
+        return self.run_prog(PKZIP, *args, cwd=cwd)
+
+    def check_archive(self, path):
+        self.assertIsNone(zipfile.ZipFile(path).testzip())
+        t = subprocess.run(["unzip", "-tqq", path], capture_output=True, text=True)
+        self.assertEqual(t.returncode, 0, t.stdout + t.stderr)
+        return zipfile.ZipFile(path)
+
+    def bytes_of(self, path):
+        with open(path, "rb") as f:
+            return f.read()
+
+    def names(self, path):
+        return sorted(zipfile.ZipFile(path).namelist())
+
+    def leftovers(self, directory):
+        return [n for n in os.listdir(directory) if n.upper().startswith("B.ZIP.")]
+
+
+class KeepupArchives(Drive):
+    def sample(self):
+        self.file("docs/readme.txt", b"read me\n" * 100)
+        self.file("docs/Meeting Notes 2026.txt", b"notes\n" * 50)
+        self.file("src/main.c", b"int main(void) { return 0; }\n")
+        self.file("src/old.c", b"/* old */\n", OLD)
+        self.file("notes.txt", "caf\u00e9 au lait\n".encode())
+        self.file("Caf\u00e9.txt", b"non-ASCII name\n")
+        ro = self.file("docs/fixed.txt", b"read-only\n")
+        os.chmod(ro, 0o444)
+
+    def test_selection_equals_the_entries_and_their_stamps(self):
+        self.sample()
+        r = self.run_prog(KEEPUP, "BACKUP", "/G", "/D=01/01/95")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        queued = re.findall(r"QUEUE: \S+\s+D:(\d\d)/(\d\d)/(\d+)  T:(\d\d):(\d\d)  S:\s*(\d+)", r.stdout)
+        z = self.check_archive(os.path.join(self.root, "BACKUP.ZIP"))
+        infos = {i.filename: i for i in z.infolist()}
+        self.assertEqual(set(infos), {"readme.txt", "Meeting Notes 2026.txt", "main.c", "notes.txt",
+                                      "Caf\u00e9.txt", "fixed.txt"})
+        self.assertTrue(infos["Caf\u00e9.txt"].flag_bits & 0x800, "UTF-8 flag on a non-ASCII name")
+        # Each QUEUE line's stamp and size is one entry's.
+        shown = sorted(tuple(int(v) for v in q) for q in queued)
+        stored = sorted((i.date_time[1], i.date_time[2], i.date_time[0] - 1900, i.date_time[3],
+                         i.date_time[4], i.file_size) for i in infos.values())
+        self.assertEqual(shown, stored)
+        for name, info in infos.items():
+            host = [os.path.join(dp, n) for dp, _, ns in os.walk(self.root) for n in ns if n == name][0]
+            self.assertEqual(info.date_time, dos_stamp(os.stat(host).st_mtime), name)
+            self.assertIn(b"UT\x05\x00\x01", info.extra, "extended timestamp")
+            self.assertEqual(bool(info.external_attr & 1), name == "fixed.txt", "read-only attribute")
+        self.assertFalse(os.path.exists(os.path.join(self.root, "KEEPUP.DAT")))
+
+    def test_paths_as_given_and_maximal(self):
+        self.sample()
+        r = self.run_prog(KEEPUP, "BACKUP", "/G", "/D=01/01/95", '"-ex -P"')
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        z = self.check_archive(os.path.join(self.root, "BACKUP.ZIP"))
+        self.assertIn("docs/Meeting Notes 2026.txt", z.namelist())
+        self.assertEqual(z.read("docs/readme.txt"), b"read me\n" * 100)
+        self.assertNotIn("src/old.c", z.namelist())
+
+    def test_next_run_does_not_add_the_archive_to_itself(self):
+        self.sample()
+        self.run_prog(KEEPUP, "BACKUP", "/G", "/D=01/01/95")
+        r = self.run_prog(KEEPUP, "BACKUP", "/G", "/D=01/01/95")
+        self.assertRegex(r.stdout, r"QUEUE: \S*BACKUP.ZIP")
+        self.assertNotIn("BACKUP.ZIP", self.names(os.path.join(self.root, "BACKUP.ZIP")))
+
+    def test_error_9_without_any_pkzip(self):
+        alone = tempfile.mkdtemp(prefix="lonekeepup")
+        try:
+            shutil.copy(KEEPUP, alone)
+            self.file("a.txt")
+            env = dict(self.env, PATH="/nonexistent")
+            r = self.run_prog(os.path.join(alone, "keepup"), "BACKUP", "/D=01/01/80", env=env)
+            self.assertEqual(r.returncode, 9)
+            self.assertIn("PKZIP.EXE not found", r.stdout)
+        finally:
+            shutil.rmtree(alone)
+
+    def test_a_pkzip_on_path_wins_over_the_one_beside_keepup(self):
+        tools = tempfile.mkdtemp(prefix="tools")
+        try:
+            mine = os.path.join(tools, "PKZIP.EXE")
+            with open(mine, "w") as f:
+                f.write("#!/bin/sh\necho mine >\"$DOSDRIVE/RAN\"\n")
+            os.chmod(mine, 0o755)
+            self.file("a.txt")
+            env = dict(self.env, PATH=tools)
+            r = self.run_prog(KEEPUP, "BACKUP", "/D=01/01/80", env=env)
+            self.assertEqual(r.returncode, 0, r.stdout)
+            self.assertTrue(os.path.exists(os.path.join(self.root, "RAN")))
+            self.assertFalse(os.path.exists(os.path.join(self.root, "BACKUP.ZIP")))
+        finally:
+            shutil.rmtree(tools)
+
+
+class Commands(Drive):
+    def test_update_freshen_move_delete(self):
+        a = self.file("a.txt", b"one", OLD)
+        self.file("b.txt", b"two", OLD)
+        self.assertEqual(self.pkzip("B", "A.TXT", "B.TXT").returncode, 0)
+        zpath = os.path.join(self.root, "B.ZIP")
+        # Nothing newer: update and freshen have nothing to do, the archive stays.
+        before = self.bytes_of(zpath)
+        self.assertEqual(self.pkzip("-u", "B", "*.TXT").returncode, 12)
+        self.assertEqual(self.pkzip("-f", "B", "*.TXT").returncode, 12)
+        self.assertEqual(self.bytes_of(zpath), before)
+        # One second later is the same 2-second stamp; two seconds later is newer.
+        os.utime(a, (OLD + 1, OLD + 1))
+        self.assertEqual(self.pkzip("-u", "B", "A.TXT").returncode, 12)
+        with open(a, "wb") as f:
+            f.write(b"one, changed")
+        os.utime(a, (OLD + 2, OLD + 2))
+        self.file("c.txt", b"three")
+        self.assertEqual(self.pkzip("-f", "B", "*.TXT").returncode, 0)
+        z = self.check_archive(zpath)
+        self.assertEqual(sorted(z.namelist()), ["a.txt", "b.txt"], "freshen adds no new file")
+        self.assertEqual(z.read("a.txt"), b"one, changed")
+        self.assertEqual(self.pkzip("-u", "B", "*.TXT").returncode, 0)
+        self.assertEqual(self.names(zpath), ["a.txt", "b.txt", "c.txt"])
+        # Move: the originals go once the archive is safe.
+        self.file("d.txt", b"four")
+        self.assertEqual(self.pkzip("-m", "B", "D.TXT").returncode, 0)
+        self.assertFalse(os.path.exists(os.path.join(self.root, "d.txt")))
+        self.assertEqual(self.check_archive(zpath).read("d.txt"), b"four")
+        # Delete by name and by wildcard.
+        self.assertEqual(self.pkzip("-d", "B", "A.TXT").returncode, 0)
+        self.assertEqual(self.names(zpath), ["b.txt", "c.txt", "d.txt"])
+        self.assertEqual(self.pkzip("-d", "B", "NOSUCH.TXT").returncode, 12)
+        self.assertEqual(self.pkzip("-v", "B").returncode, 0)
+
+    def test_store_recursion_dates_and_encryption(self):
+        self.file("top.txt", b"t" * 1000)
+        self.file("sub/deep/low.txt", b"l" * 1000, OLD)
+        zpath = os.path.join(self.root, "B.ZIP")
+        self.assertEqual(self.pkzip("-e0", "-rp", "B", "*.*").returncode, 0)
+        z = self.check_archive(zpath)
+        self.assertEqual(sorted(z.namelist()), ["sub/deep/low.txt", "top.txt"])
+        self.assertTrue(all(i.compress_type == zipfile.ZIP_STORED for i in z.infolist()))
+        os.remove(zpath)
+        self.assertEqual(self.pkzip("-r", "-t010195", "B", "*.*").returncode, 0)
+        self.assertEqual(self.names(zpath), ["top.txt"])
+        os.remove(zpath)
+        self.assertEqual(self.pkzip("-r", "-T010195", "B", "*.*").returncode, 0)
+        self.assertEqual(self.names(zpath), ["low.txt"])
+        os.remove(zpath)
+        self.assertEqual(self.pkzip("-sSecret", "B", "TOP.TXT").returncode, 0)
+        t = subprocess.run(["unzip", "-tqq", "-P", "Secret", zpath], capture_output=True)
+        self.assertEqual(t.returncode, 0)
+        self.assertEqual(zipfile.ZipFile(zpath).read("top.txt", pwd=b"Secret"), b"t" * 1000)
+
+    def test_archive_dates(self):
+        self.file("a.txt", b"a", OLD)
+        zpath = os.path.join(self.root, "B.ZIP")
+        self.assertEqual(self.pkzip("-o", "B", "A.TXT").returncode, 0)
+        self.assertEqual(int(os.stat(zpath).st_mtime), int(OLD))
+        os.utime(zpath, (OLD - 100, OLD - 100))
+        self.file("b.txt", b"b")
+        self.assertEqual(self.pkzip("-k", "B", "B.TXT").returncode, 0)
+        self.assertEqual(int(os.stat(zpath).st_mtime), int(OLD - 100))
+
+
+class ExitCodes(Drive):
+    def test_each_code(self):
+        self.file("a.txt", b"a")
+        zpath = os.path.join(self.root, "B.ZIP")
+        cases = [
+            ("bad parameters", ["-q", "B", "A.TXT"], 16),
+            ("no archive named", ["-ex"], 16),
+            ("freshen without an archive", ["-f", "B", "A.TXT"], 13),
+            ("list file not found", ["B", "@NOLIST.LST"], 13),
+            ("nothing matches", ["B", "*.DOC"], 12),
+            ("a listed file is missing", ["B", "A.TXT", "GONE.TXT"], 18),
+        ]
+        for what, args, code in cases:
+            with self.subTest(what):
+                r = self.pkzip(*args)
+                self.assertEqual(r.returncode, code, r.stderr)
+                self.assertTrue(r.stderr.strip(), "a message")
+        self.assertEqual(self.names(zpath), ["a.txt"], "the readable file is archived all the same")
+
+    def test_file_removed_after_keepup_listed_it(self):
+        self.file("a.txt", b"a")
+        self.file("b.txt", b"b")
+        with open(os.path.join(self.root, "KEEPUP.DAT"), "w") as f:
+            f.write("C:\\A.TXT\r\nC:\\B.TXT\r\n")
+        os.remove(os.path.join(self.root, "b.txt"))
+        r = self.pkzip("B", "@KEEPUP.DAT")
+        self.assertEqual(r.returncode, 18)
+        self.assertIn("B.TXT", r.stderr)
+        self.assertEqual(self.names(os.path.join(self.root, "B.ZIP")), ["a.txt"])
+
+    def test_read_only_and_damaged_archives_stay_as_they_are(self):
+        self.file("a.txt", b"a")
+        self.assertEqual(self.pkzip("B", "A.TXT").returncode, 0)
+        zpath = os.path.join(self.root, "B.ZIP")
+        os.chmod(zpath, 0o444)
+        before = self.bytes_of(zpath)
+        self.assertEqual(self.pkzip("B", "A.TXT").returncode, 15)
+        self.assertEqual(self.bytes_of(zpath), before)
+        os.chmod(zpath, 0o644)
+        damaged = self.file("BAD.ZIP", b"PK\x03\x04 this is no archive" * 10)
+        before = self.bytes_of(damaged)
+        r = self.pkzip("BAD", "A.TXT")
+        self.assertEqual(r.returncode, 3)
+        self.assertIn("damaged", r.stderr)
+        self.assertEqual(self.bytes_of(damaged), before)
+        # An empty file is an archive without entries yet.
+        empty = self.file("EMPTY.ZIP", b"")
+        self.assertEqual(self.pkzip("EMPTY", "A.TXT").returncode, 0)
+        self.assertEqual(self.names(empty), ["a.txt"])
+        self.assertEqual([n for n in os.listdir(self.root) if ".ZIP." in n.upper()], [])
+
+    def test_ctrl_c_leaves_the_old_archive(self):
+        self.file("a.txt", b"a")
+        self.assertEqual(self.pkzip("B", "A.TXT").returncode, 0)
+        zpath = os.path.join(self.root, "B.ZIP")
+        before = self.bytes_of(zpath)
+        with open(os.path.join(self.root, "big.bin"), "wb") as f:
+            for _ in range(48):
+                f.write(os.urandom(1 << 20))
+        p = subprocess.Popen([PKZIP, "-ex", "B", "BIG.BIN"], cwd=self.root, env=self.env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        time.sleep(0.4)
+        p.send_signal(signal.SIGINT)
+        _, err = p.communicate(timeout=120)
+        self.assertEqual(p.returncode, 255, err)
+        self.assertEqual(self.bytes_of(zpath), before)
+        self.assertEqual(self.leftovers(self.root), [], "no temporary file stays")
+
+    def test_full_disk_leaves_the_old_archive(self):
+        if os.geteuid() != 0 or shutil.which("unshare") is None:
+            self.skipTest("needs root and unshare for a small filesystem")
+        script = (
+            'set -e; mount -t tmpfs -o size=1m tmpfs "$1"; cd "$1"; '
+            'echo a > a.txt; "$2" B A.TXT >/dev/null; cp B.ZIP old.zip; '
+            'head -c 3000000 /dev/urandom > big.bin 2>/dev/null || true; '
+            'set +e; "$2" -e0 B BIG.BIN 2>err; echo "rc=$?"; cmp B.ZIP old.zip && echo same; '
+            'ls -a; cat err'
+        )
+        mnt = tempfile.mkdtemp(prefix="pkzipfull")
+        try:
+            env = dict(self.env, DOSDRIVE=mnt)
+            r = subprocess.run(["unshare", "-m", "sh", "-c", script, "sh", mnt, os.path.abspath(PKZIP)],
+                               env=env, capture_output=True, text=True, timeout=120)
+            if "rc=" not in r.stdout:
+                self.skipTest("no tmpfs here: " + r.stderr.strip())
+            self.assertIn("rc=14", r.stdout, r.stdout + r.stderr)
+            self.assertIn("same", r.stdout)
+            self.assertNotRegex(r.stdout, r"B\.ZIP\.\w+", "no temporary file stays")
+        finally:
+            os.rmdir(mnt)
+
+
+class Large(Drive):
+    def test_more_than_65535_entries_use_zip64(self):
+        count = 66000
+        for d in range(66):
+            base = os.path.join(self.root, "D%02d" % d)
+            os.makedirs(base)
+            for i in range(1000):
+                with open(os.path.join(base, "F%04d.TXT" % i), "wb") as f:
+                    f.write(b"%d" % i)
+        r = self.pkzip("-rp", "B", "*.*")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        z = self.check_archive(os.path.join(self.root, "B.ZIP"))
+        self.assertEqual(len(z.infolist()), count)
+        self.assertEqual(z.read("D65/F0999.TXT"), b"999")
+
+
+class Progress(Drive):
+    def test_progress_line_only_on_a_terminal(self):
+        import pty
+        self.file("a.txt", b"a" * 100000)
+        r = self.pkzip("B", "A.TXT")
+        self.assertNotIn("\r", r.stdout)
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(self.root)
+            os.execve(PKZIP, [PKZIP, "C", "A.TXT"], self.env)
+        out = b""
+        while True:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            out += chunk
+        os.waitpid(pid, 0)
+        self.assertIn(b"\r", out)
+        self.assertIn(b"1 of 1 files", out)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,139 @@
+// The archiver's command line and the names files are stored under.
+#include <gtest/gtest.h>
+
+#include "service/posix/fixture.h"
+#include "options.h"
+#include "select.h"
+
+namespace {
+
+struct OptionCase {
+    const char* Name;
+    std::vector<std::string> Words;
+    bool Ok;
+    Action Act;
+    bool Move;
+    int Level;
+    PathMode Paths;
+    bool Recurse;
+    std::string ZipFile;
+    size_t Lists, Files;
+};
+
+const OptionCase OptionCases[] = {
+    {"add by default, .ZIP added", {"BACKUP", "@KEEPUP.DAT"}, true, Action::Add, false, 6, PathMode::None, false, "BACKUP.ZIP", 1, 0},
+    {"an extension stays", {"12221030.126Z", "@KEEPUP.DAT"}, true, Action::Add, false, 6, PathMode::None, false, "12221030.126Z", 1, 0},
+    {"letters combined, options after the names", {"B", "@L", "-exP"}, true, Action::Add, false, 9, PathMode::Given, false, "B.ZIP", 1, 0},
+    {"slash as lead, store", {"/e0", "B.ZIP", "A.TXT", "/r"}, true, Action::Add, false, 0, PathMode::None, true, "B.ZIP", 0, 1},
+    {"move and update", {"-mu", "B", "*.*"}, true, Action::Update, true, 6, PathMode::None, false, "B.ZIP", 0, 1},
+    {"move and freshen, fast, recursed paths", {"-mf", "-ef", "-p", "B"}, true, Action::Freshen, true, 3, PathMode::Recursed, false, "B.ZIP", 0, 0},
+    {"super-fast", {"-es", "B"}, true, Action::Add, false, 1, PathMode::None, false, "B.ZIP", 0, 0},
+    {"delete", {"-d", "C:\\A\\B", "X.TXT"}, true, Action::Delete, false, 6, PathMode::None, false, "C:\\A\\B.ZIP", 0, 1},
+    {"list", {"-v", "B"}, true, Action::List, false, 6, PathMode::None, false, "B.ZIP", 0, 0},
+    {"unknown letter", {"-q", "B"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
+    {"two actions", {"-u", "-d", "B"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
+    {"move with delete", {"-md", "B"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
+    {"no archive", {"-ex"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
+    {"a bad date", {"-t13012", "B"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
+    {"a date not in its month", {"-t022993", "B"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
+    {"@ alone", {"B", "@"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
+};
+
+TEST(PkzipOptions, Table)
+{
+    for (const OptionCase& c : OptionCases) {
+        SCOPED_TRACE(c.Name);
+        ParseResult r = ParseOptions(c.Words);
+        ASSERT_EQ(r.Ok, c.Ok) << r.Error;
+        if (!c.Ok) {
+            EXPECT_FALSE(r.Error.empty());
+            continue;
+        }
+        EXPECT_EQ(r.Opts.Act, c.Act);
+        EXPECT_EQ(r.Opts.Move, c.Move);
+        EXPECT_EQ(r.Opts.Level, c.Level);
+        EXPECT_EQ(r.Opts.Paths, c.Paths);
+        EXPECT_EQ(r.Opts.Recurse, c.Recurse);
+        EXPECT_EQ(r.Opts.ZipFile, c.ZipFile);
+        EXPECT_EQ(r.Opts.Lists.size(), c.Lists);
+        EXPECT_EQ(r.Opts.Files.size(), c.Files);
+    }
+}
+
+TEST(PkzipOptions, DatesPasswordsAndOwnOptions)
+{
+    ParseResult r = ParseOptions({"-t060192", "-T", "-sSecret", "-k8o", "B"});
+    ASSERT_TRUE(r.Ok) << r.Error;
+    EXPECT_EQ(r.Opts.After.Word, (12u << 9) | (6u << 5) | 1u);  // 1 June 1992
+    EXPECT_TRUE(r.Opts.Before.Today);
+    EXPECT_EQ(r.Opts.Password, "Secret") << "the rest of the word is the password";
+    EXPECT_TRUE(r.Opts.Encrypt);
+    r = ParseOptions({"-k8o", "B"});
+    EXPECT_TRUE(r.Opts.KeepDate && r.Opts.DosNames && r.Opts.DateFromNewest);
+    r = ParseOptions({"-t010105", "B"});
+    EXPECT_EQ(r.Opts.After.Word, (25u << 9) | (1u << 5) | 1u) << "years below 80 are 20xx";
+}
+
+TEST(PkzipListFile, LinesCommentsAndLineEnds)
+{
+    EXPECT_EQ(ListLines("C:\\A.TXT\r\n  B.TXT  ; note\n;only a comment\r\n\r\nC:\\D\\*.*"),
+              (std::vector<std::string>{"C:\\A.TXT", "B.TXT", "C:\\D\\*.*"}));
+}
+
+// Names as stored: C:\WORK\SUB\FILE.TXT on a drive whose host names differ from the
+// DOS names (aliases), with each path mode and with the 8.3 names.
+class StoredNames : public HostDrive {};
+
+struct NameCase {
+    const char* Spec;      // as typed, in C:\WORK
+    PathMode Mode;
+    bool Recurse;
+    bool DosNames;
+    const char* Stored;
+};
+
+TEST_F(StoredNames, Table)
+{
+    Dir("work/Sub Folder");
+    File("work/Sub Folder/file.txt");
+    File("work/Sub Folder/Long Name.text");
+    Start("work");
+    const NameCase cases[] = {
+        {"C:\\WORK\\SUBFOL~1\\FILE.TXT", PathMode::None, false, false, "file.txt"},
+        {"C:\\WORK\\SUBFOL~1\\FILE.TXT", PathMode::Given, false, false, "work/Sub Folder/file.txt"},
+        {"\\WORK\\SUBFOL~1\\LONGNA~1.TEX", PathMode::Given, false, false, "work/Sub Folder/Long Name.text"},
+        {"SUBFOL~1\\FILE.TXT", PathMode::Given, false, false, "Sub Folder/file.txt"},
+        {"SUBFOL~1\\FILE.TXT", PathMode::Recursed, false, false, "file.txt"},
+        {"C:\\WORK\\SUBFOL~1\\FILE.TXT", PathMode::Given, false, true, "WORK/SUBFOL~1/FILE.TXT"},
+        {"C:\\WORK\\SUBFOL~1\\LONGNA~1.TEX", PathMode::None, false, true, "LONGNA~1.TEX"},
+        {"*.*", PathMode::Recursed, true, false, "Sub Folder/file.txt"},
+        {"*.*", PathMode::Given, true, true, "SUBFOL~1/FILE.TXT"},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.Spec);
+        Options o;
+        o.Paths = c.Mode;
+        o.Recurse = c.Recurse;
+        o.DosNames = c.DosNames;
+        Selection s = SelectFiles({c.Spec}, o, 0, 0, 0);
+        ASSERT_FALSE(s.Files.empty());
+        EXPECT_EQ(s.Files.front().Stored, c.Stored);
+    }
+}
+
+TEST_F(StoredNames, SecondFileOfOneStoredNameStaysOutWithAWarning)
+{
+    Dir("a");
+    Dir("b");
+    File("a/same.txt", "first");
+    File("b/same.txt", "second");
+    Start();
+    Options o;
+    Selection s = SelectFiles({"A\\SAME.TXT", "B\\SAME.TXT", "A\\SAME.TXT", "MISSING.TXT"}, o, 0, 0, 0);
+    ASSERT_EQ(s.Files.size(), 1u);
+    EXPECT_EQ(s.Files[0].HostPath, Host("a/same.txt"));
+    EXPECT_EQ(s.Warnings.size(), 1u) << "the same file named twice is no warning";
+    EXPECT_EQ(s.Problems.size(), 1u);
+}
+
+} // namespace
