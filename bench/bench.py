@@ -19,6 +19,10 @@ import sys
 import time
 
 BOUND_DOS, BOUND_HOST = "/D01/01/90", "1990-01-01"
+# The goals: KEEPUP's walk at most 0.8 of find's time, REDATER's at most 0.9 of find
+# and touch, on every processor and on two (both sides under taskset -c 0,1).
+KEEPUP_GOAL, REDATER_GOAL = 0.8, 0.9
+TWO_CORES = ["taskset", "-c", "0,1"]
 STAMP_DOS, STAMP_HOST = ["/D01/02/03", "/T12:00"], "2003-01-02 12:00"
 
 
@@ -241,35 +245,48 @@ def main():
     small = Tree(os.path.join(work, "t10k"), bins, work)
     rows = []
 
-    k, f = versus(big, big.keepup, big.find, rounds)
-    queued, found = count_lines(big.scratch("ours.out"), b"QUEUE: "), count_lines(big.scratch("theirs.out"), b"/")
-    rows.append(("KEEPUP /L /G vs find -newermt -printf",
-                 "%.3f s vs %.3f s: ratio %.2f" % (k, f, k / f),
-                 "met" if k <= f else "MISSED"))
-    if queued != found:
-        rows.append(("  files listed", "%d vs %d" % (queued, found), "DIFFER"))
-
-    r, t = versus(big, big.redater, big.touch, rounds)
-    touched = count_lines(big.scratch("ours.out"), b"TOUCHED: ")
-    rows.append(("REDATER *.TXT /G vs find -iname -exec touch",
-                 "%.3f s vs %.3f s: ratio %.2f" % (r, t, r / t),
-                 "met" if r <= t else "MISSED"))
     wanted = int(subprocess.check_output(
         "find '%s' -iname '*.txt' -type f | wc -l" % big.root, shell=True))
-    if touched != wanted:
-        rows.append(("  files stamped", "%d vs %d" % (touched, wanted), "DIFFER"))
+    two = shutil.which("taskset") is not None and len(os.sched_getaffinity(0)) >= 2
+    for cores, prefix in (("", []), (", 2 cores", TWO_CORES)):
+        if prefix and not two:
+            rows.append(("KEEPUP and REDATER on 2 cores", "skipped: needs taskset and 2 processors", ""))
+            continue
+        k, f = versus(big, prefix + big.keepup, prefix + big.find, rounds)
+        queued, found = count_lines(big.scratch("ours.out"), b"QUEUE: "), count_lines(big.scratch("theirs.out"), b"/")
+        rows.append(("KEEPUP /L /G vs find -newermt -printf%s" % cores,
+                     "%.3f s vs %.3f s: ratio %.2f (goal %.1f)" % (k, f, k / f, KEEPUP_GOAL),
+                     "met" if k <= f * KEEPUP_GOAL else "MISSED"))
+        if queued != found:
+            rows.append(("  files listed", "%d vs %d" % (queued, found), "DIFFER"))
+
+        r, t = versus(big, prefix + big.redater, prefix + big.touch, rounds)
+        touched = count_lines(big.scratch("ours.out"), b"TOUCHED: ")
+        rows.append(("REDATER *.TXT /G vs find -iname -exec touch%s" % cores,
+                     "%.3f s vs %.3f s: ratio %.2f (goal %.1f)" % (r, t, r / t, REDATER_GOAL),
+                     "met" if r <= t * REDATER_GOAL else "MISSED"))
+        if touched != wanted:
+            rows.append(("  files stamped", "%d vs %d" % (touched, wanted), "DIFFER"))
 
     for name, ours, theirs in (("KEEPUP", big.keepup, big.find), ("REDATER", big.redater, big.touch)):
         mine = syscalls(big, ours, True)
         other = syscalls(big, theirs, False)
         stats = sum(mine.get(c, 0) for c in META_CALLS)
-        goal = ""
+        # A few more at start-up (the drive's path, the loader).
         if name == "KEEPUP":
             # One per entry: each file and directory in its parent, and ".." in each
-            # directory; "." and the directory itself share one fstat. A few more at
-            # start-up (the drive's path, the loader).
-            goal = "met" if stats <= big.files + big.dirs * 3 + 50 else "MISSED"
-        rows.append(("syscalls %s" % name, profile(mine, big), goal))
+            # directory; "." and the directory itself share one fstat.
+            limit, per = big.files + big.dirs * 3 + 50, "entry"
+            mine_per = stats / (big.files + big.dirs)
+        else:
+            # One per stamped file (the search's, which the open then uses) and one per
+            # directory (in its parent: a mount point?).
+            limit, per = wanted + big.dirs + 50, "stamped file + dir"
+            mine_per = stats / (wanted + big.dirs)
+        rows.append(("syscalls %s" % name, profile(mine, big), ""))
+        rows.append(("  metadata calls %s" % name,
+                     "%d = %.2f per %s (goal at most %d)" % (stats, mine_per, per, limit),
+                     "met" if stats <= limit else "MISSED"))
         rows.append(("  same tree, %s" % ("find" if name == "KEEPUP" else "find+touch"),
                      profile(other, big), ""))
 

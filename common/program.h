@@ -46,6 +46,10 @@ struct ProgramDesc {
 
     // Start-up step after the interrupt entries are taken (nullptr: none).
     void (*StartUp)();
+
+    // The file filter reads only the entry's name: the entry's time, size and read-only
+    // bit are then fetched only for the files it selects (the host stats each one).
+    bool FilterByName = false;
 };
 
 // The description of the running program, set by RunStart.

@@ -85,13 +85,19 @@ void ProcessDir(StrView dir)
     // base + the entry's name: the file's path or the subdirectory's. Only the name is
     // replaced per entry, rather than copying the whole text again.
     Str item = base;
-    for (uint16_t status = DosFindFirst(View(pattern), AttrDirectory, Entry); status == DosOk;
-         status = DosFindNext(Entry)) {
+    // Where the filter reads only names, an entry's details are fetched only for the
+    // files it selects; a file gone since its directory was read is then passed over,
+    // as the search would have.
+    FindFields fields = Program->FilterByName ? FindFields::NameFirst : FindFields::All;
+    for (uint16_t status = DosFindFirst(View(pattern), AttrDirectory, Entry, fields);
+         status == DosOk; status = DosFindNext(Entry)) {
         item.Len = base.Len;
         Append(item, View(Entry.Name));
         if ((Entry.Attr & AttrDirectory) == 0) {
-            if (Program->FileFilter(View(item), Entry) &&
-                !Equal(View(Entry.Name), View(Program->ExcludedName))) {
+            bool selected = Program->FileFilter(View(item), Entry) &&
+                            !Equal(View(Entry.Name), View(Program->ExcludedName)) &&
+                            DosFindDetails(Entry);
+            if (selected) {
                 Program->FileAction(View(base), View(Entry.Name), Entry);
                 ++FileCount;
             }

@@ -39,6 +39,7 @@ const ProgramDesc Redater = {
     "REDATER.DAT",
     SubdirRule::GlobalOnly,
     nullptr,  // no start-up step
+    true,     // MatchMask reads the name only
 };
 
 }  // namespace

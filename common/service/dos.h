@@ -63,11 +63,23 @@ struct DirEntry {
     uint8_t Search[43]; // the back-end's state between DosFindFirst and DosFindNext
 };
 
+// What a search fills in. The host pays one stat per entry for its Time, Size and
+// read-only bit; a search that a caller reads mostly by name (and directory bit) may
+// leave them out until DosFindDetails asks. DOS has them all at no cost.
+enum class FindFields : uint8_t {
+    All,
+    NameFirst,  // Name and the attributes but read-only; the rest through DosFindDetails
+};
+
 // Attributes 10h give ordinary files (read-only and archive too) and directories;
 // 3Fh gives every entry. Read the entry only while the status is 0; the end of the
 // entries is NoMoreFiles (FileNotFound when there were none).
-uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry);
+uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry,
+                      FindFields fields = FindFields::All);
 uint16_t DosFindNext(DirEntry& entry);
+// Completes the current entry (Time, Size, read-only bit); false when it has gone since
+// its directory was read, and the caller passes it over as the search would have.
+bool DosFindDetails(DirEntry& entry);
 
 // ---- Clock ------------------------------------------------------------------------
 struct DosDate {

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "temp_drive.h"
@@ -19,6 +20,8 @@ namespace {
 
 // Host directory removed by the file action, to make a queued directory vanish.
 std::string VanishOnAction;
+// Run by the file action, to change a queued directory.
+std::function<void()> ChangeOnAction;
 
 // The hooks report on the console so that their lines fall in order among the walker's.
 // Files whose names begin with N are not selected.
@@ -41,6 +44,8 @@ void RecordAction(StrView dir, StrView name, const DirEntry& entry)
     WriteLn(View(LongStr(int32_t(entry.Size))));
     if (!VanishOnAction.empty())
         fs::remove_all(VanishOnAction);
+    if (ChangeOnAction)
+        ChangeOnAction();
 }
 
 const char* const NoMoreUsage[] = {nullptr};
@@ -205,6 +210,44 @@ TEST_F(WalkTest, ADirectoryThatVanishedGivesOnlyItsProcessingLine)
                          "ACTION \\A\\ X.TXT 0",
                          "PROCESSING: \\B",
                          "COUNT 1",
+                     }));
+}
+
+// A queued directory may have been read ahead while the walk was in an earlier one
+// (given a second processor); what changed in it since is seen all the same.
+TEST_F(WalkTest, AQueuedDirectoryChangedBeforeItsVisitIsSeenAsItIsThen)
+{
+    File("A/X.TXT");
+    File("B/OLD.TXT");
+    File("C/Z.TXT", 5);
+    bool changed = false;
+    ChangeOnAction = [this, &changed] {
+        if (changed)
+            return;
+        changed = true;
+        usleep(100000);  // time for the helpers to read B and C
+        fs::remove(Drive / "B/OLD.TXT");
+        File("B/ADDED.TXT", 3);
+        fs::rename(Drive / "C/Z.TXT", Drive / "C/Y.TXT");
+    };
+    ChildResult r = Walk("", true);
+    ChangeOnAction = nullptr;
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, (Lines{
+                         "PROCESSING: \\",
+                         "<<< DIR >>>  \\A",
+                         "<<< DIR >>>  \\B",
+                         "<<< DIR >>>  \\C",
+                         "PROCESSING: \\A",
+                         "FILTER \\A\\X.TXT X.TXT",
+                         "ACTION \\A\\ X.TXT 0",
+                         "PROCESSING: \\B",
+                         "FILTER \\B\\ADDED.TXT ADDED.TXT",
+                         "ACTION \\B\\ ADDED.TXT 3",
+                         "PROCESSING: \\C",
+                         "FILTER \\C\\Y.TXT Y.TXT",
+                         "ACTION \\C\\ Y.TXT 5",
+                         "COUNT 3",
                      }));
 }
 

@@ -111,10 +111,14 @@ FakeResult FakeRun(const FakeSetup& setup, const LoadRequest& load, void (*entry
     return Result;
 }
 
-uint16_t DosFindFirst(StrView, uint8_t, DirEntry&)
+uint16_t DosFindFirst(StrView, uint8_t, DirEntry&, FindFields)
 {
     Call();
     return NoMoreFiles;
+}
+bool DosFindDetails(DirEntry&)
+{
+    return true;
 }
 uint16_t DosFindNext(DirEntry&)
 {

@@ -61,7 +61,8 @@ uint16_t Next(uint16_t status, DirEntry& entry, uint8_t attributes)
 
 }  // namespace
 
-uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry)
+// The transfer area holds every field, so each search fills all of them.
+uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, FindFields)
 {
     AsciiPath p = MakePath(pattern);
     DosRegs r = Regs(0x4E00);
@@ -74,4 +75,9 @@ uint16_t DosFindNext(DirEntry& entry)
 {
     DosRegs r = Regs(0x4F00);
     return Next(Search(r, entry), entry, entry.Search[DtaAsked]);
+}
+
+bool DosFindDetails(DirEntry&)
+{
+    return true;
 }

@@ -14,6 +14,7 @@
 
 #include "dos.h"
 #include "hostio.h"
+#include "readahead.h"
 
 namespace {
 
@@ -235,7 +236,7 @@ DirTablePtr ReadDirTable(int fd)
     // getdents64 straight into one buffer: a stream of its own (fdopendir on a dup)
     // would cost four more system calls per directory. The names are gathered in one
     // block and sorted as offsets into it, so that each becomes a string only once.
-    alignas(8) static char buffer[32768];
+    alignas(8) static thread_local char buffer[32768];
     std::vector<char> names;
     struct Raw {
         uint32_t At;
@@ -286,6 +287,7 @@ void ForgetDirs()
     Recent.clear();
     CachedNames = 0;
     LastDir.Valid = false;
+    ForgetAhead();
 }
 
 DirPlace ResolveDir(StrView path, Reach reach)

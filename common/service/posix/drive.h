@@ -36,10 +36,11 @@ constexpr char ProgramDrive = 'Z';
 void MapDrive(const std::string& root, const std::string& cwd);
 
 // Reads a directory from a freshly opened descriptor (which stays open, read to its
-// end); nullptr when no directory is open there.
+// end); nullptr when no directory is open there. Any thread may read one.
 DirTablePtr ReadDirTable(int fd);
-// A table just read becomes the directory's cached one: path lookups go by it from here
-// on, the last directory looked up too if its way led through this directory.
+// A table just read becomes the directory's cached one, on the program's thread: path
+// lookups go by it from here on, the last directory looked up too if its way led
+// through this directory.
 void KeepDirTable(const std::string& hostDir, const DirTablePtr& table);
 // Drops every cached directory; after anything that may change directories at large
 // (a program run) or that a table would still show (an erased file). A name made

@@ -1,7 +1,9 @@
 // DOS file handles are host descriptors; 0 and 1 are the standard streams.
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <stdio.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +12,7 @@
 #include "drive.h"
 #include "hostio.h"
 #include "names.h"
+#include "search.h"
 #include "text.h"
 
 namespace {
@@ -17,6 +20,19 @@ namespace {
 // DOS refuses to write to or erase a file with the read-only attribute; the host would
 // let root do it, so the mode bits decide here.
 bool ReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
+
+// Whether this process may write to files whose mode bits forbid it (root): only then
+// must an open for writing be checked against them; else the host refuses it itself.
+bool OverridesModes()
+{
+    static int known = -1;
+    if (known < 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        known = syscall(SYS_capget, &header, data) != 0 || (data[0].effective & (1u << CAP_DAC_OVERRIDE)) != 0;
+    }
+    return known != 0;
+}
 
 // A file DOS creates or truncates must be found on the host by the name DOS gave it, as
 // a host program handed that name (PKZIP given @KEEPUP.DAT) looks for it. An existing
@@ -58,6 +74,12 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
         return AccessDenied;
     if ((flags & O_TRUNC) && file.Exists && lstat(file.HostPath.c_str(), &st) == 0 && ReadOnly(st))
         return AccessDenied;  // before O_TRUNC could cut it; without, the fstat below tells
+    // Without the override a directory (EISDIR) or a file without write permission is
+    // refused by the open itself. With it, the stat the search just made of the file
+    // serves, as for a file stamped as it is found; else the opened file's.
+    bool found = OverridesModes() && file.Exists && CurrentEntryStat(file.HostPath, st);
+    if (found && (S_ISDIR(st.st_mode) || ReadOnly(st)))
+        return AccessDenied;
     if (flags & O_CREAT) {
         if (uint16_t status = PlaceCreated(file, flags))
             return status;
@@ -65,7 +87,7 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
     int fd = Retry([&] { return open(file.HostPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666); });
     if (fd < 0)
         return StatusOf(errno);
-    if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || ReadOnly(st)) {
+    if (OverridesModes() && !found && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || ReadOnly(st))) {
         close(fd);
         return AccessDenied;
     }

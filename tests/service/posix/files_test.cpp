@@ -2,8 +2,11 @@
 // of what goes wrong.
 #include "service/posix/fixture.h"
 
+#include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -104,6 +107,41 @@ TEST_F(FileTest, StatusesOfRefusedOperations)
     EXPECT_EQ(DosErase(V("LOCKED.TXT")), 5);
     EXPECT_EQ(DosErase(V("DIR")), 5);
     EXPECT_EQ(DosErase(V("NODIR\\A.TXT")), 3);
+}
+
+// Without the power to override mode bits the host refuses such opens itself, and the
+// back-end leaves the check to it: the statuses must stay the same.
+TEST_F(FileTest, RefusedOpensAreTheSameWithoutTheOverride)
+{
+    File("locked.txt");
+    chmod(Host("locked.txt").c_str(), 0444);
+    File("open.txt");
+    Dir("dir");
+    Start();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        syscall(SYS_capget, &header, data);
+        data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        if (syscall(SYS_capset, &header, data) != 0)
+            _exit(100);
+        DosHandle h;
+        int failed = 0;
+        failed |= DosOpenReadWrite(V("LOCKED.TXT"), h) != 5 ? 1 : 0;
+        failed |= DosOpenReadWrite(V("DIR"), h) != 5 ? 2 : 0;
+        failed |= DosCreate(V("LOCKED.TXT"), h) != 5 ? 4 : 0;
+        failed |= DosOpenReadWrite(V("OPEN.TXT"), h) != 0 ? 8 : 0;
+        _exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 100)
+        GTEST_SKIP() << "cannot drop the override here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "bits of the cases that failed";
+    EXPECT_EQ(Read("locked.txt"), "x");
 }
 
 // A file is read-only when nobody may write it: any one write bit, the owner's, the

@@ -1,0 +1,44 @@
+// Directories read ahead for a breadth-first walk. A search notes each subdirectory it
+// returns, with its stat; such a walk searches them next in that order. Once a search
+// meets the directory expected first, helper threads read the next ones expected that
+// are to be read ahead (names and the stat of each) while the walk goes on. The search
+// still opens each directory itself, and takes what was read ahead only while the
+// directory's own stat is still the one it had when it was noted (any entry made,
+// removed or renamed since changes it); else it reads the directory afresh. What it
+// takes is the stat of each name read a moment earlier. Without a second processor
+// nothing is read ahead.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "drive.h"
+
+struct AheadStat {
+    bool Found;       // false: the name could not be stat'ed
+    struct stat St;
+};
+
+struct AheadDir {
+    DirTablePtr Table;
+    std::vector<AheadStat> Stats;  // of each of Table->Host
+    AheadStat Parent;              // of ".."
+};
+
+// Notes a subdirectory that a search returned, with the stat it returned it by.
+void ExpectDir(const std::string& hostDir, const struct stat& st, bool readAhead);
+
+struct AheadTake {
+    bool Expected = false;                // it was noted; Seen is that stat
+    struct stat Seen = {};
+    std::shared_ptr<const AheadDir> Dir;  // what was read ahead, or null
+};
+// What is known of the directory a search begins; waits while the helpers are still
+// reading it. The caller checks Dir against the directory's stat now (StillSame).
+AheadTake TakeAhead(const std::string& hostDir);
+bool StillSame(const struct stat& seen, const struct stat& now);
+// Drops what is expected and read ahead; after anything that may change the drive.
+void ForgetAhead();
