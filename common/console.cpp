@@ -73,8 +73,8 @@ void EndLine(const void* caller)
 }
 
 // Ctrl-C: the run ends at once, with no further text. One that comes while the run is
-// already ending (in an exit handler, or writing out the last block) ends the process
-// there, rather than closing the streams a second time from inside their own close.
+// already ending (writing out the last block) ends the process there, rather than
+// closing the stream a second time from inside its own close.
 [[noreturn]] void OnBreak()
 {
     if (Ending)
