@@ -14,8 +14,22 @@ function toolIn(bin) {
 
 const dosKeys = {
   heap(s, v) { s.heap = Number(v); return /^\d+$/.test(v) && s.heap % 16 === 0; },
+  protected(s, v) { s.protect = true; return v === 'yes'; },
+  cpu(s, v) { s.cpu = v; return v === '8086' || v === '286'; },
   'disk-free'(s, v) { s.diskFree = Number(v); return /^\d+$/.test(v); },
   break(s, v) { s.fault = { kind: 'break', words: ['BREAK', v] }; return /^[1-9]\d*$/.test(v); },
+  'key-break'(s, v) {
+    const m = /^([1-9]\d*) (ON|OFF)$/.exec(v);
+    s.fault = { kind: 'key', words: ['SIGNAL', m ? m[1] : ''], state: m ? m[2] : '' };
+    return m !== null;
+  },
+  dirs(s, v) {
+    const m = /^(\\\S*) ([1-9]\d*)$/.exec(v);
+    const count = m ? Number(m[2]) : 0;
+    const width = String(count).length;
+    for (let i = 1; i <= count; ++i) s.dirs.push({ path: m[1] + String(i).padStart(width, '0'), attrs: '' });
+    return m !== null && m[1].slice(m[1].lastIndexOf('\\') + 1).length + width <= 8;
+  },
   critical(s, v) {
     const w = v.split(/\s+/);
     s.fault = { kind: 'critical', words: ['CRIT', ...w] };
@@ -32,7 +46,10 @@ const dosKeys = {
 
 function withDosKeys(all) {
   for (const s of all) {
-    Object.assign(s, { heap: null, diskFree: null, fault: null, answer: null, reportAt: null });
+    Object.assign(s, {
+      heap: null, cpu: null, protect: false, stdoutText: null, missing: null, diskFree: null,
+      fault: null, answer: null, reportAt: null,
+    });
     // A shared key, which the runner hands on as a fault of its own.
     if (s.stdoutRoom !== null) {
       s.fault = { kind: 'room', words: ['ROOM', '1', String(s.stdoutRoom)] };
@@ -57,4 +74,10 @@ function load(dirs, tool) { return run(tool, dirs); }
 // The scenarios of one text; source names it in messages.
 function parse(text, source, tool) { return run(tool, ['-', source], Buffer.from(text, 'latin1')); }
 
-module.exports = { load, parse, toolIn };
+// A scenario of program made here rather than read (realistic.js), empty as the engine
+// makes one.
+function newScenario(name, source, program, tool) {
+  return parse(`=== ${name}\nprogram: ${program}\n`, source, tool)[0];
+}
+
+module.exports = { load, parse, toolIn, newScenario };
