@@ -35,9 +35,24 @@ int Say(int code, const std::string& detail)
     return code;
 }
 
-bool IsAscii(const std::string& s)
+// How libzip is to take a stored name: UTF-8 with its flag where the host name is
+// UTF-8 beyond ASCII; any other name as its own bytes, without the flag (libzip refuses
+// a name flagged UTF-8 that is not).
+zip_flags_t NameEncoding(const std::string& s)
 {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    bool ascii = true;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t more = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 4;
+        if (more == 4 || i + more >= s.size())
+            return ZIP_FL_ENC_GUESS;
+        for (size_t k = 1; k <= more; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return ZIP_FL_ENC_GUESS;
+        ascii = ascii && more == 0;
+        i += more + 1;
+    }
+    return ascii ? ZIP_FL_ENC_GUESS : ZIP_FL_ENC_UTF_8;
 }
 
 uint32_t EntryStamp(zip_t* za, zip_uint64_t i)
@@ -258,8 +273,7 @@ int RunArchiver(const Options& opts)
                 continue;
             AddJob(c, CompressJob{f.HostPath, f.Size, f.Mtime});
             zip_source_t* src = SourceOf(c, za, jobs++);
-            bool utf8 = !IsAscii(f.Stored);
-            zip_flags_t flags = ZIP_FL_OVERWRITE | (utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS);
+            zip_flags_t flags = ZIP_FL_OVERWRITE | NameEncoding(f.Stored);
             zip_int64_t i = src ? zip_file_add(za, f.Stored.c_str(), src, flags) : -1;
             if (i < 0) {
                 // Out of memory, or a name libzip refuses: no archive that lacks a file.

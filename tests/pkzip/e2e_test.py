@@ -228,6 +228,50 @@ class ExitCodes(Drive):
                 self.assertTrue(r.stderr.strip(), "a message")
         self.assertEqual(self.names(zpath), ["a.txt"], "the readable file is archived all the same")
 
+    def as_user(self):
+        """Runs pkzip.exe as a user that mode 000 shuts out: nobody when run as root."""
+        if os.geteuid() != 0:
+            return [PKZIP]
+        if shutil.which("setpriv") is None:
+            self.skipTest("needs setpriv to run as another user")
+        # The build tree may be closed to nobody: a copy of the program it can run.
+        tools = tempfile.mkdtemp(prefix="pkzipbin")
+        self.addCleanup(shutil.rmtree, tools)
+        os.chmod(tools, 0o755)
+        shutil.copy(PKZIP, tools)
+        for dirpath, dirs, files in os.walk(self.root):
+            for n in dirs + files:
+                os.lchown(os.path.join(dirpath, n), 65534, 65534)
+        os.chown(self.root, 65534, 65534)
+        return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                os.path.join(tools, os.path.basename(PKZIP))]
+
+    def test_one_bad_file_leaves_the_others_archived(self):
+        # (what, host name of the odd file, its mode, exit code, stored names)
+        cases = [
+            ("a file no one may read", "secret.txt", 0o000, 18, [b"plain.txt"]),
+            ("a host name that is not UTF-8", b"bad\xffname.txt", 0o644, 0, [b"bad\xffname.txt", b"plain.txt"]),
+        ]
+        for what, odd, mode, code, stored in cases:
+            with self.subTest(what):
+                for n in os.listdir(self.root):
+                    os.remove(os.path.join(self.root, n))
+                self.file("plain.txt", b"plain")
+                oddpath = os.path.join(os.fsencode(self.root), os.fsencode(odd))
+                with open(oddpath, "wb") as f:
+                    f.write(b"odd")
+                os.chmod(oddpath, mode)
+                r = subprocess.run(self.as_user() + ["B", "*.TXT"], cwd=self.root, env=self.env,
+                                   capture_output=True, text=True, errors="replace", timeout=60)
+                self.assertEqual(r.returncode, code, r.stderr)
+                z = self.check_archive(os.path.join(self.root, "B.ZIP"))
+                # A name without the UTF-8 flag is its own bytes, read as code page 437.
+                names = sorted(i.filename.encode("utf-8" if i.flag_bits & 0x800 else "cp437")
+                               for i in z.infolist())
+                self.assertEqual(names, stored)
+                if code:
+                    self.assertIn("SECRET.TXT", r.stderr)
+
     def test_file_removed_after_keepup_listed_it(self):
         self.file("a.txt", b"a")
         self.file("b.txt", b"b")
