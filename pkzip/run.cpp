@@ -23,6 +23,7 @@
 #include "dos.h"
 #include "drive.h"
 #include "exitcodes.h"
+#include "password.h"
 #include "select.h"
 
 namespace {
@@ -193,6 +194,17 @@ int RunArchiver(const Options& opts)
     if (a.Exists && (a.St.st_mode & 0222) == 0)
         return Say(ExitReadOnly, a.Dos);
 
+    // Encryption never goes on without a password the user typed: an empty one
+    // would lock nothing.
+    std::string password = opts.Password;
+    if (opts.Encrypt && password.empty() && opts.Act != Action::Delete) {
+        std::string why;
+        if (!AskPassword(password, why))
+            return Say(ExitBadParameters, why);
+        if (CompressionCancelled())
+            return Say(ExitBreak, "");
+    }
+
     // The names: the command line's, then each list file's lines.
     std::vector<std::string> specs = opts.Files;
     for (const std::string& list : opts.Lists) {
@@ -253,11 +265,6 @@ int RunArchiver(const Options& opts)
     } else {
         DosDate today = DosGetDate();
         unsigned todayWord = unsigned(today.Year - 1980) << 9 | unsigned(today.Month) << 5 | today.Day;
-        std::string password = opts.Password;
-        if (opts.Encrypt && password.empty()) {
-            const char* typed = getpass("Password: ");
-            password = typed ? typed : "";
-        }
         // All files are looked for first: workers reading files while the names are
         // resolved in the same directories only slow both down.
         Selection sel = SelectFiles(specs, opts, todayWord, a.Exists ? a.St.st_dev : 0, a.Exists ? a.St.st_ino : 0);

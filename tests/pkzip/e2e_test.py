@@ -198,6 +198,52 @@ class Commands(Drive):
         self.assertEqual(t.returncode, 0)
         self.assertEqual(zipfile.ZipFile(zpath).read("top.txt", pwd=b"Secret"), b"t" * 1000)
 
+    def on_terminal(self, args, answers):
+        """Runs pkzip.exe on a pseudo-terminal, typing each answer after a prompt."""
+        import pty
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(self.root)
+            os.execve(PKZIP, [PKZIP, *args], self.env)
+        out, answers = b"", list(answers)
+        while True:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            out += chunk
+            if answers and out.rstrip().endswith(b":"):
+                os.write(fd, answers.pop(0).encode() + b"\n")
+        _, status = os.waitpid(pid, 0)
+        os.close(fd)
+        return os.waitstatus_to_exitcode(status), out.decode(errors="replace")
+
+    def test_no_encryption_without_a_typed_password(self):
+        self.file("top.txt", b"t" * 1000)
+        self.assertEqual(self.pkzip("B", "TOP.TXT").returncode, 0)
+        zpath = os.path.join(self.root, "B.ZIP")
+        before = self.bytes_of(zpath)
+        with open(os.devnull) as none:
+            r = subprocess.run([PKZIP, "-s", "B", "TOP.TXT"], cwd=self.root, env=self.env, stdin=none,
+                               capture_output=True, text=True)
+        self.assertEqual(r.returncode, 16, r.stderr)
+        self.assertIn("terminal", r.stderr)
+        # (what, the answers typed, exit code)
+        cases = [
+            ("an empty password", [""], 16),
+            ("two passwords that differ", ["one", "two"], 16),
+            ("the same password twice", ["Secret", "Secret"], 0),
+        ]
+        for what, answers, code in cases:
+            with self.subTest(what):
+                got, out = self.on_terminal(["-s", "B", "TOP.TXT"], answers)
+                self.assertEqual(got, code, out)
+                if code:
+                    self.assertEqual(self.bytes_of(zpath), before, "the archive stays as it was")
+        self.assertEqual(zipfile.ZipFile(zpath).read("top.txt", pwd=b"Secret"), b"t" * 1000)
+
     def test_archive_dates(self):
         self.file("a.txt", b"a", OLD)
         zpath = os.path.join(self.root, "B.ZIP")
