@@ -318,6 +318,13 @@ class ExitCodes(Drive):
                 if code:
                     self.assertIn("SECRET.TXT", r.stderr)
 
+    def test_help_asked_for(self):
+        for words in (["--help"], ["-h"], ["/?"]):
+            with self.subTest(words[0]):
+                r = self.pkzip(*words)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn("Usage: PKZIP", r.stdout)
+
     def test_file_removed_after_keepup_listed_it(self):
         self.file("a.txt", b"a")
         self.file("b.txt", b"b")
