@@ -126,10 +126,14 @@ struct ProgressLine {
                (unsigned long long)(p.Bytes >> 10), (unsigned long long)(Bytes >> 10));
         fflush(stdout);
     }
-    void End()
+    // The last update shows where the run ended (the totals when complete): libzip's
+    // own updates come at steps and may miss the last files.
+    void End(Compressor* c)
     {
-        if (Shown)
-            printf("\n");
+        if (!Shown || c == nullptr)
+            return;
+        Tick(ProgressOf(c));
+        printf("\n");
     }
 };
 
@@ -320,7 +324,7 @@ int RunArchiver(const Options& opts)
     zip_register_progress_callback_with_state(za, 0.01, OnProgress, nullptr, nullptr);
     zip_register_cancel_callback_with_state(za, Cancel, nullptr, nullptr);
     int closed = zip_close(za);
-    progress.End();
+    progress.End(c);
     ShownProgress = nullptr;
     Running = nullptr;
     if (closed != 0) {

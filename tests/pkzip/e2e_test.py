@@ -420,10 +420,12 @@ class Progress(Drive):
         self.file("a.txt", b"a" * 100000)
         r = self.pkzip("B", "A.TXT")
         self.assertNotIn("\r", r.stdout)
+        for i in range(3000):
+            self.file("many/f%04d.txt" % i, os.urandom(i % 300 * 37))
         pid, fd = pty.fork()
         if pid == 0:
             os.chdir(self.root)
-            os.execve(PKZIP, [PKZIP, "C", "A.TXT"], self.env)
+            os.execve(PKZIP, [PKZIP, "C", "A.TXT", "MANY\\*.*"], self.env)
         out = b""
         while True:
             try:
@@ -435,7 +437,10 @@ class Progress(Drive):
             out += chunk
         os.waitpid(pid, 0)
         self.assertIn(b"\r", out)
-        self.assertIn(b"1 of 1 files", out)
+        # The line's last state before the summary is the totals.
+        last = [part for part in out.split(b"\r") if b" files, " in part][-1]
+        total_kb = (100000 + sum(i % 300 * 37 for i in range(3000))) >> 10
+        self.assertIn(b"3001 of 3001 files, %d of %d KB" % (total_kb, total_kb), last)
 
 
 if __name__ == "__main__":
