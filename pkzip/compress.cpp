@@ -250,7 +250,19 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
     switch (cmd) {
     case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+        // Deflate's option bits 1 and 2 name the level as PKZIP does; they win over the
+        // ones libzip's own compressor gives a streamed file.
+        zip_file_attributes_t* a = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, len, &s.Error);
+        if (a == nullptr)
+            return -1;
+        a->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+        a->general_purpose_bit_flags = DeflateOptionBits(c.Level);
+        a->general_purpose_bit_mask = DeflateOptionMask;
+        return 0;
+    }
     case ZIP_SOURCE_STAT: {
         if (len < sizeof(zip_stat_t))
             return Fail(s, ZIP_ER_INVAL, 0);
@@ -327,6 +339,12 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
 }
 
 } // namespace
+
+uint16_t DeflateOptionBits(int level)
+{
+    int option = level >= 8 ? 1 : level == 1 || level == 2 ? 3 : level >= 3 && level <= 4 ? 2 : 0;
+    return static_cast<uint16_t>(level == 0 ? 0 : option << 1);
+}
 
 Compressor* StartCompressor(int level)
 {

@@ -27,6 +27,11 @@ struct CompressProgress {
     uint64_t Files = 0, Bytes = 0;
 };
 
+// Bits 1 and 2 of a deflated entry's general-purpose flags, as PKZIP sets them: 0 normal,
+// 1 maximal (-ex), 2 fast (-ef), 3 super-fast (-es).
+constexpr uint16_t DeflateOptionMask = 0x0006;
+uint16_t DeflateOptionBits(int level);
+
 class Compressor;
 
 // Starts the workers; level 0 stores.

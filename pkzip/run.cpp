@@ -69,6 +69,26 @@ struct ArchiveFile {
     struct stat St = {};
 };
 
+// The method column: Stored, or Deflated with the level its option bits name.
+const char* MethodName(zip_t* za, zip_uint64_t i, const zip_stat_t& st)
+{
+    if (st.comp_method == ZIP_CM_STORE)
+        return "Stored";
+    if (st.comp_method != ZIP_CM_DEFLATE)
+        return "Other";
+    // libzip hands an entry's general-purpose flags only to a source reading it.
+    zip_file_attributes_t attrs;
+    zip_source_t* raw = zip_source_zip(za, za, i, ZIP_FL_COMPRESSED | ZIP_FL_ENCRYPTED, 0, -1);
+    bool known = raw != nullptr && zip_source_get_file_attributes(raw, &attrs) == 0
+                 && (attrs.valid & ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS);
+    if (raw != nullptr)
+        zip_source_free(raw);
+    if (!known)
+        return "Defl";
+    static const char* const Names[] = {"DeflN", "DeflX", "DeflF", "DeflS"};
+    return Names[(attrs.general_purpose_bit_flags & DeflateOptionMask) >> 1];
+}
+
 int ListArchive(const ArchiveFile& a)
 {
     int err = 0;
@@ -89,7 +109,7 @@ int ListArchive(const ArchiveFile& a)
         zip_file_get_external_attributes(za, i, 0, &os, &attr);
         unsigned ratio = st.size == 0 ? 0 : unsigned(100 - std::min<uint64_t>(100, st.comp_size * 100 / st.size));
         printf("%7llu  %-6s %7llu  %3u%%  %02u-%02u-%02u  %02u:%02u  %08x  %c%c   %s\n",
-               (unsigned long long)st.size, st.comp_method == ZIP_CM_STORE ? "Stored" : "DeflN",
+               (unsigned long long)st.size, MethodName(za, static_cast<zip_uint64_t>(i), st),
                (unsigned long long)st.comp_size, ratio, t.Month, t.Day, t.Year % 100, t.Hour, t.Min,
                st.crc, attr & 1 ? 'r' : 'w', st.encryption_method != ZIP_EM_NONE ? '*' : '-', st.name);
         total += st.size;

@@ -244,6 +244,26 @@ class Commands(Drive):
                     self.assertEqual(self.bytes_of(zpath), before, "the archive stays as it was")
         self.assertEqual(zipfile.ZipFile(zpath).read("top.txt", pwd=b"Secret"), b"t" * 1000)
 
+    def test_each_level_in_the_flags_and_the_listing(self):
+        self.file("text.txt", b"some words, some more words\n" * 500)
+        self.file("big.bin", bytes(9 << 20))  # streamed through libzip's own compressor
+        # (option, general-purpose bits 1-2, what -v shows)
+        cases = [("-ex", 2, "DeflX"), ("-en", 0, "DeflN"), ("-ef", 4, "DeflF"), ("-es", 6, "DeflS"),
+                 ("-e0", 0, "Stored")]
+        for option, bits, shown in cases:
+            with self.subTest(option):
+                zpath = os.path.join(self.root, "B.ZIP")
+                if os.path.exists(zpath):
+                    os.remove(zpath)
+                self.assertEqual(self.pkzip(option, "B", "TEXT.TXT", "BIG.BIN").returncode, 0)
+                z = self.check_archive(zpath)
+                self.assertEqual([i.flag_bits & 6 for i in z.infolist()], [bits, bits])
+                with open(zpath, "rb") as f:
+                    local = f.read(8)
+                self.assertEqual(local[6] & 6, bits, "the local header too")
+                listed = self.pkzip("-v", "B").stdout
+                self.assertEqual(len(re.findall(r"\s%s\s" % shown, listed)), 2, listed)
+
     def test_archive_dates(self):
         self.file("a.txt", b"a", OLD)
         zpath = os.path.join(self.root, "B.ZIP")
