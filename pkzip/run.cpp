@@ -316,8 +316,8 @@ int RunArchiver(const Options& opts)
                 return Say(ExitCannotOpen, why + "; the archive is unchanged");
             }
             replaced += at >= 0;
-            zip_set_file_compression(za, i, opts.Level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, opts.Level);
             SetExtras(za, i, f);
+            PlaceEntry(c, za, jobs - 1, static_cast<zip_uint64_t>(i));
             if (opts.Encrypt)
                 zip_file_set_encryption(za, i, ZIP_EM_TRAD_PKWARE, password.c_str());
             added.push_back(std::move(f));

@@ -264,6 +264,30 @@ class Commands(Drive):
                 listed = self.pkzip("-v", "B").stdout
                 self.assertEqual(len(re.findall(r"\s%s\s" % shown, listed)), 2, listed)
 
+    def test_stored_where_deflate_gains_nothing(self):
+        words, noise = b"some words, some more words\n" * 500, os.urandom(50000)
+        # (file, its data, then its new data, the method of each)
+        cases = [
+            ("short.txt", b"Meeting notes, short.\n", words, zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED),
+            ("noise.bin", noise, b"", zipfile.ZIP_STORED, zipfile.ZIP_STORED),
+            ("words.txt", words, noise, zipfile.ZIP_DEFLATED, zipfile.ZIP_STORED),
+        ]
+        zpath = os.path.join(self.root, "B.ZIP")
+        for step, options in enumerate((["-ex"], ["-en", "-sSecret"])):
+            for name, *datas, _, _ in cases:
+                self.file(name, datas[step], OLD + 2 * step)
+            self.assertEqual(self.pkzip(*options, "B", "*.*").returncode, 0)
+            z = self.check_archive(zpath) if step == 0 else zipfile.ZipFile(zpath)
+            for name, *datas, first, then in cases:
+                with self.subTest(name, step=step):
+                    info = z.getinfo(name)
+                    self.assertEqual(info.compress_type, (first, then)[step])
+                    self.assertEqual(z.read(name, pwd=b"Secret"), datas[step])
+                    if info.compress_type == zipfile.ZIP_STORED:
+                        self.assertEqual(info.flag_bits & 6, 0, "no level on a stored entry")
+        t = subprocess.run(["unzip", "-tqq", "-P", "Secret", zpath], capture_output=True, text=True)
+        self.assertEqual(t.returncode, 0, t.stdout)
+
     def test_archive_dates(self):
         self.file("a.txt", b"a", OLD)
         zpath = os.path.join(self.root, "B.ZIP")
