@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include <zip.h>
 
@@ -294,9 +295,17 @@ int RunArchiver(const Options& opts)
         Selection sel = SelectFiles(specs, opts, todayWord, a.Exists ? a.St.st_dev : 0, a.Exists ? a.St.st_ino : 0);
         warnings = sel.Warnings;
         problems = sel.Problems;
+        // The archive's entries by their names as stored, byte for byte: libzip looks
+        // a name up as it reads it, one without the UTF-8 flag as code page 437, so
+        // the same bytes from the host would not find it.
+        std::unordered_map<std::string, zip_uint64_t> entries;
+        for (zip_int64_t i = 0, n = zip_get_num_entries(za, 0); i < n; ++i)
+            if (const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW))
+                entries.emplace(name, static_cast<zip_uint64_t>(i));
         c = StartCompressor(opts.Level);
         for (SourceFile& f : sel.Files) {
-            zip_int64_t at = zip_name_locate(za, f.Stored.c_str(), 0);
+            auto found = entries.find(f.Stored);
+            zip_int64_t at = found == entries.end() ? -1 : static_cast<zip_int64_t>(found->second);
             if (opts.Act == Action::Freshen && at < 0)
                 continue;
             if ((opts.Act == Action::Update || opts.Act == Action::Freshen) && at >= 0
@@ -304,8 +313,11 @@ int RunArchiver(const Options& opts)
                 continue;
             AddJob(c, CompressJob{f.HostPath, f.Size, f.Mtime});
             zip_source_t* src = SourceOf(c, za, jobs++);
-            zip_flags_t flags = ZIP_FL_OVERWRITE | NameEncoding(f.Stored);
-            zip_int64_t i = src ? zip_file_add(za, f.Stored.c_str(), src, flags) : -1;
+            zip_int64_t i = -1;
+            if (src && at >= 0)
+                i = zip_file_replace(za, static_cast<zip_uint64_t>(at), src, 0) == 0 ? at : -1;
+            else if (src)
+                i = zip_file_add(za, f.Stored.c_str(), src, NameEncoding(f.Stored));
             if (i < 0) {
                 // Out of memory, or a name libzip refuses: no archive that lacks a file.
                 std::string why = f.DosPath + ": " + zip_strerror(za);

@@ -351,16 +351,18 @@ class ExitCodes(Drive):
                 with open(oddpath, "wb") as f:
                     f.write(b"odd")
                 os.chmod(oddpath, mode)
-                r = subprocess.run(self.as_user() + ["B", "*.TXT"], cwd=self.root, env=self.env,
-                                   capture_output=True, text=True, errors="replace", timeout=60)
-                self.assertEqual(r.returncode, code, r.stderr)
-                z = self.check_archive(os.path.join(self.root, "B.ZIP"))
-                # A name without the UTF-8 flag is its own bytes, read as code page 437.
-                names = sorted(i.filename.encode("utf-8" if i.flag_bits & 0x800 else "cp437")
-                               for i in z.infolist())
-                self.assertEqual(names, stored)
-                if code:
-                    self.assertIn("SECRET.TXT", r.stderr)
+                # The second run finds the entries the first one made and replaces them.
+                for run in ("made", "replaced"):
+                    r = subprocess.run(self.as_user() + ["B", "*.TXT"], cwd=self.root, env=self.env,
+                                       capture_output=True, text=True, errors="replace", timeout=60)
+                    self.assertEqual(r.returncode, code, run + ": " + r.stderr)
+                    z = self.check_archive(os.path.join(self.root, "B.ZIP"))
+                    # A name without the UTF-8 flag is its own bytes, read as code page 437.
+                    names = sorted(i.filename.encode("utf-8" if i.flag_bits & 0x800 else "cp437")
+                                   for i in z.infolist())
+                    self.assertEqual(names, stored, run)
+                    if code:
+                        self.assertIn("SECRET.TXT", r.stderr)
 
     def test_help_asked_for(self):
         for words in (["--help"], ["-h"], ["/?"]):
