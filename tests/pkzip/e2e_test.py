@@ -48,6 +48,28 @@ class Drive(unittest.TestCase):
     def pkzip(self, *args, cwd=None):
         return self.run_prog(PKZIP, *args, cwd=cwd)
 
+    def on_terminal(self, args, answers=()):
+        """Runs pkzip.exe on a pseudo-terminal, typing each answer after a prompt."""
+        import pty
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(self.root)
+            os.execve(PKZIP, [PKZIP, *args], self.env)
+        out, answers = b"", list(answers)
+        while True:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            out += chunk
+            if answers and out.rstrip().endswith(b":"):
+                os.write(fd, answers.pop(0).encode() + b"\n")
+        _, status = os.waitpid(pid, 0)
+        os.close(fd)
+        return os.waitstatus_to_exitcode(status), out
+
     def check_archive(self, path):
         self.assertIsNone(zipfile.ZipFile(path).testzip())
         t = subprocess.run(["unzip", "-tqq", path], capture_output=True, text=True)
@@ -198,28 +220,6 @@ class Commands(Drive):
         self.assertEqual(t.returncode, 0)
         self.assertEqual(zipfile.ZipFile(zpath).read("top.txt", pwd=b"Secret"), b"t" * 1000)
 
-    def on_terminal(self, args, answers):
-        """Runs pkzip.exe on a pseudo-terminal, typing each answer after a prompt."""
-        import pty
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.chdir(self.root)
-            os.execve(PKZIP, [PKZIP, *args], self.env)
-        out, answers = b"", list(answers)
-        while True:
-            try:
-                chunk = os.read(fd, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            out += chunk
-            if answers and out.rstrip().endswith(b":"):
-                os.write(fd, answers.pop(0).encode() + b"\n")
-        _, status = os.waitpid(pid, 0)
-        os.close(fd)
-        return os.waitstatus_to_exitcode(status), out.decode(errors="replace")
-
     def test_no_encryption_without_a_typed_password(self):
         self.file("top.txt", b"t" * 1000)
         self.assertEqual(self.pkzip("B", "TOP.TXT").returncode, 0)
@@ -239,6 +239,7 @@ class Commands(Drive):
         for what, answers, code in cases:
             with self.subTest(what):
                 got, out = self.on_terminal(["-s", "B", "TOP.TXT"], answers)
+                out = out.decode(errors="replace")
                 self.assertEqual(got, code, out)
                 if code:
                     self.assertEqual(self.bytes_of(zpath), before, "the archive stays as it was")
@@ -462,26 +463,13 @@ class Large(Drive):
 
 class Progress(Drive):
     def test_progress_line_only_on_a_terminal(self):
-        import pty
         self.file("a.txt", b"a" * 100000)
         r = self.pkzip("B", "A.TXT")
         self.assertNotIn("\r", r.stdout)
         for i in range(3000):
             self.file("many/f%04d.txt" % i, os.urandom(i % 300 * 37))
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.chdir(self.root)
-            os.execve(PKZIP, [PKZIP, "C", "A.TXT", "MANY\\*.*"], self.env)
-        out = b""
-        while True:
-            try:
-                chunk = os.read(fd, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            out += chunk
-        os.waitpid(pid, 0)
+        code, out = self.on_terminal(["C", "A.TXT", "MANY\\*.*"])
+        self.assertEqual(code, 0, out)
         self.assertIn(b"\r", out)
         # The line's last state before the summary is the totals.
         last = [part for part in out.split(b"\r") if b" files, " in part][-1]
