@@ -141,3 +141,8 @@ struct LoadRequest {
     uint16_t HeapParagraphs;
 };
 extern const LoadRequest ProgramLoad;
+
+// The line a program prints, ended by '$' (DOS function 09h), when the processor is
+// older than the 80386 its code needs; the DOS start-up prints it and ends with exit
+// code 3 before anything else runs.
+extern const char ProgramCpuRefusal[];

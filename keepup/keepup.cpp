@@ -64,6 +64,7 @@ constexpr ProgramDesc Keepup = {
 // No heap at load: GrowMemory takes the free memory at start-up and ShrinkMemory gives
 // it back before PKZIP runs, so PKZIP gets everything above the load block.
 extern const LoadRequest ProgramLoad = {8192, 0};
+extern const char ProgramCpuRefusal[] = "KEEPUP: needs an 80386 or later processor.\r\n$";
 
 ShortStr<13> GeneratedZipName(const DosDate& date, const DosTime& time)
 {

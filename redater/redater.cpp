@@ -12,6 +12,7 @@
 
 // Up to 640 KB of heap from the start: the directory queue may take all free memory.
 extern const LoadRequest ProgramLoad = {16384, 0xA000};
+extern const char ProgramCpuRefusal[] = "REDATER: needs an 80386 or later processor.\r\n$";
 
 namespace {
 

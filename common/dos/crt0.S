@@ -7,9 +7,42 @@
     .section .text.start,"ax",@progbits
 
 // DOS enters with CS:IP and SS:SP from the header, DS = ES = the program prefix.
+// First the processor, in instructions every 8086 runs: on an 8086 or 80186 flag bits
+// 12-15 cannot be cleared, on an 80286 in real mode bits 12-14 cannot be set. Below
+// a 386 the program prints its refusal (ProgramCpuRefusal) and ends with exit code 3
+// before it changes anything.
     .globl _start
 _start:
-    mov     %es, %bx
+    pushfw
+    pop     %ax
+    mov     %ax, %cx
+    and     $0x0FFF, %ax
+    push    %ax
+    popfw
+    pushfw
+    pop     %ax
+    and     $0xF000, %ax
+    cmp     $0xF000, %ax
+    je      1f
+    mov     %cx, %ax
+    or      $0x7000, %ax
+    push    %ax
+    popfw
+    pushfw
+    pop     %ax
+    push    %cx
+    popfw
+    test    $0x7000, %ax
+    jnz     2f
+1:  push    %cs
+    pop     %ds
+    mov     $ProgramCpuRefusal, %dx
+    mov     $0x09, %ah
+    int     $0x21
+    mov     $0x4C03, %ax
+    int     $0x21
+
+2:  mov     %es, %bx
     mov     %cs, %ax
     cli
     mov     %ax, %ss
@@ -102,11 +135,18 @@ DosExecCall:
     popl    %ebp
     retl
 
-// INT 23h, Ctrl-C. DOS calls it on the program's own stack, between DOS calls, with
-// DS and ES as they were at the interrupted call; the handler it leads to ends the run.
+// INT 23h, Ctrl-C. DOS calls it between DOS calls with DS and ES as they were at the
+// interrupted call; the handler it leads to ends the run and never returns, so it
+// starts afresh at the top of the program's own stack: the stack DOS hands over need
+// not be ours (a kernel that finds ^C inside a device write), and the compiled code
+// addresses it through all of ESP.
     .globl DosBreakHandler
 DosBreakHandler:
     mov     %cs, %ax
+    cli
+    mov     %ax, %ss
+    movl    $__stack_top, %esp
+    sti
     mov     %ax, %ds
     mov     %ax, %es
     cld

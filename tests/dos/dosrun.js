@@ -7,7 +7,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { execFile, execFileSync } = require('child_process');
+const { execFile, execFileSync, spawn } = require('child_process');
 
 const dist = path.join(__dirname, 'node_modules', 'emulators', 'dist') + path.sep;
 let emulators = null;
@@ -58,9 +58,40 @@ function makeHardDisk(file, kb) {
   fs.writeSync(fd, mbr, 0, 512, 0);
   fs.ftruncateSync(fd, total * 512);
   fs.closeSync(fd);
-  execFileSync('mkfs.fat', ['-F', '16', '-h', String(Sectors), '--offset', String(Sectors),
-    file, String(Math.floor((total - Sectors) / 2))], { stdio: 'ignore' });
+  execFileSync('mkfs.fat', ['-F', '16', '-g', `${Heads}/${Sectors}`, '-h', String(Sectors),
+    '--offset', String(Sectors), file, String(Math.floor((total - Sectors) / 2))], { stdio: 'ignore' });
+  const wrong = geometryFault(file);
+  if (wrong) throw new Error(`${file}: ${wrong}`);
+  return partition(file);
+}
+
+// The mtools name of a hard-disk image's partition.
+function partition(file) {
   return `${file}@@${Sectors * 512}`;
+}
+
+// A real DOS addresses a partition with its boot sector's sectors per track and heads;
+// when they differ from the partition table's, every access fails and DOS waits at
+// Abort/Retry. What differs, or null.
+function geometryFault(file) {
+  const fd = fs.openSync(file, 'r');
+  const mbr = Buffer.alloc(512);
+  fs.readSync(fd, mbr, 0, 512, 0);
+  const entry = mbr.subarray(0x1be, 0x1ce);
+  const start = entry.readUInt32LE(8);
+  const boot = Buffer.alloc(512);
+  fs.readSync(fd, boot, 0, 512, start * 512);
+  fs.closeSync(fd);
+  // The table's figures from the last sector's CHS address (cylinder end on the last head
+  // and sector of that cylinder, as makeHardDisk writes it).
+  const heads = entry[5] + 1;
+  const sectors = entry[6] & 0x3f;
+  const got = { sectors: boot.readUInt16LE(24), heads: boot.readUInt16LE(26), hidden: boot.readUInt32LE(28) };
+  const faults = [];
+  if (got.sectors !== sectors) faults.push(`boot sector ${got.sectors} sectors per track, partition table ${sectors}`);
+  if (got.heads !== heads) faults.push(`boot sector ${got.heads} heads, partition table ${heads}`);
+  if (got.hidden !== start) faults.push(`boot sector ${got.hidden} hidden sectors, partition starts at ${start}`);
+  return faults.length ? faults.join('; ') : null;
 }
 
 function makeFloppy(file) {
@@ -122,12 +153,12 @@ function freeBytes(image) {
   return m ? Number(m[1].replace(/ /g, '')) : 0;
 }
 
-// DOSBox-X: runs the autoexec lines on the two images and returns the console text
-// between the markers; the images are read back in place. The emulator's exit event
+// DOSBox-X: runs the autoexec lines on the two images (on the processor type cpu, if
+// given) and returns the console text between the markers; the images are read back in place. The emulator's exit event
 // cannot be relied on, so the end marker ends the session.
-async function sessionX(cImage, dImage, lines, timeoutMs) {
+async function sessionX(cImage, dImage, lines, timeoutMs, cpu = null) {
   const conf = [
-    '[sdl]', 'autolock=false', '[cpu]', 'cycles=max', '[dosbox]', 'memsize=16',
+    '[sdl]', 'autolock=false', '[cpu]', 'cycles=max', ...(cpu ? [`cputype=${cpu}`] : []), '[dosbox]', 'memsize=16',
     '[autoexec]', '@echo off',
     'imgmount c C.IMG -t hdd -fs fat', 'imgmount d D.IMG -t floppy',
     'echo @@BEGIN', ...lines, 'echo @@END', '',
@@ -166,7 +197,8 @@ function sessionDosbox(dir, drives, lines, timeoutMs) {
   const conf = [
     '[sdl]', 'autolock=false', '[cpu]', 'cycles=max', '[mixer]', 'nosound=true',
     '[dosbox]', 'memsize=16', '[autoexec]', '@echo off',
-    ...drives.map(([letter, file, type]) => `imgmount ${letter} ${file} -t ${type}${type === 'hdd' ? ' -fs fat' : ''}`),
+    ...drives.map(([letter, file, type]) => (type === 'dir' ? `mount ${letter} ${file}`
+      : `imgmount ${letter} ${file} -t ${type}${type === 'hdd' ? ' -fs fat' : ''}`)),
     ...lines, 'exit', '',
   ].join('\r\n');
   const confFile = path.join(dir, 'dosbox.conf');
@@ -182,11 +214,85 @@ function sessionDosbox(dir, drives, lines, timeoutMs) {
   });
 }
 
+// FreeDOS under QEMU: the boot floppy that FREEDOS_FLOPPY names, else the one beside
+// the repository (../shared/freedos).
+const freedosFloppy = process.env.FREEDOS_FLOPPY ||
+  path.join(__dirname, '..', '..', '..', 'shared', 'freedos', 'freedos-boot-1440k.img');
+
+// The program that ends a run: "mov al,1; out 0F4h,al", QEMU's exit port (QEMU then
+// exits with status 2 * 1 + 1 = 3, which its own errors never give); "int 20h" should
+// the port be missing.
+const exitProgram = Buffer.from([0xb0, 0x01, 0xe6, 0xf4, 0xcd, 0x20]);
+
+// Boots a copy of the floppy whose AUTOEXEC.BAT runs the lines and then the exit
+// program, with drive B: empty (no medium) or the floppy floppyB in it write-protected,
+// and the hard-disk images in order as C:, D:, ... (padded to an even count: SeaBIOS
+// may stall on a channel with a master and no slave). COM1 goes to the file serial
+// (for CTTY COM1). With onSignal, a monitor command (say "sendkey ctrl-c"), COM2 is
+// watched and the command goes to QEMU's monitor when a byte arrives there: the
+// moment comes from inside the machine, the key from outside. Resolves once the exit
+// program ends the run.
+// The watcher: argv signal file, monitor socket, command.
+const watcherSource = `
+const fs = require('fs');
+const net = require('net');
+const [signal, socket, command] = process.argv.slice(1);
+let monitor = null;
+const watch = setInterval(() => {
+  if (!monitor && fs.existsSync(socket)) {
+    monitor = net.createConnection(socket);
+    monitor.on('error', () => { monitor = null; });
+  }
+  if (!monitor || !fs.existsSync(signal) || fs.statSync(signal).size === 0) return;
+  clearInterval(watch);
+  monitor.end(command + '\\n');
+}, 2);`;
+
+function sessionQemu(dir, disks, lines, timeoutMs, { serial = null, floppyB = null, onSignal = null } = {}) {
+  const boot = path.join(dir, 'boot.img');
+  fs.copyFileSync(freedosFloppy, boot);
+  fs.chmodSync(boot, 0o644);
+  const batch = path.join(dir, 'AUTOEXEC.BAT');
+  fs.writeFileSync(batch, ['@ECHO OFF', ...lines, 'A:\\QEXIT.COM', ''].join('\r\n'), 'latin1');
+  const exit = path.join(dir, 'QEXIT.COM');
+  fs.writeFileSync(exit, exitProgram);
+  mtools('mcopy', ['-o', '-i', boot, batch, exit, '::']);
+  const all = [...disks];
+  if (all.length % 2) {
+    const pad = path.join(dir, 'pad.img');
+    fs.writeFileSync(pad, Buffer.alloc(1 << 20));
+    all.push(pad);
+  }
+  const signal = path.join(dir, 'com2.txt');
+  const socket = path.join(dir, 'monitor.sock');
+  const args = ['-display', 'none', '-nic', 'none', '-m', '16', '-no-reboot',
+    '-device', 'isa-debug-exit,iobase=0xf4,iosize=0x04',
+    '-drive', `file=${boot},format=raw,if=floppy`,
+    '-drive', floppyB ? `file=${floppyB},format=raw,if=floppy,index=1,readonly=on` : 'if=floppy,index=1', '-boot', 'a',
+    ...all.flatMap((f, i) => ['-drive', `file=${f},format=raw,if=ide,index=${i}`]),
+    '-serial', serial ? `file:${serial}` : 'null',
+    ...(onSignal ? ['-serial', `file:${signal}`, '-monitor', `unix:${socket},server=on,wait=off`] : ['-monitor', 'none'])];
+  return new Promise((resolve, reject) => {
+    let watcher = null;
+    execFile('qemu-system-i386', args, { cwd: dir, timeout: timeoutMs, encoding: 'latin1' }, (e, stdout, stderr) => {
+      if (watcher) watcher.kill();
+      if (e && e.code === 3) resolve();
+      else reject(new Error(`QEMU ${e && e.signal ? 'timed out' : `failed (${e ? e.code : 0})`}: ${stdout}${stderr}`));
+    });
+    // A watcher process of its own connects to the monitor from the start and sends
+    // the command within milliseconds of the signal: this process's event loop may be
+    // busy for seconds with other scenarios' synchronous mtools calls.
+    if (onSignal) {
+      watcher = spawn(process.execPath, ['-e', watcherSource, signal, socket, onSignal], { stdio: 'ignore' });
+    }
+  });
+}
+
 function tempDir(prefix) {
   return fs.mkdtempSync(path.join(os.tmpdir(), prefix));
 }
 
 module.exports = {
-  makeHardDisk, makeFloppy, put, mkdir, readTree, freeBytes, sessionX, sessionDosbox, mtools,
-  tempDir, utc,
+  makeHardDisk, partition, geometryFault, makeFloppy, put, mkdir, readTree, freeBytes, sessionX, sessionDosbox, sessionQemu,
+  freedosFloppy, mtools, tempDir, utc,
 };

@@ -1,12 +1,15 @@
 // The DOS end-to-end tests: every scenario of tests/scenarios (and the DOS-only ones of
-// tests/dos/scenarios) run through KEEPUP.EXE or REDATER.EXE under DOSBox-X and under
-// Debian's DOSBox 0.74, which cover each other's gaps.
+// tests/dos/scenarios) run through KEEPUP.EXE or REDATER.EXE under DOSBox-X, under
+// Debian's DOSBox 0.74 (which cover each other's gaps) and on FreeDOS, a real kernel,
+// booted under QEMU.
 //
-//   node e2e.js --bin BUILD-DOS/bin [--emulator dosbox-x|dosbox]... [--jobs N] [--list] [NAME...]
+//   node e2e.js --bin BUILD-DOS/bin [--emulator dosbox-x|dosbox|freedos]... [--host BUILD/bin] [--jobs N] [--list] [NAME...]
 //
 // Without names it runs every scenario that is not marked "only: host", on every
-// emulator (DOSBox-X first) unless --emulator picks some. Prints one line per scenario
+// target (DOSBox-X first) unless --emulator picks some. Prints one line per scenario
 // and the differences of each failure; the exit code is 1 on any failure.
+// --host names the host build whose runs of the realistic tree (realistic.js) the DOS
+// runs must match (default build/bin; without it those scenarios are skipped).
 // DOS_KEEP=1 keeps each scenario's images and records; DOS_SHOW=1 prints its output.
 // Required as a module (bench/dos.js) it runs nothing and lends runScenario.
 'use strict';
@@ -14,64 +17,103 @@ const fs = require('fs');
 const path = require('path');
 const scenarios = require('./scenario');
 const dos = require('./dosrun');
+const realistic = require('./realistic');
 
 const { execFileSync } = require('child_process');
 
 const sharedDir = path.join(__dirname, '..', 'scenarios');
 const ownDir = path.join(__dirname, 'scenarios');
 
-// What each emulator can show, in one place:
+// What each target can show, in one place:
 //   stamps    INT 21h 5701h sets a file's stamp; without it the "stamp:" checks are
 //             left out (every other file is still held to its old stamp)
-//   redirect  the program's standard output can go to a file: it then always does, and
-//             is read from E:\OUT.TXT (exact bytes); else it is cut out of the
-//             emulator's console (exact for ASCII only). Scenarios with "stdout-room:"
-//             need a file, those with a critical error on handle 1 the console
+//   ways      how the program's standard output is taken, each a run of its own:
+//             "file" redirected to E:\OUT.TXT (exact bytes), "console" cut out of the
+//             console (exact; on DOSBox-X for ASCII only). Scenarios with
+//             "stdout-room:" need a file, those with a critical error on handle 1 the
+//             console
 //   fullDisk  a write on a full disk stores what fits and says so ("disk-free:")
+//   fullOutput "stdout-room:" fills the output file's disk up to the room (else the
+//             runner's hook stores no more than the room)
+//   keyboard  a key can be pressed at a moment the runner signals ("key-break:")
+//   protect   the scenario's tree can lie on a write-protected disk ("protected:")
 //   bareNames a search gives a name without extension as DOS does ("README", not
 //             "README."); without it, scenarios with such a file are left out
-//   disks     what drives D: and E: (those the emulator writes besides C:) are made
+//   disks     what drives D: and E: (those the target writes besides C:) are made
 //             as: "floppy" (FAT12) or "hdd" (FAT16, as C: always is)
 //   gaps      scenarios skipped there, with the reason; the host build proves them
-//   command   the program it needs on the PATH, if any
+//   cpus      the processors below the 386 it can emulate ("cpu:" scenarios need one)
+//   session   runs one command there and hands back its output (below)
+//   command   the program it needs on the PATH, if any: a failure when missing
+//   absent    what a clone may lack (a file from outside the repository): then the
+//             target is skipped with one line saying what to provide, or null
 const emulators = {
   'dosbox-x': {
     title: 'DOSBox-X (npm emulators)',
     stamps: true,
     // A redirected program's end crashes this build (see DOS-NOTES).
-    redirect: false,
+    ways: ['console'],
     fullDisk: true,
     bareNames: true,
     disks: 'floppy',
+    cpus: ['8086', '286'],
     gaps: {
       keepup_read_only_list_file: 'DOSBox-X truncates a read-only file on create (3Ch)',
       redater_read_only_file_skipped_but_counted: 'DOSBox-X opens a read-only file for writing (3D02h)',
     },
+    session: sessionDosboxX,
   },
   dosbox: {
     title: "Debian's DOSBox 0.74",
-    command: 'dosbox',
     // 5701h answers success and changes nothing.
     stamps: false,
-    redirect: true,
+    ways: ['file'],
     // On a full FAT image it reports every write as complete and writes past the end.
     fullDisk: false,
     // Its FAT driver puts a dot after every file name without extension.
     bareNames: false,
-    // Its FAT12 driver corrupts the allocation table when it writes files.
+    // Its FAT12 driver corrupts the allocation table when it writes files. (D: and E:
+    // are host folders while it runs: see sessionDosbox.)
     disks: 'hdd',
     gaps: {
       keepup_read_only_list_file: 'DOSBox truncates a read-only file on create (3Ch)',
       redater_read_only_file_skipped_but_counted: 'DOSBox opens a read-only file for writing (3D02h)',
     },
+    session: sessionDosbox,
+    command: 'dosbox',
+  },
+  // A real kernel and shell booted from a floppy: everything a user's DOS does.
+  freedos: {
+    title: 'FreeDOS under QEMU',
+    stamps: true,
+    ways: ['file', 'console'],
+    fullDisk: true,
+    fullOutput: true,
+    protect: true,
+    keyboard: true,
+    bareNames: true,
+    // The BIOS sees hard disks only; they become C:, D:, E: in order.
+    disks: 'hdd',
+    gaps: {},
+    session: sessionFreedos,
+    command: 'qemu-system-i386',
+    absent: () => (fs.existsSync(dos.freedosFloppy) ? null
+      : `no FreeDOS boot floppy ${dos.freedosFloppy}: set FREEDOS_FLOPPY to a 1.44 MB FreeDOS boot floppy image (kernel and COMMAND.COM, CONFIG.SYS with SWITCHES=/N)`),
   },
 };
 
 // Why a scenario cannot run on an emulator, or null.
-function gap(emu, s) {
+function gap(emu, s, way) {
+  if (s.missing) return s.missing;
   if (emu.gaps[s.name]) return emu.gaps[s.name];
-  if (s.stdoutRoom !== null && !emu.redirect) return 'needs standard output redirected to a file';
-  if (emu.redirect && s.fault && s.fault.kind === 'critical' && s.fault.words[2] === '1') return 'needs standard output on the console';
+  if (s.cpu !== null && !(emu.cpus || []).includes(s.cpu)) return `offers no ${s.cpu} processor`;
+  if (s.protect && !emu.protect) return 'cannot attach a write-protected disk';
+  if (s.fault && s.fault.kind === 'key' && !emu.keyboard) return 'cannot press Ctrl-C on the keyboard at a chosen moment';
+  // Seen on FreeDOS 2040 with CTTY COM1: a keyboard Ctrl-C during a console write
+  // brings an INT 21h 4C7Fh that no program made before the program's INT 23h runs.
+  if (s.fault && s.fault.kind === 'key' && way === 'console') return 'the console is COM1, whose Ctrl-C comes from the terminal, not the keyboard';
+  if (s.stdoutRoom !== null && way !== 'file') return 'needs standard output redirected to a file';
+  if (way === 'file' && s.fault && s.fault.kind === 'critical' && s.fault.words[2] === '1') return 'needs standard output on the console';
   if (!emu.fullDisk && s.diskFree !== null) return 'a write on a full disk is not reported';
   if (!emu.bareNames && s.files.some((f) => !f.path.slice(f.path.lastIndexOf('\\')).includes('.'))) return 'a search names a file without extension with a trailing dot';
   return null;
@@ -147,6 +189,7 @@ function expectedStdout(s, where) {
     if (line === '@banner') lines.push(...banner(s.program));
     else if (line === '@usage') lines.push(...usage(s.program));
     else if (line === '@notice') lines.push(...notice(s.program));
+    else if (line === '@dir-lines') lines.push(...s.dirs.map((d) => `<<< DIR >>>  C:${d.path}`));
     else lines.push((line.startsWith('~ ') ? line.slice(2) : line).split('@today').join(today).split('@where').join(where));
   }
   return lines.map((l) => l + '\r\n').join('');
@@ -180,23 +223,37 @@ function tree(s, pkzipBin) {
 function fill(image, node, dosDir, scratch) {
   const names = [...node.children.keys()].sort((a, b) => Buffer.compare(Buffer.from(a), Buffer.from(b)));
   const later = [];
+  const target = (p) => '::' + (p.replace(/\\/g, '/') || '/');
+  // Each run of files between two directories goes in with one mcopy, in order.
+  let batch = [];
+  const flush = () => {
+    if (batch.length === 0) return;
+    dos.mtools('mcopy', ['-m', '-o', '-i', image, ...batch.map((b) => b.host), target(dosDir)]);
+    for (const b of batch) if (b.attrs) dos.mtools('mattrib', ['-i', image, ...[...b.attrs].map((a) => '+' + a), target(b.p)]);
+    batch = [];
+  };
+  const folder = fs.mkdtempSync(path.join(scratch, 'put-'));
   for (const name of names) {
     const child = node.children.get(name);
     const p = `${dosDir}\\${name}`;
     if (child.kind === 'dir') {
-      dos.mtools('mmd', ['-i', image, '::' + p.replace(/\\/g, '/')]);
+      flush();
+      dos.mtools('mmd', ['-i', image, target(p)]);
       later.push([child, p]);
     } else {
-      const host = path.join(scratch, 'put');
+      const host = path.join(folder, name);
       fs.writeFileSync(host, child.data);
-      dos.put(image, host, p, child.stamp, child.attrs);
+      fs.utimesSync(host, dos.utc(child.stamp), dos.utc(child.stamp));
+      batch.push({ host, p, attrs: child.attrs });
     }
   }
+  flush();
+  fs.rmSync(folder, { recursive: true, force: true });
   for (const [child, p] of later) fill(image, child, p, scratch);
   // Attributes last: a read-only directory still takes its entries above.
   for (const [child, p] of later) {
     const flags = [...child.attrs].map((a) => '+' + a);
-    if (flags.length) dos.mtools('mattrib', ['-i', image, ...flags, '::' + p.replace(/\\/g, '/')]);
+    if (flags.length) dos.mtools('mattrib', ['-i', image, ...flags, target(p)]);
   }
 }
 
@@ -209,8 +266,10 @@ function leaveFree(image, bytes, scratch) {
   dos.put(image, host, '\\FILLER.BIN', [1980, 1, 1, 0, 0, 0], '');
 }
 
+// The bytes the tree takes on disk, each file and directory in whole clusters of 2 KB.
 function totalBytes(s) {
-  return s.files.reduce((n, f) => n + f.size, 0) + s.pkzips.length * 8192;
+  return s.files.reduce((n, f) => n + Math.ceil(f.size / 2048) * 2048, 0) + s.dirs.length * 2048 +
+    s.pkzips.length * 8192;
 }
 
 // ---- What the runner saw ------------------------------------------------------------
@@ -218,18 +277,20 @@ function totalBytes(s) {
 // Every program puts back the Ctrl-C and critical-error entries before it ends. After a
 // Ctrl-C it prints nothing more, puts them back itself and ends with 255; an INT 24h
 // handler answers as the scenario says (fail unless told) and keeps the registers.
-function faultProblems(s, got, emu) {
+function faultProblems(s, got, way) {
   const problems = [];
+  if (got.ended !== '0') problems.push(`the program did not end by itself: DOS ended it (4Dh says ${got.ended})`);
   if (got.vectors !== 'kept') problems.push(`INT 23h/24h at the program's exit: ${got.vectors}`);
   const after = (got.after || '').trim().split(/\s+/).filter(Boolean).map((c) => {
     const [ax, bx] = c.split('/').map((x) => parseInt(x, 16));
     return { ah: ax >> 8, al: ax & 0xff, bx, text: c };
   });
-  if (s.fault && s.fault.kind === 'break') {
+  if (s.fault && (s.fault.kind === 'break' || s.fault.kind === 'key')) {
     // Output to a file: closing it writes out the buffered rest once (the output file
     // shows that nothing new came); the console has nothing buffered at a line end.
+    // (A key's trace starts at the signal, before the Ctrl-C: the output shows it.)
     const writes = after.filter((c) => c.ah === 0x40 && (c.bx === 1 || c.bx === 2));
-    if (writes.length > (emu.redirect ? 1 : 0)) problems.push(`console writes after the Ctrl-C: ${writes.map((c) => c.text).join(' ')}`);
+    if (s.fault.kind === 'break' && writes.length > (way === 'file' ? 1 : 0)) problems.push(`console writes after the Ctrl-C: ${writes.map((c) => c.text).join(' ')}`);
     for (const v of [0x23, 0x24]) {
       if (!after.some((c) => c.ah === 0x25 && c.al === v)) problems.push(`INT ${v.toString(16)}h not put back after the Ctrl-C: ${got.after}`);
     }
@@ -272,10 +333,63 @@ function diffText(want, got) {
 const sameStamp = (mtime, stamp) => Math.abs(mtime.getTime() - dos.utc(stamp).getTime()) < 1000;
 const show = (d) => d.toISOString().replace('T', ' ').slice(0, 19);
 
+// Each target's session: runs the command with C: and D: of the scratch folder and
+// hands back its output, taken the way asked, or { problem } when there is none. The
+// options are what the target's capabilities allow: on DOSBox-X the command may be a
+// list of lines and cpu a processor type; on FreeDOS, protect puts B: (b.img) in
+// write-protected, stdoutFree leaves that many bytes free for the output file and key
+// (ON or OFF, the BREAK state) has Ctrl-C pressed when the runner signals.
+function sessionDosboxX(way, scratch, command, { cpu }) {
+  return dos.sessionX(path.join(scratch, 'c.img'), path.join(scratch, 'd.img'), [command].flat(), 60000, cpu);
+}
+
+// DOSBox 0.74 misreads a directory past its first cluster when a second FAT16 image of
+// the same layout is mounted: D: and E: are host folders, D:'s files taken out of its
+// image before the run and put back after it.
+async function sessionDosbox(way, scratch, command) {
+  const d = dos.partition(path.join(scratch, 'd.img'));
+  const dDir = path.join(scratch, 'd-mount');
+  const eDir = path.join(scratch, 'e-mount');
+  fs.mkdirSync(eDir);
+  dos.readTree(d, dDir);
+  const log = await dos.sessionDosbox(scratch, [['c', 'c.img', 'hdd'], ['d', dDir, 'dir'], ['e', eDir, 'dir']],
+    [`${command} > E:\\OUT.TXT`], 30000);
+  dos.mtools('mcopy', ['-o', '-i', d, ...fs.readdirSync(dDir).map((f) => path.join(dDir, f)), '::']);
+  const out = path.join(eDir, 'OUT.TXT');
+  return fs.existsSync(out) ? fs.readFileSync(out, 'latin1') : { problem: `no output file E:\\OUT.TXT; DOSBox said:\n${log}` };
+}
+
+async function sessionFreedos(way, scratch, command, { protect, stdoutFree, key }) {
+  const disks = [path.join(scratch, 'c.img'), path.join(scratch, 'd.img')];
+  const floppyB = protect ? path.join(scratch, 'b.img') : null;
+  const onSignal = key ? 'sendkey ctrl-c' : null;
+  const run = key ? [`BREAK ${key}`, command] : [command];
+  if (way === 'file') {
+    const eFile = path.join(scratch, 'e.img');
+    const e = dos.makeHardDisk(eFile, 4096);
+    if (stdoutFree !== null) leaveFree(e, stdoutFree, scratch);
+    run[run.length - 1] += ' > E:\\OUT.TXT';
+    await dos.sessionQemu(scratch, [...disks, eFile], run, 60000, { floppyB, onSignal });
+    return readOutput(e, scratch) ?? { problem: 'no output file E:\\OUT.TXT' };
+  }
+  // The console on COM1, between two markers: FreeCOM starts the new console with a
+  // line end of its own.
+  const serial = path.join(scratch, 'com1.txt');
+  await dos.sessionQemu(scratch, disks, ['CTTY COM1', 'ECHO @@BEGIN', ...run, 'ECHO @@END', 'CTTY CON'], 60000, { serial, floppyB, onSignal });
+  const text = fs.readFileSync(serial, 'latin1');
+  const m = /@@BEGIN\r\n([^]*)@@END\r\n/.exec(text);
+  return m ? m[1] : { problem: `no console markers on COM1: ${JSON.stringify(text.slice(-600))}` };
+}
+
+function readOutput(image, scratch) {
+  const out = dos.readTree(image, path.join(scratch, 'e')).get('\\OUT.TXT');
+  return out ? fs.readFileSync(out.host, 'latin1') : null;
+}
+
 // seen, when given, receives what the run showed: the console (stdout), the exit code
 // and, when the stand-in PKZIP ran under KEEPUP, its memory record in paragraphs
 // (memory: { largest, kept, block }).
-async function runScenario(s, bin, facts, emu, seen = null) {
+async function runScenario(s, bin, facts, emu, seen = null, way = emu.ways[0]) {
   const problems = [...s.errors];
   if (problems.length) return problems;
   const scratch = dos.tempDir(`dos-${s.name}-`);
@@ -285,16 +399,19 @@ async function runScenario(s, bin, facts, emu, seen = null) {
     const c = dos.makeHardDisk(cFile, Math.max(4096, Math.ceil(totalBytes(s) / 1024 * 1.1) + 1024));
     const disk = (file) => (emu.disks === 'hdd' ? dos.makeHardDisk(file, 4096) : dos.makeFloppy(file));
     const d = disk(dFile);
-    fill(c, tree(s, fs.readFileSync(path.join(bin, 'PKZIP.EXE'))), '', scratch);
-    if (s.diskFree !== null) leaveFree(c, s.diskFree, scratch);
+    // The scenario's tree: on C:, or on a write-protected floppy in B:.
+    const drive = s.protect ? 'B' : 'C';
+    const home = s.protect ? dos.makeFloppy(path.join(scratch, 'b.img')) : c;
+    fill(home, tree(s, fs.readFileSync(path.join(bin, 'PKZIP.EXE'))), '', scratch);
+    if (s.diskFree !== null) leaveFree(home, s.diskFree, scratch);
 
     const exe = s.program === 'keepup' ? 'KEEPUP.EXE' : 'REDATER.EXE';
     const [y, mo, da, h, mi, se] = s.clock;
-    const job = [`D:\\${exe}`, s.args === '' ? '' : ` ${s.args}`, `C:${s.cwd}`,
+    const job = [`D:\\${exe}`, s.args === '' ? '' : ` ${s.args}`, `${drive}:${s.cwd}`,
       `${y} ${mo} ${da} ${h} ${mi} ${se}`, s.heap === null ? '-' : String(s.heap), ...s.env];
     const jobFile = path.join(scratch, 'JOB.TXT');
     fs.writeFileSync(jobFile, job.join('\r\n') + '\r\n', 'latin1');
-    const exits = s.pkzips.map((p) => `${p.exit} C:${p.path}`).join('\r\n') + '\r\n';
+    const exits = s.pkzips.map((p) => `${p.exit} ${drive}:${p.path}`).join('\r\n') + '\r\n';
     fs.writeFileSync(path.join(scratch, 'PKEXIT.TXT'), exits, 'latin1');
     const talkers = s.pkzips.filter((p) => p.talks).map((p) => `0 C:${p.path}`).join('\r\n') + '\r\n';
     fs.writeFileSync(path.join(scratch, 'PKTALK.TXT'), talkers, 'latin1');
@@ -302,50 +419,64 @@ async function runScenario(s, bin, facts, emu, seen = null) {
     for (const f of ['JOB.TXT', 'PKEXIT.TXT', 'PKTALK.TXT']) dos.mtools('mcopy', ['-i', d, path.join(scratch, f), `::${f}`]);
 
 
-    const fault = s.fault ? ` ${s.fault.words.join(' ')}` : '';
-    const command = `D:\\RUN.EXE D:\\JOB.TXT D:\\RESULT.TXT${fault}`;
+    // The runner needs a 386 itself: on an older processor the shell runs the program
+    // and echoes its exit code after its output (exact below 15: a longer autoexec
+    // crashes DOSBox-X).
+    // Where the target has real full disks, standard output goes to one.
+    const realRoom = s.stdoutRoom !== null && emu.fullOutput;
+    const fault = s.fault && !(realRoom && s.fault.kind === 'room') ? ` ${s.fault.words.join(' ')}` : '';
+    const command = s.cpu === null ? `D:\\RUN.EXE D:\\JOB.TXT D:\\RESULT.TXT${fault}`
+      : ['C:', `CD ${s.cwd}`, `D:\\${exe}${s.args === '' ? '' : ` ${s.args}`}`,
+        ...Array.from({ length: 15 }, (_, n) => `IF ERRORLEVEL ${n} IF NOT ERRORLEVEL ${n + 1} ECHO @@EXIT ${n}`),
+        'IF ERRORLEVEL 15 ECHO @@EXIT 15+'];
     // The output as the program wrote it.
-    let stdout;
-    if (emu.redirect) {
-      const e = disk(path.join(scratch, 'e.img'));
-      const log = await dos.sessionDosbox(scratch,
-        [['c', 'c.img', 'hdd'], ['d', 'd.img', emu.disks], ['e', 'e.img', emu.disks]],
-        [`${command} > E:\\OUT.TXT`], 30000);
-      const out = dos.readTree(e, path.join(scratch, 'e')).get('\\OUT.TXT');
-      if (!out) {
-        problems.push(`no output file E:\\OUT.TXT; DOSBox said:\n${log}`);
-        return problems;
-      }
-      stdout = fs.readFileSync(out.host, 'latin1');
-    } else {
-      stdout = await dos.sessionX(cFile, dFile, [command], 60000);
+    let stdout = await emu.session(way, scratch, command,
+      { cpu: s.cpu, protect: s.protect, stdoutFree: realRoom ? s.stdoutRoom : null, key: s.fault && s.fault.kind === 'key' ? s.fault.state : null });
+    if (typeof stdout !== 'string') {
+      problems.push(stdout.problem);
+      return problems;
     }
 
     if (process.env.DOS_SHOW) console.log(stdout);
-    const cTree = dos.readTree(c, path.join(scratch, 'c'));
+    const cTree = dos.readTree(home, path.join(scratch, 'c'));
     const dTree = dos.readTree(d, path.join(scratch, 'd'));
     const record = (name) => (dTree.has(`\\${name}`) ? fs.readFileSync(dTree.get(`\\${name}`).host, 'latin1') : null);
 
-    const result = record('RESULT.TXT');
-    if (result === null) {
-      problems.push(`the runner recorded no exit code; console:\n${stdout}`);
-      return problems;
+    let exit;
+    if (s.cpu === null) {
+      const result = record('RESULT.TXT');
+      if (result === null) {
+        problems.push(`the runner recorded no exit code; console:\n${stdout}`);
+        return problems;
+      }
+      const [exitLine, ...recorded] = result.trim().split(/\r?\n/);
+      const got = Object.fromEntries(recorded.map((l) => [l.slice(0, l.indexOf('=')), l.slice(l.indexOf('=') + 1)]));
+      exit = Number(exitLine);
+      problems.push(...faultProblems(s, got, way));
+    } else {
+      const m = /@@EXIT (\d+\+?)\r\n$/.exec(stdout);
+      exit = m ? (m[1].endsWith('+') ? m[1] : Number(m[1])) : null;
+      stdout = m ? stdout.slice(0, m.index) : stdout;
     }
-    const [exitLine, ...recorded] = result.trim().split(/\r?\n/);
-    const got = Object.fromEntries(recorded.map((l) => [l.slice(0, l.indexOf('=')), l.slice(l.indexOf('=') + 1)]));
-    const exit = Number(exitLine);
     if (seen) Object.assign(seen, { stdout, exit });
     if (s.exit !== null && exit !== s.exit) problems.push(`exit code: want ${s.exit}, got ${exit}`);
-    problems.push(...faultProblems(s, got, emu));
-    if (s.stdout !== null) {
-      let want = expectedStdout(s, s.reportAt ? reportLocation(bin, s.program, s.reportAt) : '@where');
+    if (s.stdout !== null || s.stdoutText !== null) {
+      let want = s.stdoutText ?? expectedStdout(s, s.reportAt ? reportLocation(bin, s.program, s.reportAt) : '@where');
       if (s.stdoutRoom !== null) {
         // What reached the disk before it was full; the rest of the block is the
         // run's output as far as it went, for the reader.
         if (want.length <= s.stdoutRoom) problems.push(`the output (${want.length} bytes) fits in the room of ${s.stdoutRoom}`);
         want = want.slice(0, s.stdoutRoom);
       }
-      if (stdout !== want) problems.push(`stdout differs:\n${diffText(want, stdout)}`);
+      if (s.fault && s.fault.kind === 'key') {
+        // Cut off by the key somewhere during the walk: a part of the whole output
+        // that does not reach the walk's end.
+        const walkEnd = want.indexOf('\r\n\r\nDone with');
+        if (!want.startsWith(stdout)) problems.push(`stdout is no part of the whole output:\n${diffText(want, stdout)}`);
+        else if (stdout.length > walkEnd) problems.push('the Ctrl-C came after the walk: stdout reaches its end');
+      } else if (stdout !== want) {
+        problems.push(`stdout differs:\n${diffText(want, stdout)}`);
+      }
     }
 
     const up = (p) => p.toUpperCase();
@@ -374,7 +505,7 @@ async function runScenario(s, bin, facts, emu, seen = null) {
     const ran = record('PKRAN.TXT');
     if (s.pkzipRan !== null) {
       if (s.pkzipRan === 'none' && ran !== null) problems.push(`a stand-in ran: ${ran}`);
-      if (s.pkzipRan !== 'none' && (ran === null || up(ran) !== up(`C:${s.pkzipRan}`))) problems.push(`stand-in run: want C:${s.pkzipRan}, got ${ran}`);
+      if (s.pkzipRan !== 'none' && (ran === null || up(ran) !== up(`${drive}:${s.pkzipRan}`))) problems.push(`stand-in run: want ${drive}:${s.pkzipRan}, got ${ran}`);
     }
     if (s.pkzipTail !== null) {
       const tail = record('PKTAIL.TXT');
@@ -413,64 +544,76 @@ async function runOn(key, chosen, bin, jobs) {
       return { failed: 1, summary };
     }
   }
+  const absent = emu.absent && emu.absent();
+  if (absent) {
+    const summary = `${key}: skipped: ${absent}`;
+    console.log(summary);
+    return { failed: 0, summary };
+  }
+  // One run per scenario and way of taking the output.
+  const runs = chosen.flatMap((s) => emu.ways.map((way) => ({ s, way })));
+  const label = (way) => (emu.ways.length > 1 ? `${key}/${way}` : key);
   let failed = 0;
   let skipped = 0;
   let next = 0;
   const facts = [];
   const worker = async () => {
-    while (next < chosen.length) {
-      const s = chosen[next++];
-      const why = gap(emu, s);
+    while (next < runs.length) {
+      const { s, way } = runs[next++];
+      const why = gap(emu, s, way);
       if (why) {
         ++skipped;
-        console.log(`skip ${key}: ${s.name}: ${why}`);
+        console.log(`skip ${label(way)}: ${s.name}: ${why}`);
         continue;
       }
       let problems;
       try {
-        problems = await runScenario(s, bin, facts, emu);
+        problems = await runScenario(s, bin, facts, emu, null, way);
       } catch (e) {
         problems = [String(e && e.stack || e)];
       }
       if (problems.length) {
         ++failed;
-        console.log(`FAIL ${key}: ${s.name} (${s.source})\n${problems.join('\n')}`);
+        console.log(`FAIL ${label(way)}: ${s.name} (${s.source})\n${problems.join('\n')}`);
       } else {
-        console.log(`ok   ${key}: ${s.name}`);
+        console.log(`ok   ${label(way)}: ${s.name}`);
       }
     }
   };
   await Promise.all(Array.from({ length: Math.max(1, jobs) }, worker));
   for (const f of facts) console.log(`note ${key}: ${f}`);
-  const summary = `${key}: ${chosen.length - failed - skipped} of ${chosen.length} scenarios passed, ${skipped} skipped`;
+  const summary = `${key}: ${runs.length - failed - skipped} of ${runs.length} runs passed, ${skipped} skipped`;
   console.log(summary);
   return { failed, summary };
 }
 
-function loadScenarios() {
-  return scenarios.load([sharedDir, ownDir]);
+// The scenario files, then the realistic tree held to the host build in hostBin.
+function loadScenarios(hostBin = path.join(__dirname, '..', '..', 'build', 'bin')) {
+  return [...scenarios.load([sharedDir, ownDir]), ...realistic.scenarios(hostBin, contentOf, scenarios.newScenario)];
 }
 
 async function main() {
   const args = process.argv.slice(2);
   let bin = null;
+  let hostBin;
   let jobs = 4;
   let list = false;
   const names = [];
   const picked = [];
   for (let i = 0; i < args.length; ++i) {
     if (args[i] === '--bin') bin = args[++i];
+    else if (args[i] === '--host') hostBin = args[++i];
     else if (args[i] === '--jobs') jobs = Number(args[++i]);
     else if (args[i] === '--list') list = true;
     else if (args[i] === '--emulator') picked.push(args[++i]);
     else names.push(args[i]);
   }
-  const all = loadScenarios().filter((s) => s.only !== 'host');
+  const all = loadScenarios(hostBin).filter((s) => s.only !== 'host');
   if (list) {
     for (const s of all) console.log(s.name);
     return 0;
   }
-  const usage = 'usage: node e2e.js --bin BUILD-DOS/bin [--emulator dosbox-x|dosbox]... [--jobs N] [NAME...]';
+  const usage = 'usage: node e2e.js --bin BUILD-DOS/bin [--emulator dosbox-x|dosbox|freedos]... [--host BUILD/bin] [--jobs N] [NAME...]';
   if (!bin) throw new Error(usage);
   for (const key of picked) if (!emulators[key]) throw new Error(`unknown emulator ${key}; ${usage}`);
   const chosen = names.length ? all.filter((s) => names.includes(s.name)) : all;

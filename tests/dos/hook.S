@@ -14,6 +14,13 @@
 //            does not look into the BIOS keyboard buffer at other calls as DOS does
 //            with BREAK ON, so a keystroke stuffed there would never reach a program
 //            that reads no input.)
+//   a signal  at the program's Nth search call the hook writes one byte to COM2,
+//            so that the test, which watches that port, can press a key through
+//            the emulator at that moment (a real Ctrl-C from the keyboard, during
+//            the walk), and waits, interrupts on, until the key is in the BIOS
+//            keyboard buffer (30 seconds at most: the test's event loop may be busy
+//            filling other images); then the call goes on to DOS unchanged, and DOS
+//            finds the key there as it would have anyway.
 //   critical error  at the program's Nth call of one function (to one handle, or
 //            to any file handle above 2) the hook calls INT 24h as DOS does for a
 //            disk error: AH = the allowed answers and the kind of access, AL = the
@@ -58,7 +65,35 @@ RunnerHook:
 
 // ---- Ctrl-C -----------------------------------------------------------------------
 .Lsearch:
-    cmpw    $0, %cs:BreakCountdown
+    cmpw    $0, %cs:SignalCountdown
+    je      1f
+    decw    %cs:SignalCountdown
+    jnz     1f
+    pushw   %ax
+    pushw   %dx
+    movw    $0x2F8, %dx             // COM2's transmit register
+    movb    $'!', %al
+    outb    %al, %dx
+    pushw   %ds
+    pushw   %cx
+    xorw    %ax, %ax
+    movw    %ax, %ds
+    movw    0x46C, %cx              // the BIOS tick count, 18.2 a second
+    sti
+2:  movw    0x41A, %ax              // keyboard buffer head ...
+    cmpw    0x41C, %ax              // ... and tail: a key waits when they differ
+    jne     3f
+    movw    0x46C, %ax
+    subw    %cx, %ax
+    cmpw    $546, %ax
+    jb      2b
+3:  cli
+    popw    %cx
+    popw    %ds
+    popw    %dx
+    popw    %ax
+    movb    $2, %cs:HookTracing     // the last calls from here on
+1:  cmpw    $0, %cs:BreakCountdown
     je      .Lchain
     decw    %cs:BreakCountdown
     jnz     .Lchain
@@ -210,26 +245,36 @@ RunnerHook:
 RunnerBreak:
     iret
 
-// One entry of the trace: AX and BX of the call.
+// One entry of the trace: AX and BX of the call. Tracing 1 keeps the first calls,
+// 2 the last ones (the oldest entry goes; HookTraceStart is the first kept).
 Trace:
     pushw   %di
     movw    %cs:HookTraceLen, %di
     cmpw    $HookTraceMax * 4, %di
-    jae     1f
-    movw    %ax, %cs:HookTrace(%di)
+    jb      2f
+    cmpb    $2, %cs:HookTracing
+    jne     1f
+    movw    %cs:HookTraceStart, %di
+    addw    $4, %cs:HookTraceStart
+    cmpw    $HookTraceMax * 4, %cs:HookTraceStart
+    jb      3f
+    movw    $0, %cs:HookTraceStart
+    jmp     3f
+2:  addw    $4, %cs:HookTraceLen
+3:  movw    %ax, %cs:HookTrace(%di)
     movw    %bx, %cs:HookTrace + 2(%di)
-    addw    $4, %cs:HookTraceLen
 1:  popw    %di
     ret
 
     .data
     .globl HookOldInt21, HookSaved, BreakCountdown, CritCountdown, CritFunction
     .globl CritHandle, CritError, CritFlags, HookAnswer, HookKept, HookVectorsChanged
-    .globl HookTracing, HookTrace, HookTraceLen, RoomHandle, Room
+    .globl HookTracing, HookTrace, HookTraceLen, HookTraceStart, RoomHandle, Room, SignalCountdown
     .set HookTraceMax, 32
 HookOldInt21:       .long 0
 HookSaved:          .long 0, 0      // vectors 23h and 24h before the run
 BreakCountdown:     .word 0         // 0: no Ctrl-C
+SignalCountdown:    .word 0         // 0: no signal
 CritCountdown:      .word 0         // 0: no critical error
 CritHandle:         .word 0
 CritError:          .word 0
@@ -244,6 +289,7 @@ HookTracing:        .byte 0
 SpAtCall:           .word 0
 Kept:               .word 0, 0, 0, 0, 0, 0, 0
 HookTraceLen:       .word 0
+HookTraceStart:     .word 0
 HookTrace:          .fill HookTraceMax * 2, 2, 0
 // A block device's header: no next driver, attribute 0 (block device, no extras).
 DeviceHeader:       .word 0xFFFF, 0xFFFF, 0, 0, 0

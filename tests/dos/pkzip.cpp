@@ -2,7 +2,7 @@
 // place it as PKZIP.COM: DOS runs it by its MZ signature); it archives nothing and
 // records on drive D: what it was given:
 //   PKTAIL.TXT  its command tail, byte for byte
-//   PKLIST.TXT  a copy of the file named after the first "@", when it can be read
+//   PKLIST.TXT  a whole copy of the file named after the first "@", when it can be read
 //   PKRAN.TXT   its own path, as DOS gives it at the end of the environment
 //   PKMEM.TXT   "<largest free block> <parent's block>" in paragraphs: what KEEPUP
 //               left free and what it kept while the stand-in runs
@@ -34,22 +34,49 @@ void Record(const char* name, const char* data, uint16_t count)
     DosClose(handle);
 }
 
-// Reads a whole file into Buffer; the byte count, or -1 when it cannot be opened.
-int32_t Slurp(StrView name)
+// Opens a file to read; its handle, or -1.
+int32_t OpenToRead(StrView name)
 {
     AsciiPath path = MakePath(name);
     DosRegs r = Regs(0x3D00);
     r.edx = Near(path.Text);
-    if (DosRun(r) != 0)
-        return -1;
-    uint16_t handle = uint16_t(r.eax);
-    r = Regs(0x3F00);
+    return DosRun(r) == 0 ? int32_t(uint16_t(r.eax)) : -1;
+}
+
+// The next bytes of a file into Buffer; their count, 0 at the end or on an error.
+uint16_t ReadSome(uint16_t handle)
+{
+    DosRegs r = Regs(0x3F00);
     r.ebx = handle;
     r.ecx = sizeof Buffer;
     r.edx = Near(Buffer);
-    int32_t n = DosRun(r) == 0 ? int32_t(uint16_t(r.eax)) : -1;
-    DosClose(handle);
+    return DosRun(r) == 0 ? uint16_t(r.eax) : 0;
+}
+
+// The start of a file (all of a small one) in Buffer; the byte count, or -1.
+int32_t Slurp(StrView name)
+{
+    int32_t handle = OpenToRead(name);
+    if (handle < 0)
+        return -1;
+    uint16_t n = ReadSome(uint16_t(handle));
+    DosClose(uint16_t(handle));
     return n;
+}
+
+// Copies a whole file, any size, into a record; nothing when it cannot be opened.
+void CopyInto(const char* record, StrView name)
+{
+    int32_t from = OpenToRead(name);
+    if (from < 0)
+        return;
+    DosHandle to;
+    if (DosCreate(View(record), to) == 0) {
+        for (uint16_t n; (n = ReadSome(uint16_t(from))) != 0;)
+            DosWrite(to, Buffer, n);
+        DosClose(to);
+    }
+    DosClose(uint16_t(from));
 }
 
 void Decimal(Str& text, uint16_t n)
@@ -113,6 +140,7 @@ int16_t NumberFor(const char* file, StrView self)
 }  // namespace
 
 extern const LoadRequest ProgramLoad = {4096, 0};
+extern const char ProgramCpuRefusal[] = "PKZIP: needs an 80386 or later processor.\r\n$";
 
 extern "C" void ProgramEntry()
 {
@@ -139,9 +167,7 @@ extern "C" void ProgramEntry()
         uint8_t end = at;
         while (end < tail.Len && uint8_t(tail.Text[end]) > ' ')
             ++end;
-        int32_t n = Slurp(StrView{tail.Text + at, uint8_t(end - at)});
-        if (n >= 0)
-            Record("D:\\PKLIST.TXT", Buffer, uint16_t(n));
+        CopyInto("D:\\PKLIST.TXT", StrView{tail.Text + at, uint8_t(end - at)});
     }
 
     Str self;

@@ -1,10 +1,12 @@
 #!/bin/sh
 # The DOS end-to-end suite in one command:
-#   tests/dos/run.sh [BUILD-DOS] [--emulator dosbox-x|dosbox] [NAME...]
+#   tests/dos/run.sh [BUILD-DOS] [--emulator dosbox-x|dosbox|freedos] [NAME...]
 # Installs the pinned DOSBox-X with "npm ci" (nothing else), checks the executables'
 # headers and the distribution archive (dist.js) and runs the scenarios under DOSBox-X,
-# then under Debian's DOSBox 0.74; --emulator picks one. Needs node, npm, mtools,
-# dosfstools, dosbox and unzip.
+# under Debian's DOSBox 0.74 and on FreeDOS under QEMU; --emulator picks one. Needs
+# node, npm, mtools, dosfstools, dosbox, unzip, qemu-system-x86 and the FreeDOS boot
+# floppy of ../shared/freedos (or the one FREEDOS_FLOPPY names; without it the FreeDOS
+# target is skipped with that line).
 set -e
 here=$(cd "$(dirname "$0")" && pwd)
 build=$here/../../build-dos

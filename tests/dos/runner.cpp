@@ -12,12 +12,15 @@
 //   6… the environment strings NAME=value the program gets, nothing else
 // The fault, if any, is injected by the INT 21h hook of hook.S during the run:
 //   BREAK n                          Ctrl-C at the program's nth search call (4Eh/4Fh)
+//   SIGNAL n                         a byte to COM2 at the program's nth search call
 //   CRIT function handle n error ah  a critical error at the nth call of the function
 //                                    (hex) to the handle (decimal; F = any above 2,
 //                                    * = any) with DI = error and AH = ah (hex)
 //   ROOM handle bytes                writes to the handle (decimal) store no more
 //                                    than that many bytes in all: a nearly full disk
 // The result file receives the exit code in decimal, then lines name=value:
+//   ended=n                how the program ended, as 4Dh says: 0 by itself (4Ch), 1 by
+//                          DOS on Ctrl-C, 2 by DOS on a critical error, 3 resident
 //   vectors=kept|changed   INT 23h and 24h at the program's exit against before
 //   answer=n kept=yes|no   the INT 24h handler's answer; whether it kept the registers
 //   after=AX/BX ...        the program's DOS calls after the injected event
@@ -29,9 +32,9 @@ void RunnerHook();
 void RunnerBreak();
 extern uint32_t HookOldInt21;
 extern uint32_t HookSaved[2];
-extern uint16_t BreakCountdown, CritCountdown, CritHandle, CritError, RoomHandle, Room;
+extern uint16_t BreakCountdown, SignalCountdown, CritCountdown, CritHandle, CritError, RoomHandle, Room;
 extern uint8_t CritFunction, CritFlags, HookAnswer, HookKept, HookVectorsChanged, HookTracing;
-extern uint16_t HookTrace[], HookTraceLen;
+extern uint16_t HookTrace[], HookTraceLen, HookTraceStart;
 }
 
 namespace {
@@ -280,11 +283,13 @@ void AppendNumber(Str& text, uint32_t n, uint8_t base, uint8_t digits)
         Append(text, d[--count]);
 }
 
-void WriteResult(StrView name, uint8_t code)
+void WriteResult(StrView name, uint8_t code, uint8_t how)
 {
     Str text;
     text.Len = 0;
     AppendNumber(text, code, 10, 1);
+    Append(text, "\r\nended=");
+    AppendNumber(text, how, 10, 1);
     Append(text, "\r\nvectors=");
     Append(text, HookVectorsChanged != 0 ? "changed" : "kept");
     if (CritFunction != 0xFF) {
@@ -293,10 +298,13 @@ void WriteResult(StrView name, uint8_t code)
         Append(text, HookKept != 0 ? " kept=yes" : " kept=no");
     }
     Append(text, "\r\nafter=");
-    for (uint16_t i = 0; i < HookTraceLen / 2 && text.Len < 240; i += 2) {
-        AppendNumber(text, HookTrace[i], 16, 4);
+    // The last 19 entries (the record is one line of at most 255 characters), oldest first.
+    uint16_t entries = uint16_t(HookTraceLen / 4);
+    for (uint16_t i = entries > 19 ? uint16_t(entries - 19) : 0; i < entries; ++i) {
+        uint16_t at = uint16_t((HookTraceStart / 4 + i) % entries * 2);
+        AppendNumber(text, HookTrace[at], 16, 4);
         Append(text, '/');
-        AppendNumber(text, HookTrace[i + 1], 16, 4);
+        AppendNumber(text, HookTrace[at + 1], 16, 4);
         Append(text, ' ');
     }
     Append(text, "\r\n");
@@ -309,6 +317,7 @@ void WriteResult(StrView name, uint8_t code)
 }  // namespace
 
 extern const LoadRequest ProgramLoad = {4096, 0};
+extern const char ProgramCpuRefusal[] = "RUN: needs an 80386 or later processor.\r\n$";
 
 extern "C" void ProgramEntry()
 {
@@ -333,6 +342,8 @@ extern "C" void ProgramEntry()
     StrView fault = word();
     if (Equal(fault, View("BREAK"))) {
         BreakCountdown = uint16_t(Decimal(word()));
+    } else if (Equal(fault, View("SIGNAL"))) {
+        SignalCountdown = uint16_t(Decimal(word()));
     } else if (Equal(fault, View("CRIT"))) {
         CritFunction = uint8_t(Hex(word()));
         StrView handle = word();
@@ -388,6 +399,6 @@ extern "C" void ProgramEntry()
         Fail("the program could not be started");
     DosRegs r = Regs(0x4D00);
     DosCall(&r);
-    WriteResult(View(result), uint8_t(r.eax));
+    WriteResult(View(result), uint8_t(r.eax), uint8_t(r.eax >> 8));
     DosExit(0);
 }

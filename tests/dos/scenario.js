@@ -25,15 +25,29 @@ function newScenario(name, source) {
     name, source, program: '', args: '', env: [], cwd: '\\', clock: [2026, 12, 22, 10, 30, 0],
     dirs: [], files: [], pkzips: [], exit: null, stamps: [], absent: [], contents: [],
     pkzipTail: null, pkzipList: null, pkzipRan: null, only: '', stdout: null, errors: [],
-    heap: null, diskFree: null, stdoutRoom: null, fault: null, answer: null, reportAt: null,
+    heap: null, cpu: null, protect: false, stdoutText: null, missing: null, diskFree: null, stdoutRoom: null, fault: null, answer: null, reportAt: null,
   };
 }
 
 // Keys that only the DOS runner knows; they appear only in tests/dos/scenarios.
 const dosKeys = {
   heap(s, v) { s.heap = Number(v); return /^\d+$/.test(v) && s.heap % 16 === 0; },
+  protected(s, v) { s.protect = true; return v === 'yes'; },
+  cpu(s, v) { s.cpu = v; return v === '8086' || v === '286'; },
   'disk-free'(s, v) { s.diskFree = Number(v); return /^\d+$/.test(v); },
   break(s, v) { s.fault = { kind: 'break', words: ['BREAK', v] }; return /^[1-9]\d*$/.test(v); },
+  'key-break'(s, v) {
+    const m = /^([1-9]\d*) (ON|OFF)$/.exec(v);
+    s.fault = { kind: 'key', words: ['SIGNAL', m ? m[1] : ''], state: m ? m[2] : '' };
+    return m !== null;
+  },
+  dirs(s, v) {
+    const m = /^(\\\S*) ([1-9]\d*)$/.exec(v);
+    const count = m ? Number(m[2]) : 0;
+    const width = String(count).length;
+    for (let i = 1; i <= count; ++i) s.dirs.push({ path: m[1] + String(i).padStart(width, '0'), attrs: '' });
+    return m !== null && m[1].slice(m[1].lastIndexOf('\\') + 1).length + width <= 8;
+  },
   critical(s, v) {
     const w = v.split(/\s+/);
     s.fault = { kind: 'critical', words: ['CRIT', ...w] };
@@ -138,4 +152,4 @@ function load(dirs) {
   return all;
 }
 
-module.exports = { load, parse };
+module.exports = { load, parse, newScenario };
