@@ -321,7 +321,8 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
                 return Fail(s, ZIP_ER_READ, errno);
         } else {
             n = static_cast<zip_int64_t>(std::min<uint64_t>(len, slot.Data.size() - s.At));
-            memcpy(data, slot.Data.data() + s.At, static_cast<size_t>(n));
+            if (n > 0)  // an empty file's data is no buffer at all
+                memcpy(data, slot.Data.data() + s.At, static_cast<size_t>(n));
         }
         s.At += static_cast<uint64_t>(n);
         if (slot.Streamed || c.Level == 0)
