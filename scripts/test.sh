@@ -29,3 +29,6 @@ echo "== DOS build and tests"
 cmake --preset dos -DBUILD_TESTING=ON >/dev/null
 cmake --build --preset dos -j "$jobs"
 bash tests/dos/run.sh
+
+echo "== the main job without Node.js"
+bash scripts/check-main-job.sh
