@@ -70,30 +70,30 @@ ParsedInt Field(const Str& text, uint8_t at, uint8_t width = 2)
 bool SameField(ParsedInt read, int16_t accepted) { return read.Ok && read.Value == accepted; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsDateSeparator(char c) { return c == '/' || c == '-'; }
 
 // The years a DOS stamp can hold, the only ones taken with four digits.
 constexpr int16_t FirstYear = 1980, LastYear = 2107;
 constexpr uint8_t DateWindow = 8, LongDateWindow = 10;
 
-// A date typed with a four-digit year, as the 10 characters from position at give it:
-// two characters, a separator, two, a separator, four digits naming a year DOS can
-// stamp. Anything else keeps the 8-character window of the two-digit forms.
-bool HasLongYear(const Str& text, uint8_t at)
+// The width of the date window starting at position at: 8 characters, widened over
+// every digit that follows the two-digit year field at once, so that a longer year
+// (06/01/2025, 06/01/1979) is read or refused whole, never split into a year and a
+// stray word.
+uint8_t DateWidth(const Str& text, uint8_t at)
 {
-    if (at + LongDateWindow - 1 > text.Len)
-        return false;
     const char* d = text.Text + at - 1;
-    if (!IsDateSeparator(d[2]) || !IsDateSeparator(d[5]))
-        return false;
-    int16_t year = 0;
-    for (uint8_t i = 6; i < LongDateWindow; ++i) {
-        if (!IsDigit(d[i]))
-            return false;
-        year = int16_t(year * 10 + (d[i] - '0'));
-    }
-    return year >= FirstYear && year <= LastYear;
+    int room = text.Len - (at - 1);
+    if (room <= DateWindow || !IsDigit(d[6]) || !IsDigit(d[7]))
+        return DateWindow;
+    uint8_t width = DateWindow;
+    while (width < room && IsDigit(d[width]))
+        ++width;
+    return width;
 }
+
+// The validator counts every fourth year; a year typed in full is held to the whole
+// calendar rule, so that 02/29/2100 is no date.
+bool LeapYear(int16_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 // KEEPUP's quoted archiver parameters: the text between the first pair of double
 // quotes, with the quotes, comes out of the working text.
@@ -175,7 +175,7 @@ void ParseParms()
     if (TakeSwitch(work, "/L"))
         Settings.fLog = true;
     uint8_t date = Pos(View("/D"), View(work));
-    uint8_t window = date != 0 && HasLongYear(work, uint8_t(date + 2)) ? LongDateWindow : DateWindow;
+    uint8_t window = date != 0 ? DateWidth(work, uint8_t(date + 2)) : DateWindow;
     TakeWindow(work, "/D", window, Settings.DateParm, "TODAY");
     ResolveDate();
     TakeWindow(work, "/T", 5, Settings.TimeParm, Program->DefaultTime);
@@ -198,14 +198,16 @@ void ResolveDate()
         parm = PaddedFields(today.Month, today.Day, uint16_t(today.Year - 1900), '/');
         return;
     }
-    // Only a window of 10 holds a four-digit year; every shorter text is two-digit.
+    // A window of 10 holds a four-digit year, one of 8 or less a two-digit year; any
+    // other width is a year of the wrong length.
     bool longYear = parm.Len == LongDateWindow;
     DateFields typed;
     ParsedInt year = Field(parm, 7, longYear ? 4 : 2);
     bool fits = longYear ? year.Value >= FirstYear && year.Value <= LastYear
-                         : year.Value >= 0 && year.Value <= 99;
+                         : parm.Len <= DateWindow && year.Value >= 0 && year.Value <= 99;
     if (!ReadDate(View(parm), typed) || !SameField(Field(parm, 1), typed.Month) ||
-        !SameField(Field(parm, 4), typed.Day) || !SameField(year, typed.Year) || !fits)
+        !SameField(Field(parm, 4), typed.Day) || !SameField(year, typed.Year) || !fits ||
+        (longYear && typed.Month == 2 && typed.Day == 29 && !LeapYear(typed.Year)))
         RaiseError(ErrBadDate);
     Moment.Month = uint16_t(typed.Month);
     Moment.Day = uint16_t(typed.Day);

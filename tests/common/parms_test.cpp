@@ -188,8 +188,9 @@ TEST(ParseParms, TheFieldsReadMustBeTheDateChecked)
     });
 }
 
-// Four digits name the year itself, from 1980 to 2107; the window then takes 10
-// characters. Any other text keeps the two-digit forms and their 8-character window.
+// Four digits name the year itself, from 1980 to 2107, leap years by the whole calendar
+// rule; the window then takes 10 characters. Digits that follow a two-digit year at once
+// are part of the year: any other year of more than two digits is refused whole.
 TEST(ParseParms, FourDigitYears)
 {
     Check(ArchiveRules, {
@@ -199,13 +200,26 @@ TEST(ParseParms, FourDigitYears)
         {{"/D01/01/1980"}, 0, {Stamp(1980, 1, 1)}},
         {{"/D12/31/2107"}, 0, {Stamp(2107, 12, 31)}},
         {{"/D02/29/2024"}, 0, {Stamp(2024, 2, 29)}},
+        {{"/D02/29/2000"}, 0, {Stamp(2000, 2, 29)}},
+        {{"/D02/28/2100"}, 0, {Stamp(2100, 2, 28)}},
+        {{"/D02/29/2100"}, 5, {"PT: Invalid date=02/29/2100!"}},
         {{"/D02/29/2023"}, 5, {"PT: Invalid date=02/29/2023!"}},
         {{"/D13/01/2025"}, 5, {"PT: Invalid date=13/01/2025!"}},
-        // Out of the range: the two-digit window, the rest is left over.
-        {{"/D06/01/1979"}, 0, {"DateParm =06/01/19", "ZipName  =<79>", Stamp(2019, 6, 1)}},
-        {{"/D06/01/2108"}, 0, {"DateParm =06/01/21", "ZipName  =<08>"}},
+        {{"/D06/01/1979"}, 5, {"PT: Invalid date=06/01/1979!"}},
+        {{"/D06/01/2108"}, 5, {"PT: Invalid date=06/01/2108!"}},
+        {{"/D06/01/9999"}, 5, {"PT: Invalid date=06/01/9999!"}},
+        {{"/D06/01/0092"}, 5, {"PT: Invalid date=06/01/0092!"}},
+        {{"/D06/01/199"}, 5, {"PT: Invalid date=06/01/199!"}},
+        {{"/D06/01/000"}, 5, {"PT: Invalid date=06/01/000!"}},
+        {{"/D06/01/0000000"}, 5, {"PT: Invalid date=06/01/0000000!"}},
+        {{"/D06/01/20251"}, 5, {"PT: Invalid date=06/01/20251!"}},
+        {{"/D06/01/20", "25"}, 0, {"DateParm =06/01/2025", "ZipName  =<>"}},
+        {{"/D06/01/2025", "/T08:00"}, 0, {Stamp(2025, 6, 1, 8, 0)}},
+        // Whatever follows a two-digit year other than a digit stays where it was.
         {{"/D06/01/92BACKUP"}, 0, {"DateParm =06/01/92", "ZipName  =<BACKUP>"}},
-        {{"/D06/01/20251"}, 0, {"DateParm =06/01/2025", "ZipName  =<1>"}},
+        {{"/D06/01/92/T08:00"}, 0, {Stamp(1992, 6, 1, 8, 0)}},
+        {{"/D06/01/92", "A1"}, 0, {"DateParm =06/01/92", "ZipName  =<A1>"}},
+        {{"/D06/01/9"}, 0, {Stamp(2009, 6, 1)}},
     });
 }
 

@@ -96,9 +96,13 @@ void CheckFrame(const ProgramRules& rules, const FakeSetup& setup, const FakeRes
         std::string expected = MessageOf(run.Exit);
         FUZZ_CHECK(expected.empty() || message == rules.Prefix + expected, setup, run);
     }
-    // The refused texts: the date window as taken, the time window with ":00:00".
-    if (run.Exit == 5)
-        FUZZ_CHECK(Settings.DateParm.Len <= 10, setup, run);
+    // The refused texts: the date window as taken (8 characters, or wider only over the
+    // digits of a longer year), the time window with ":00:00".
+    if (run.Exit == 5) {
+        std::string date = Text(Settings.DateParm);
+        FUZZ_CHECK(date.size() <= 8 || date.find_first_not_of("0123456789", 6) == std::string::npos,
+                   setup, run);
+    }
     if (run.Exit == 6)
         FUZZ_CHECK(Settings.TimeParm.Len >= 6 && Settings.TimeParm.Len <= 11 &&
                    EndsWith(Text(Settings.TimeParm), ":00:00"), setup, run);
@@ -244,6 +248,9 @@ void CheckResolvedSettings(const FakeSetup& setup, const FakeResult& run, bool t
         int full = longYear ? typed.Year : typed.Year + (typed.Year < 80 ? 2000 : 1900);
         FUZZ_CHECK(decoded.Year == full && decoded.Month == typed.Month &&
                    decoded.Day == typed.Day, setup, run);
+        // ... and a day the calendar has: a February 29 only in a leap year.
+        bool leap = full % 4 == 0 && (full % 100 != 0 || full % 400 == 0);
+        FUZZ_CHECK(!(typed.Month == 2 && typed.Day == 29) || leap, setup, run);
     }
 
     if (timeNow && time == now) {
