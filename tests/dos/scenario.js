@@ -25,7 +25,7 @@ function newScenario(name, source) {
     name, source, program: '', args: '', env: [], cwd: '\\', clock: [2026, 12, 22, 10, 30, 0],
     dirs: [], files: [], pkzips: [], exit: null, stamps: [], absent: [], contents: [],
     pkzipTail: null, pkzipList: null, pkzipRan: null, only: '', stdout: null, errors: [],
-    heap: null, cpu: null, protect: false, stdoutText: null, missing: null, diskFree: null, stdoutRoom: null, fault: null, answer: null, reportAt: null,
+    heap: null, cpu: null, protect: false, stdoutText: null, missing: null, diskFree: null, stdoutRoom: null, fault: null, answer: null, reportAt: null, way: null,
   };
 }
 
@@ -41,6 +41,7 @@ const dosKeys = {
     s.fault = { kind: 'key', words: ['SIGNAL', m ? m[1] : ''], state: m ? m[2] : '' };
     return m !== null;
   },
+  way(s, v) { s.way = v; return v === 'file' || v === 'console'; },
   dirs(s, v) {
     const m = /^(\\\S*) ([1-9]\d*)$/.exec(v);
     const count = m ? Number(m[2]) : 0;
