@@ -1,7 +1,11 @@
 #include "select.h"
 
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <deque>
 #include <set>
@@ -88,6 +92,14 @@ struct Selector {
             return;
         if (!Seen.insert({f.Dev, f.Ino}).second)
             return;  // named twice: once is enough
+        // A file that cannot be opened is reported and left out here: once libzip
+        // writes, a source that fails ends the whole archive.
+        int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            Result.Problems.push_back(dosPath + ": " + strerror(errno));
+            return;
+        }
+        close(fd);
         f.Stored = StoredName(hostPath, Base, Opts.Paths, Opts.DosNames);
         if (!Names.insert(f.Stored).second) {
             Result.Warnings.push_back(dosPath + " skipped: an earlier file is already stored as " + f.Stored);

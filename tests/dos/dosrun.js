@@ -228,24 +228,32 @@ const exitProgram = Buffer.from([0xb0, 0x01, 0xe6, 0xf4, 0xcd, 0x20]);
 // program, with drive B: empty (no medium) or the floppy floppyB in it write-protected,
 // and the hard-disk images in order as C:, D:, ... (padded to an even count: SeaBIOS
 // may stall on a channel with a master and no slave). COM1 goes to the file serial
-// (for CTTY COM1). With onSignal, a monitor command (say "sendkey ctrl-c"), COM2 is
-// watched and the command goes to QEMU's monitor when a byte arrives there: the
-// moment comes from inside the machine, the key from outside. Resolves once the exit
-// program ends the run.
-// The watcher: argv signal file, monitor socket, command.
+// (for CTTY COM1). With onSignal COM2 is watched and, when a byte arrives there, the
+// bytes onSignal.send go to QEMU's monitor (onSignal.to "monitor": say
+// "sendkey ctrl-c\n") or into COM1's input (onSignal.to "serial": what a terminal on
+// COM1 types): the moment comes from inside the machine, the key from outside.
+// Resolves once the exit program ends the run.
+// The watcher: argv signal file, socket, the bytes to send (hex), the file that
+// receives what arrives on the socket ("" for none). It ends when QEMU closes the
+// socket.
 const watcherSource = `
 const fs = require('fs');
 const net = require('net');
-const [signal, socket, command] = process.argv.slice(1);
-let monitor = null;
+const [signal, socket, hex, record] = process.argv.slice(1);
+const out = record ? fs.openSync(record, 'w') : null;
+let link = null;
+let connected = false;
 const watch = setInterval(() => {
-  if (!monitor && fs.existsSync(socket)) {
-    monitor = net.createConnection(socket);
-    monitor.on('error', () => { monitor = null; });
+  if (!link && fs.existsSync(socket)) {
+    link = net.createConnection(socket);
+    link.on('connect', () => { connected = true; });
+    link.on('data', (b) => { if (out !== null) fs.writeSync(out, b); });
+    link.on('error', () => {});
+    link.on('close', () => { if (connected) process.exit(0); link = null; });
   }
-  if (!monitor || !fs.existsSync(signal) || fs.statSync(signal).size === 0) return;
+  if (!connected || !fs.existsSync(signal) || fs.statSync(signal).size === 0) return;
   clearInterval(watch);
-  monitor.end(command + '\\n');
+  link.write(Buffer.from(hex, 'hex'));
 }, 2);`;
 
 function sessionQemu(dir, disks, lines, timeoutMs, { serial = null, floppyB = null, onSignal = null } = {}) {
@@ -264,27 +272,35 @@ function sessionQemu(dir, disks, lines, timeoutMs, { serial = null, floppyB = nu
     all.push(pad);
   }
   const signal = path.join(dir, 'com2.txt');
-  const socket = path.join(dir, 'monitor.sock');
+  // Typed into COM1, COM1 is a socket that the watcher serves from the start (QEMU
+  // waits for it) and whose output it writes to the file serial.
+  const typed = onSignal && onSignal.to === 'serial';
+  const socket = path.join(dir, typed ? 'com1.sock' : 'monitor.sock');
+  const com1 = typed ? ['-chardev', `socket,id=com1,path=${socket},server=on,wait=on`, '-serial', 'chardev:com1']
+    : ['-serial', serial ? `file:${serial}` : 'null'];
   const args = ['-display', 'none', '-nic', 'none', '-m', '16', '-no-reboot',
     '-device', 'isa-debug-exit,iobase=0xf4,iosize=0x04',
     '-drive', `file=${boot},format=raw,if=floppy`,
     '-drive', floppyB ? `file=${floppyB},format=raw,if=floppy,index=1,readonly=on` : 'if=floppy,index=1', '-boot', 'a',
     ...all.flatMap((f, i) => ['-drive', `file=${f},format=raw,if=ide,index=${i}`]),
-    '-serial', serial ? `file:${serial}` : 'null',
-    ...(onSignal ? ['-serial', `file:${signal}`, '-monitor', `unix:${socket},server=on,wait=off`] : ['-monitor', 'none'])];
+    ...com1,
+    ...(onSignal ? ['-serial', `file:${signal}`] : []),
+    ...(onSignal && !typed ? ['-monitor', `unix:${socket},server=on,wait=off`] : ['-monitor', 'none'])];
   return new Promise((resolve, reject) => {
-    let watcher = null;
+    // A watcher process of its own connects from the start and sends within
+    // milliseconds of the signal: this process's event loop may be busy for seconds
+    // with other scenarios' synchronous mtools calls.
+    const watcher = onSignal && spawn(process.execPath, ['-e', watcherSource, signal, socket,
+      Buffer.from(onSignal.send, 'latin1').toString('hex'), typed ? serial : ''], { stdio: 'ignore' });
+    const watched = new Promise((done) => (watcher ? watcher.on('exit', done) : done()));
     execFile('qemu-system-i386', args, { cwd: dir, timeout: timeoutMs, encoding: 'latin1' }, (e, stdout, stderr) => {
-      if (watcher) watcher.kill();
-      if (e && e.code === 3) resolve();
-      else reject(new Error(`QEMU ${e && e.signal ? 'timed out' : `failed (${e ? e.code : 0})`}: ${stdout}${stderr}`));
+      // It ends when QEMU closes its socket, having written all COM1 gave it.
+      if (watcher) setTimeout(() => watcher.kill(), 2000).unref();
+      watched.then(() => {
+        if (e && e.code === 3) resolve();
+        else reject(new Error(`QEMU ${e && e.signal ? 'timed out' : `failed (${e ? e.code : 0})`}: ${stdout}${stderr}`));
+      });
     });
-    // A watcher process of its own connects to the monitor from the start and sends
-    // the command within milliseconds of the signal: this process's event loop may be
-    // busy for seconds with other scenarios' synchronous mtools calls.
-    if (onSignal) {
-      watcher = spawn(process.execPath, ['-e', watcherSource, signal, socket, onSignal], { stdio: 'ignore' });
-    }
   });
 }
 

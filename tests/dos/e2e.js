@@ -35,7 +35,8 @@ const ownDir = path.join(__dirname, 'scenarios');
 //   fullDisk  a write on a full disk stores what fits and says so ("disk-free:")
 //   fullOutput "stdout-room:" fills the output file's disk up to the room (else the
 //             runner's hook stores no more than the room)
-//   keyboard  a key can be pressed at a moment the runner signals ("key-break:")
+//   keyboard  Ctrl-C can be typed on the console at a moment the runner signals
+//             ("key-break:"): on the keyboard, or into COM1 when that is the console
 //   protect   the scenario's tree can lie on a write-protected disk ("protected:")
 //   bareNames a search gives a name without extension as DOS does ("README", not
 //             "README."); without it, scenarios with such a file are left out
@@ -109,9 +110,7 @@ function gap(emu, s, way) {
   if (s.cpu !== null && !(emu.cpus || []).includes(s.cpu)) return `offers no ${s.cpu} processor`;
   if (s.protect && !emu.protect) return 'cannot attach a write-protected disk';
   if (s.fault && s.fault.kind === 'key' && !emu.keyboard) return 'cannot press Ctrl-C on the keyboard at a chosen moment';
-  // Seen on FreeDOS 2040 with CTTY COM1: a keyboard Ctrl-C during a console write
-  // brings an INT 21h 4C7Fh that no program made before the program's INT 23h runs.
-  if (s.fault && s.fault.kind === 'key' && way === 'console') return 'the console is COM1, whose Ctrl-C comes from the terminal, not the keyboard';
+  if (s.way !== null && s.way !== way) return `runs with its output ${s.way === 'file' ? 'in a file' : 'on the console'} only`;
   if (s.stdoutRoom !== null && way !== 'file') return 'needs standard output redirected to a file';
   if (way === 'file' && s.fault && s.fault.kind === 'critical' && s.fault.words[2] === '1') return 'needs standard output on the console';
   if (!emu.fullDisk && s.diskFree !== null) return 'a write on a full disk is not reported';
@@ -249,7 +248,16 @@ function faultProblems(s, got, way) {
     const [ax, bx] = c.split('/').map((x) => parseInt(x, 16));
     return { ah: ax >> 8, al: ax & 0xff, bx, text: c };
   });
-  if (s.fault && (s.fault.kind === 'break' || s.fault.kind === 'key')) {
+  // A Ctrl-C typed on the keyboard that DOS never looked for stays in its buffer (scan
+  // code 2Eh, character 03h); one DOS took from there is gone, and one typed into COM1
+  // never was there.
+  const unseen = s.fault && s.fault.kind === 'key' && s.exit !== 255;
+  const keyLeft = unseen && way === 'file' ? '2E03' : '0000';
+  if (s.fault && s.fault.kind === 'key' && got.typed !== 'yes') problems.push('the typed Ctrl-C never reached the machine');
+  if (s.fault && s.fault.kind === 'key' && got.key !== keyLeft) {
+    problems.push(`key left in the keyboard buffer at the exit: want ${keyLeft}, got ${got.key}`);
+  }
+  if (s.fault && (s.fault.kind === 'break' || (s.fault.kind === 'key' && !unseen))) {
     // Output to a file: closing it writes out the buffered rest once (the output file
     // shows that nothing new came); the console has nothing buffered at a line end.
     // (A key's trace starts at the signal, before the Ctrl-C: the output shows it.)
@@ -326,7 +334,9 @@ async function sessionDosbox(way, scratch, command) {
 async function sessionFreedos(way, scratch, command, { protect, stdoutFree, key }) {
   const disks = [path.join(scratch, 'c.img'), path.join(scratch, 'd.img')];
   const floppyB = protect ? path.join(scratch, 'b.img') : null;
-  const onSignal = key ? 'sendkey ctrl-c' : null;
+  // Ctrl-C comes from the console device: the keyboard, or with CTTY COM1 the byte
+  // 03h that a terminal on COM1 sends.
+  const onSignal = !key ? null : way === 'file' ? { to: 'monitor', send: 'sendkey ctrl-c\n' } : { to: 'serial', send: '\x03' };
   const run = key ? [`BREAK ${key}`, command] : [command];
   if (way === 'file') {
     const eFile = path.join(scratch, 'e.img');
@@ -432,7 +442,7 @@ async function runScenario(s, bin, facts, emu, seen = null, way = emu.ways[0]) {
         if (want.length <= s.stdoutRoom) problems.push(`the output (${want.length} bytes) fits in the room of ${s.stdoutRoom}`);
         want = want.slice(0, s.stdoutRoom);
       }
-      if (s.fault && s.fault.kind === 'key') {
+      if (s.fault && s.fault.kind === 'key' && s.exit === 255) {
         // Cut off by the key somewhere during the walk: a part of the whole output
         // that does not reach the walk's end.
         const walkEnd = want.indexOf('\r\n\r\nDone with');

@@ -15,12 +15,13 @@
 //            with BREAK ON, so a keystroke stuffed there would never reach a program
 //            that reads no input.)
 //   a signal  at the program's Nth search call the hook writes one byte to COM2,
-//            so that the test, which watches that port, can press a key through
-//            the emulator at that moment (a real Ctrl-C from the keyboard, during
-//            the walk), and waits, interrupts on, until the key is in the BIOS
-//            keyboard buffer (30 seconds at most: the test's event loop may be busy
-//            filling other images); then the call goes on to DOS unchanged, and DOS
-//            finds the key there as it would have anyway.
+//            so that the test, which watches that port, can type a key through
+//            the emulator at that moment (a real Ctrl-C, during the walk, on the
+//            keyboard or into COM1 when that is the console), and waits,
+//            interrupts on, until the key is in the BIOS keyboard buffer or a
+//            byte waits in COM1's receiver (30 seconds at most: the test's event
+//            loop may be busy filling other images); then the call goes on to DOS
+//            unchanged, and DOS finds the key there as it would have anyway.
 //   critical error  at the program's Nth call of one function (to one handle, or
 //            to any file handle above 2) the hook calls INT 24h as DOS does for a
 //            disk error: AH = the allowed answers and the kind of access, AL = the
@@ -38,7 +39,8 @@
 //   every exit  at the program's 4Ch the hook compares the INT 23h and 24h vectors
 //            with those before the run: the program must have put back what it
 //            took before it ends (DOS itself restores them afterwards from the
-//            prefix, which would hide a program that did not).
+//            prefix, which would hide a program that did not), and keeps the key
+//            that waits in the BIOS keyboard buffer, if any (one DOS never saw).
 // After a Ctrl-C or a critical error the hook records the program's DOS calls (AX
 // and BX of each), so that the test can see what the program did afterwards.
 
@@ -82,11 +84,17 @@ RunnerHook:
     sti
 2:  movw    0x41A, %ax              // keyboard buffer head ...
     cmpw    0x41C, %ax              // ... and tail: a key waits when they differ
-    jne     3f
+    jne     4f
+    movw    $0x3FD, %dx             // COM1's line status: bit 0, a byte received
+    inb     %dx, %al
+    testb   $1, %al
+    jnz     4f
     movw    0x46C, %ax
     subw    %cx, %ax
     cmpw    $546, %ax
     jb      2b
+    jmp     3f
+4:  movb    $1, %cs:HookTyped
 3:  cli
     popw    %cx
     popw    %ds
@@ -233,6 +241,12 @@ RunnerHook:
     movb    $1, %cs:HookVectorsChanged
 2:  addw    $2, %di
     loop    1b
+    xorw    %ax, %ax
+    movw    0x41A, %si              // the keyboard buffer's head, in segment 40h
+    cmpw    0x41C, %si
+    je      3f
+    movw    0x400(%si), %ax         // scan code and character of the waiting key
+3:  movw    %ax, %cs:HookKeyLeft
     popw    %ds
     popw    %di
     popw    %si
@@ -270,6 +284,7 @@ Trace:
     .globl HookOldInt21, HookSaved, BreakCountdown, CritCountdown, CritFunction
     .globl CritHandle, CritError, CritFlags, HookAnswer, HookKept, HookVectorsChanged
     .globl HookTracing, HookTrace, HookTraceLen, HookTraceStart, RoomHandle, Room, SignalCountdown
+    .globl HookKeyLeft, HookTyped
     .set HookTraceMax, 32
 HookOldInt21:       .long 0
 HookSaved:          .long 0, 0      // vectors 23h and 24h before the run
@@ -286,6 +301,8 @@ HookAnswer:         .byte 0xFF
 HookKept:           .byte 0
 HookVectorsChanged: .byte 0
 HookTracing:        .byte 0
+HookKeyLeft:        .word 0         // 0: no key
+HookTyped:          .byte 0         // 1: the key came after the signal
 SpAtCall:           .word 0
 Kept:               .word 0, 0, 0, 0, 0, 0, 0
 HookTraceLen:       .word 0

@@ -23,6 +23,9 @@
 //                          DOS on Ctrl-C, 2 by DOS on a critical error, 3 resident
 //   vectors=kept|changed   INT 23h and 24h at the program's exit against before
 //   answer=n kept=yes|no   the INT 24h handler's answer; whether it kept the registers
+//   key=XXXX               the key left in the BIOS keyboard buffer at the program's
+//                          exit (scan code and character, hex), 0000 for none
+//   typed=yes|no           after a signal: whether the key came (else the wait ran out)
 //   after=AX/BX ...        the program's DOS calls after the injected event
 #include "dos.h"
 #include "int21.h"
@@ -33,8 +36,8 @@ void RunnerBreak();
 extern uint32_t HookOldInt21;
 extern uint32_t HookSaved[2];
 extern uint16_t BreakCountdown, SignalCountdown, CritCountdown, CritHandle, CritError, RoomHandle, Room;
-extern uint8_t CritFunction, CritFlags, HookAnswer, HookKept, HookVectorsChanged, HookTracing;
-extern uint16_t HookTrace[], HookTraceLen, HookTraceStart;
+extern uint8_t CritFunction, CritFlags, HookAnswer, HookKept, HookVectorsChanged, HookTracing, HookTyped;
+extern uint16_t HookTrace[], HookTraceLen, HookTraceStart, HookKeyLeft;
 }
 
 namespace {
@@ -297,6 +300,9 @@ void WriteResult(StrView name, uint8_t code, uint8_t how)
         AppendNumber(text, HookAnswer, 10, 1);
         Append(text, HookKept != 0 ? " kept=yes" : " kept=no");
     }
+    Append(text, "\r\nkey=");
+    AppendNumber(text, HookKeyLeft, 16, 4);
+    Append(text, HookTyped != 0 ? "\r\ntyped=yes" : "\r\ntyped=no");
     Append(text, "\r\nafter=");
     // The last 19 entries (the record is one line of at most 255 characters), oldest first.
     uint16_t entries = uint16_t(HookTraceLen / 4);

@@ -23,6 +23,7 @@ const dosKeys = {
     s.fault = { kind: 'key', words: ['SIGNAL', m ? m[1] : ''], state: m ? m[2] : '' };
     return m !== null;
   },
+  way(s, v) { s.way = v; return v === 'file' || v === 'console'; },
   dirs(s, v) {
     const m = /^(\\\S*) ([1-9]\d*)$/.exec(v);
     const count = m ? Number(m[2]) : 0;
@@ -48,7 +49,7 @@ function withDosKeys(all) {
   for (const s of all) {
     Object.assign(s, {
       heap: null, cpu: null, protect: false, stdoutText: null, missing: null, diskFree: null,
-      fault: null, answer: null, reportAt: null,
+      fault: null, answer: null, reportAt: null, way: null,
     });
     // A shared key, which the runner hands on as a fault of its own.
     if (s.stdoutRoom !== null) {

@@ -60,6 +60,18 @@ TEST(PkzipOptions, Table)
     }
 }
 
+TEST(PkzipOptions, HelpWhereverAskedFor)
+{
+    const std::vector<std::string> asked[] = {{"--help"}, {"-h"}, {"/?"}, {"-?"}, {"-ex", "B", "/h"}};
+    for (const std::vector<std::string>& words : asked) {
+        SCOPED_TRACE(words.back());
+        ParseResult r = ParseOptions(words);
+        EXPECT_TRUE(r.Ok) << r.Error;
+        EXPECT_TRUE(r.Opts.Help);
+    }
+    EXPECT_FALSE(ParseOptions({"-ex", "B"}).Opts.Help);
+}
+
 TEST(PkzipOptions, DatesPasswordsAndOwnOptions)
 {
     ParseResult r = ParseOptions({"-t060192", "-T", "-sSecret", "-k8o", "B"});
