@@ -1,7 +1,7 @@
 // The archiver's command line and the names files are stored under.
 #include <gtest/gtest.h>
 
-#include "host/fixture.h"
+#include "service/posix/fixture.h"
 #include "options.h"
 #include "select.h"
 
