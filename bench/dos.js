@@ -22,11 +22,11 @@ const PathLen = `C:${Parent}\\${dirName(0)}`.length;
 const NodeBytes = PathLen + 5;  // link, length byte, path
 
 // A log-only run in Parent with one directory more than the heap can queue.
-function capacityScenario(heap) {
+function capacityScenario(heap, bin) {
   const lines = [`=== bench_queue_capacity_${heap}`, 'program: keepup', 'args: /L /D01/01/92',
     `cwd: ${Parent}`, `heap: ${heap}`];
   for (let i = 1; i <= Math.floor(heap / NodeBytes) + 1; ++i) lines.push(`dir: ${Parent}\\${dirName(i)}`);
-  const [s] = scenarios.parse(lines.join('\n') + '\n', 'bench');
+  const [s] = scenarios.parse(lines.join('\n') + '\n', 'bench', scenarios.toolIn(bin));
   return s;
 }
 
@@ -39,8 +39,8 @@ async function run(s, bin) {
 
 async function main() {
   const bin = path.resolve(process.argv[2] || '');
-  const memoryRun = e2e.loadScenarios().find((s) => s.name === MemoryScenario);
-  const [mem, ...runs] = await Promise.all([run(memoryRun, bin), ...Heaps.map((h) => run(capacityScenario(h), bin))]);
+  const memoryRun = e2e.loadScenarios(bin).find((s) => s.name === MemoryScenario);
+  const [mem, ...runs] = await Promise.all([run(memoryRun, bin), ...Heaps.map((h) => run(capacityScenario(h, bin), bin))]);
   if (!mem.memory) throw new Error(`${MemoryScenario}: the stand-in PKZIP recorded no memory`);
   const capacity = runs.map((r, i) => {
     if (r.exit !== 4) throw new Error(`heap ${Heaps[i]}: exit ${r.exit}, the queue did not fill`);

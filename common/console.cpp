@@ -1,13 +1,10 @@
 #include "console.h"
 
 #include "heap.h"
-#include "parms.h"
 #include "text.h"
 #include "textfile.h"
 
 const ProgramDesc* Program = nullptr;
-uint16_t IOErrCode = 0;
-ExitProc ExitChain = nullptr;
 
 namespace {
 
@@ -18,29 +15,27 @@ constexpr const char* MakerName = "Quillion Software";
 constexpr const char* MakerStreet = "Box 2741, 18 Lanternwick Row";
 constexpr const char* MakerTown = "Harrowby Falls, Westmarch 00417";
 
-TextFile Input;
-TextFile Output;
-bool Ending = false;  // the run is on its way out: exit handlers, closing the streams
+// The usage lines of the switches that every program takes, between each program's
+// first line and its own further lines.
+constexpr const char* SwitchUsage[] = {
+    "        [/d[=]date] is in format of /d=01/01/90",
+    "        [/t[=]time] is in format of /t=01:23",
+    "                    NOTE: Date and Time MUST be 8 and 5 chars long",
+    "                          Time is in military format (hours=0..23)",
+    "        [/L]          = Show (log) files upon which to be acted",
+    "        [/h|/?]       = show help",
+    "        [/g]          = work globally across drive",
+};
 
-// Exit handlers newest first. Each one is taken off the chain before it runs and puts
-// back the head it saved, so a handler that ends the run again cannot run twice.
-void RunExitChain()
-{
-    while (ExitChain != nullptr) {
-        ExitProc handler = ExitChain;
-        ExitChain = nullptr;
-        handler();
-    }
-}
+TextFile Output;
+bool Ending = false;  // the run is on its way out: closing the stream
 
 // Every end of the run passes here before the process ends; the status of standard
 // output once its last block has been written out.
 uint16_t CloseRun()
 {
     Ending = true;
-    RunExitChain();
     uint16_t status = TextClose(Output);
-    TextClose(Input);
     DosRestoreVectors();
     return status;
 }
@@ -78,8 +73,8 @@ void EndLine(const void* caller)
 }
 
 // Ctrl-C: the run ends at once, with no further text. One that comes while the run is
-// already ending (in an exit handler, or writing out the last block) ends the process
-// there, rather than closing the streams a second time from inside their own close.
+// already ending (writing out the last block) ends the process there, rather than
+// closing the stream a second time from inside its own close.
 [[noreturn]] void OnBreak()
 {
     if (Ending)
@@ -87,13 +82,13 @@ void EndLine(const void* caller)
     EndRun(ErrBreak);
 }
 
-// A message line: the program's prefix, then the parts.
-void WriteMessage(StrView a, StrView b = StrView{nullptr, 0}, StrView c = StrView{nullptr, 0})
+void ShowUsage()
 {
-    Write(Program->MessagePrefix);
-    Write(a);
-    Write(b);
-    WriteLn(c);
+    WriteLn(Program->UsageFirst);
+    for (const char* line : SwitchUsage)
+        WriteLn(line);
+    for (const char* const* line = Program->UsageMore; *line != nullptr; ++line)
+        WriteLn(*line);
 }
 
 }  // namespace
@@ -109,8 +104,6 @@ void RunStart(const ProgramDesc& desc)
     HeapInit();
     if (desc.StartUp != nullptr)
         desc.StartUp();
-    TextBind(Input, StdInput);
-    CheckIo(Input, caller);
     TextBind(Output, StdOutput);
     CheckIo(Output, caller);
     ShowBanner();
@@ -124,12 +117,6 @@ void ShowBanner()
     Write(" ");
     WriteLn(AuthorCredit);
     WriteLn();
-}
-
-void ShowUsage()
-{
-    for (const char* const* line = Program->Usage; *line != nullptr; ++line)
-        WriteLn(*line);
 }
 
 void ShowNotice()
@@ -149,38 +136,21 @@ void ShowNotice()
     WriteLn("code for inclusion in your own programs.");
 }
 
-void RaiseError(uint8_t code)
+void RaiseError(uint8_t code, const char* message)
+{
+    RaiseError(code, message, StrView{nullptr, 0}, "");
+}
+
+void RaiseError(uint8_t code, const char* before, StrView value, const char* after)
 {
     // Help follows the banner's empty line directly; every other error gets one more.
     if (code != ErrHelp)
         WriteLn();
     ShowUsage();
-    switch (code) {
-    case ErrHelp:
-        WriteMessage(View("Display help only."));
-        break;
-    case ErrTooManyParms:
-        WriteMessage(View("Too many parameters!"));
-        break;
-    case ErrOutOfMemory:
-        WriteMessage(View("Out of memory!"));
-        break;
-    case ErrBadDate:
-        WriteMessage(View("Invalid date="), View(Settings.DateParm), View("!"));
-        break;
-    case ErrBadTime:
-        WriteMessage(View("Invalid time="), View(Settings.TimeParm), View("!"));
-        break;
-    case ErrIo:
-        WriteMessage(View("IOErr "), View(LongStr(IOErrCode)), View(" encountered!"));
-        break;
-    case ErrNoArchiver:
-        WriteMessage(View("PKZIP.EXE not found in directory or path!"));
-        break;
-    case ErrNoQuote:
-        WriteMessage(View("Right quote (\") not entered with parms!"));
-        break;
-    }
+    Write(Program->MessagePrefix);
+    Write(before);
+    Write(value);
+    WriteLn(after);
     WriteLn();
     ShowNotice();
     EndRun(code);

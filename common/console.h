@@ -7,36 +7,31 @@
 #include "program.h"
 #include "shortstr.h"
 
+// The exit codes of the shared code's own errors; a program numbers its own errors
+// between them (KEEPUP: 7, 9, 10).
 enum ErrorCode : uint8_t {
     ErrHelp = 1,
     ErrTooManyParms = 2,
     ErrOutOfMemory = 4,
     ErrBadDate = 5,
     ErrBadTime = 6,
-    ErrIo = 7,
-    ErrNoArchiver = 9,
-    ErrNoQuote = 10,
     ErrBreak = 255,
 };
 
-// Status shown by error 7; set right before RaiseError(ErrIo).
-extern uint16_t IOErrCode;
-
-// Exit handlers form a chain: a handler saves the head when it registers itself and
-// makes the saved head current again when it runs, so they run newest first.
-using ExitProc = void (*)();
-extern ExitProc ExitChain;
-
 // Start-up and banner: interrupt entries, heap, the program's own start-up step,
-// standard streams bound to handles 0 and 1, counters cleared.
+// standard output bound to handle 1.
 void RunStart(const ProgramDesc& desc);
 
 void ShowBanner();
-void ShowUsage();
 void ShowNotice();
-[[noreturn]] void RaiseError(uint8_t code);
-// Exit handlers, streams closed, vectors restored, process ended. When the last block
-// of standard output cannot be written, its status is the exit code.
+// The one error exit: an empty line (not for help), the usage text, the program's
+// message prefix followed by the message, an empty line, the closing notice; code
+// becomes the exit code. The message is a text, or a text, a value and a text.
+[[noreturn]] void RaiseError(uint8_t code, const char* message);
+[[noreturn]] void RaiseError(uint8_t code, const char* before, StrView value, const char* after);
+// Standard output closed (the buffered rest written out), vectors restored, process
+// ended. When the last block of standard output cannot be written, its status is the
+// exit code.
 [[noreturn]] void EndRun(uint8_t code);
 // The normal end: the closing notice and exit code 0.
 [[noreturn]] void EndNormally();

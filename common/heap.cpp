@@ -6,10 +6,6 @@ FarAddr HeapOrg = 0;    // where the heap begins (linear)
 FarAddr HeapPtr = 0;    // next free byte (linear)
 uint16_t HeapEnd = 0;   // first paragraph above the heap
 
-// The memory control block lies one paragraph below the block it describes; its word
-// at offset 3 is the block's size in paragraphs.
-constexpr uint16_t McbSizeOffset = 3;
-
 FarAddr Linear(uint16_t paragraph) { return FarAddr(paragraph) << 4; }
 
 }  // namespace
@@ -17,8 +13,7 @@ FarAddr Linear(uint16_t paragraph) { return FarAddr(paragraph) << 4; }
 void HeapInit()
 {
     uint16_t psp = DosGetPsp();
-    uint16_t blockSize = 0;
-    DosFarRead(Linear(uint16_t(psp - 1)) + McbSizeOffset, &blockSize, sizeof blockSize);
+    uint16_t blockSize = DosBlockSize(psp);
     HeapOrg = Linear(DosHeapOrg());
     HeapPtr = HeapOrg;
     HeapEnd = uint16_t(psp + blockSize);

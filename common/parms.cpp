@@ -6,12 +6,8 @@
 #include "text.h"
 
 RunSettings Settings;
-PackedStamp ParmStamp = 0;
 
 namespace {
-
-// The moment asked for: ResolveDate clears it and sets the date, ResolveTime the time.
-DateTime Moment;
 
 // Two-digit years from 80 on are 19YY, below 80 they are 20YY, so that the
 // century turn can be given.
@@ -95,21 +91,6 @@ uint8_t DateWidth(const Str& text, uint8_t at)
 // calendar rule, so that 02/29/2100 is no date.
 bool LeapYear(int16_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
-// KEEPUP's quoted archiver parameters: the text between the first pair of double
-// quotes, with the quotes, comes out of the working text.
-void TakeQuotedParms(Str& work)
-{
-    uint8_t open = Pos('"', View(work));
-    if (open == 0)
-        return;
-    Delete(work, open, 1);
-    uint8_t close = Pos('"', View(work));
-    if (close == 0)
-        RaiseError(ErrNoQuote);
-    Assign(Settings.ZipParms, Copy(View(work), open, uint8_t(close - open)));
-    Delete(work, open, uint8_t(close - open + 1));
-}
-
 void TakeRest(StrView rest)
 {
     if (Program->TakeRest != nullptr)
@@ -124,79 +105,18 @@ void WriteSetting(const char* label, StrView value)
 
 StrView Flag(bool on) { return View(on ? "TRUE" : "FALSE"); }
 
-}  // namespace
-
-void ParseParms()
+// DateParm as the date of the moment asked for, the time 00:00:00; error 5 when bad.
+DateTime ResolveDate()
 {
-    Settings.ZipParms.Len = 0;
-
-    Str env;
-    DosGetEnv(View(Program->EnvName), env);
-    Settings.fGlobal = Equal(View(UpperStr(View(env))), View("GLOBAL"));
-
-    Str word;
-    ParamStr(1, word);  // empty when there are no words
-    if (Program->TakeFirstWord != nullptr)
-        Program->TakeFirstWord(View(word));
-
-    Settings.fLog = false;
-
-    uint8_t count = ParamCount();
-    if (count == 0) {
-        Assign(Settings.DateParm, "TODAY");
-        ResolveDate();
-        Assign(Settings.TimeParm, Program->DefaultTime);
-        ResolveTime();
-        TakeRest(View(""));
-        return;
-    }
-
-    // The words joined by single spaces: runs of blanks and tabs become one space.
-    Str work = word;
-    for (uint8_t n = 2; n <= count; ++n) {
-        ParamStr(n, word);
-        Append(work, ' ');
-        Append(work, View(word));
-    }
-
-    if (Program->QuotedParms)
-        TakeQuotedParms(work);
-
-    DeleteAll(work, ' ');
-    DeleteAll(work, '=');
-    work = UpperStr(View(work));
-
-    // Each search sees the text as the steps before it left it, so a switch that only
-    // comes together through an earlier deletion is found by the later searches only.
-    if (Holds(work, "/H") || Holds(work, "/?"))
-        RaiseError(ErrHelp);
-    if (TakeSwitch(work, "/G"))
-        Settings.fGlobal = true;
-    if (TakeSwitch(work, "/L"))
-        Settings.fLog = true;
-    uint8_t date = Pos(View("/D"), View(work));
-    uint8_t window = date != 0 ? DateWidth(work, uint8_t(date + 2)) : DateWindow;
-    TakeWindow(work, "/D", window, Settings.DateParm, "TODAY");
-    ResolveDate();
-    TakeWindow(work, "/T", 5, Settings.TimeParm, Program->DefaultTime);
-    ResolveTime();
-    if (Pos('/', View(work)) != 0)
-        RaiseError(ErrTooManyParms);
-
-    TakeRest(View(work));
-}
-
-void ResolveDate()
-{
-    Moment = DateTime{0, 0, 0, 0, 0, 0};
+    DateTime moment{0, 0, 0, 0, 0, 0};
     Str& parm = Settings.DateParm;
     if (Equal(View(parm), View("TODAY"))) {
         DosDate today = DosGetDate();
-        Moment.Year = today.Year;
-        Moment.Month = today.Month;
-        Moment.Day = today.Day;
+        moment.Year = today.Year;
+        moment.Month = today.Month;
+        moment.Day = today.Day;
         parm = PaddedFields(today.Month, today.Day, uint16_t(today.Year - 1900), '/');
-        return;
+        return moment;
     }
     // A window of 10 holds a four-digit year, one of 8 or less a two-digit year; any
     // other width is a year of the wrong length.
@@ -208,23 +128,25 @@ void ResolveDate()
     if (!ReadDate(View(parm), typed) || !SameField(Field(parm, 1), typed.Month) ||
         !SameField(Field(parm, 4), typed.Day) || !SameField(year, typed.Year) || !fits ||
         (longYear && typed.Month == 2 && typed.Day == 29 && !LeapYear(typed.Year)))
-        RaiseError(ErrBadDate);
-    Moment.Month = uint16_t(typed.Month);
-    Moment.Day = uint16_t(typed.Day);
+        RaiseError(ErrBadDate, "Invalid date=", View(parm), "!");
+    moment.Month = uint16_t(typed.Month);
+    moment.Day = uint16_t(typed.Day);
     if (longYear)
-        Moment.Year = uint16_t(typed.Year);
+        moment.Year = uint16_t(typed.Year);
     else
-        Moment.Year = uint16_t(typed.Year + (typed.Year < CenturyPivot ? 2000 : 1900));
+        moment.Year = uint16_t(typed.Year + (typed.Year < CenturyPivot ? 2000 : 1900));
+    return moment;
 }
 
-void ResolveTime()
+// TimeParm as the time of the day that ResolveDate gave; error 6 when bad.
+PackedStamp ResolveTime(DateTime moment)
 {
     Str& parm = Settings.TimeParm;
     if (Program->TimeNow && Equal(View(parm), View("NOW"))) {
         DosTime now = DosGetTime();
-        Moment.Hour = now.Hour;
-        Moment.Min = now.Min;
-        Moment.Sec = now.Sec;
+        moment.Hour = now.Hour;
+        moment.Min = now.Min;
+        moment.Sec = now.Sec;
         parm = PaddedFields(now.Hour, now.Min, now.Sec, ':');
     } else {
         // The seconds and hundredths fields are always added before the test, and the
@@ -233,17 +155,78 @@ void ResolveTime()
         TimeFields typed;
         if (!ReadTime(View(parm), typed) || !SameField(Field(parm, 1), typed.Hour) ||
             !SameField(Field(parm, 4), typed.Min))
-            RaiseError(ErrBadTime);
-        Moment.Hour = uint16_t(typed.Hour);
-        Moment.Min = uint16_t(typed.Min);
+            RaiseError(ErrBadTime, "Invalid time=", View(parm), "!");
+        moment.Hour = uint16_t(typed.Hour);
+        moment.Min = uint16_t(typed.Min);
     }
-    ParmStamp = PackStamp(Moment);
+    return PackStamp(moment);
+}
+
+}  // namespace
+
+PackedStamp ParseParms()
+{
+    Str env;
+    DosGetEnv(View(Program->EnvName), env);
+    Settings.WholeDrive = Equal(View(UpperStr(View(env))), View("GLOBAL"));
+
+    Str word;
+    ParamStr(1, word);  // empty when there are no words
+    if (Program->TakeFirstWord != nullptr)
+        Program->TakeFirstWord(View(word));
+
+    Settings.LogOnly = false;
+
+    uint8_t count = ParamCount();
+    if (count == 0) {
+        Assign(Settings.DateParm, "TODAY");
+        DateTime day = ResolveDate();
+        Assign(Settings.TimeParm, Program->DefaultTime);
+        PackedStamp stamp = ResolveTime(day);
+        TakeRest(View(""));
+        return stamp;
+    }
+
+    // The words joined by single spaces: runs of blanks and tabs become one space.
+    Str work = word;
+    for (uint8_t n = 2; n <= count; ++n) {
+        ParamStr(n, word);
+        Append(work, ' ');
+        Append(work, View(word));
+    }
+
+    if (Program->TakeJoined != nullptr)
+        Program->TakeJoined(work);
+
+    DeleteAll(work, ' ');
+    DeleteAll(work, '=');
+    work = UpperStr(View(work));
+
+    // Each search sees the text as the steps before it left it, so a switch that only
+    // comes together through an earlier deletion is found by the later searches only.
+    if (Holds(work, "/H") || Holds(work, "/?"))
+        RaiseError(ErrHelp, "Display help only.");
+    if (TakeSwitch(work, "/G"))
+        Settings.WholeDrive = true;
+    if (TakeSwitch(work, "/L"))
+        Settings.LogOnly = true;
+    uint8_t date = Pos(View("/D"), View(work));
+    uint8_t window = date != 0 ? DateWidth(work, uint8_t(date + 2)) : DateWindow;
+    TakeWindow(work, "/D", window, Settings.DateParm, "TODAY");
+    DateTime day = ResolveDate();
+    TakeWindow(work, "/T", 5, Settings.TimeParm, Program->DefaultTime);
+    PackedStamp stamp = ResolveTime(day);
+    if (Pos('/', View(work)) != 0)
+        RaiseError(ErrTooManyParms, "Too many parameters!");
+
+    TakeRest(View(work));
+    return stamp;
 }
 
 void DumpSettings()
 {
-    WriteSetting("fLog     =", Flag(Settings.fLog));
-    WriteSetting("fGlobal  =", Flag(Settings.fGlobal));
+    WriteSetting("fLog     =", Flag(Settings.LogOnly));
+    WriteSetting("fGlobal  =", Flag(Settings.WholeDrive));
     WriteSetting("DateParm =", View(Settings.DateParm));
     WriteSetting("TimeParm =", View(Settings.TimeParm));
     const SettingLine* line = Program->ExtraSettings;

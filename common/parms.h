@@ -6,21 +6,18 @@
 #include "dos.h"
 #include "shortstr.h"
 
+// What every program takes; each program keeps its own further settings itself and
+// gets them through the hooks of its description.
 struct RunSettings {
-    bool fLog;
-    bool fGlobal;
+    bool LogOnly;     // /L; dumped as fLog
+    bool WholeDrive;  // /G or the environment variable; dumped as fGlobal
     Str DateParm;
     Str TimeParm;
-    Str ZipName;   // KEEPUP
-    Str ZipParms;  // KEEPUP
-    Str Mask;      // REDATER
 };
 
 extern RunSettings Settings;
-extern PackedStamp ParmStamp;  // the requested date and time
 
-// Fills Settings and ParmStamp or ends the run through RaiseError.
-void ParseParms();
-void ResolveDate();
-void ResolveTime();
+// Fills Settings, hands the program its parts of the command line and returns the
+// requested date and time as a stamp, or ends the run through RaiseError.
+PackedStamp ParseParms();
 void DumpSettings();

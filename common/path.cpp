@@ -1,37 +1,7 @@
 #include "path.h"
 
 #include "dos.h"
-
-namespace {
-
-// A word ends at the first character at or below the space; there is no quoting.
-bool IsSeparator(char c) { return uint8_t(c) <= ' '; }
-
-// Word n (from 1) of the command tail, empty past the last; also counts the words.
-struct WordScan {
-    uint8_t Count;
-    StrView Word;
-};
-
-WordScan ScanWords(const ShortStr<126>& tail, uint8_t n)
-{
-    WordScan scan{0, StrView{tail.Text, 0}};
-    uint8_t i = 0;
-    while (i < tail.Len) {
-        while (i < tail.Len && IsSeparator(tail.Text[i]))
-            ++i;
-        if (i == tail.Len)
-            break;
-        uint8_t start = i;
-        while (i < tail.Len && !IsSeparator(tail.Text[i]))
-            ++i;
-        if (++scan.Count == n)
-            scan.Word = StrView{tail.Text + start, uint8_t(i - start)};
-    }
-    return scan;
-}
-
-}  // namespace
+#include "text.h"
 
 PathParts SplitPath(StrView path)
 {
@@ -52,14 +22,22 @@ PathParts SplitPath(StrView path)
 
 uint8_t ParamCount()
 {
-    ShortStr<126> tail;
+    ShortStr<DosTailMax> tail;
     DosGetCommandTail(tail);
-    return ScanWords(tail, 0).Count;
+    uint8_t count = 0;
+    for (uint8_t at = 0; NextWord(View(tail), at).Len != 0;)
+        ++count;
+    return count;
 }
 
 void ParamStr(uint8_t n, Str& word)
 {
-    ShortStr<126> tail;
+    ShortStr<DosTailMax> tail;
     DosGetCommandTail(tail);
-    Assign(word, ScanWords(tail, n).Word);
+    StrView w{tail.Text, 0};
+    uint8_t at = 0;
+    for (uint8_t i = 0; i < n; ++i)
+        if ((w = NextWord(View(tail), at)).Len == 0)
+            break;
+    Assign(word, w);
 }

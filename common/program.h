@@ -1,6 +1,6 @@
-// The per-program description: everything in which KEEPUP and REDATER differ, handed
-// once to the shared code at start-up. The shared code reads these fields and never
-// asks which program it is.
+// The per-program description: everything in which one program differs from another,
+// handed once to the shared code at start-up. The shared code reads these fields and
+// never asks which program it is; a program is its own folder with one of these.
 #pragma once
 
 #include <stdint.h>
@@ -8,7 +8,7 @@
 #include "dos.h"
 #include "shortstr.h"
 
-// A settings-dump line beyond the four that both programs print.
+// A settings-dump line beyond the four that every program prints.
 struct SettingLine {
     const char* Label;   // 10 characters, "ZipName  ="
     const Str* Value;
@@ -24,14 +24,17 @@ struct ProgramDesc {
     const char* Title;          // first banner line
     const char* NoticeAmount;   // "$25"
     const char* MessagePrefix;  // "KEEPUP: "
-    const char* const* Usage;   // usage lines, ended by nullptr
+    const char* UsageFirst;     // the usage line that names the program and its words
+    const char* const* UsageMore;  // lines after the shared switch lines, ended by nullptr
 
     // Parameters.
     const char* EnvName;        // variable whose value GLOBAL turns on whole-drive mode
     const char* DefaultTime;    // time text when /T is not given
     bool TimeNow;               // "NOW" as time text means the current time
-    bool QuotedParms;           // text in double quotes is taken out as parameters
     void (*TakeFirstWord)(StrView word);  // sees word 1 as typed, before any parsing
+    // Takes the program's own part out of the joined words before they are cleaned
+    // (KEEPUP's quoted archiver parameters); nullptr: nothing to take.
+    void (*TakeJoined)(Str& work);
     void (*TakeRest)(StrView rest);       // what is left after the switches
     const SettingLine* ExtraSettings;     // ended by a line with a null Label
 

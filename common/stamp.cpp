@@ -1,11 +1,4 @@
-// DOS directory-entry stamps: the date and time of a file packed into two 16-bit words.
-//
-//   date word (high half): bits 15-9 year - 1980 | bits 8-5 month | bits 4-0 day
-//   time word (low half):  bits 15-11 hour | bits 10-5 minute | bits 4-0 second / 2
-//
-// Each word is computed modulo 65536, so a year before 1980 wraps around instead of
-// failing; the callers check dates before they pack them.
-#include "dos.h"
+#include "stamp.h"
 
 namespace {
 

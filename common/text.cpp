@@ -129,8 +129,7 @@ Str UpperStr(StrView text)
     Str s;
     Assign(s, text);
     for (uint8_t i = 0; i < s.Len; ++i)
-        if (s.Text[i] >= 'a' && s.Text[i] <= 'z')
-            s.Text[i] = char(s.Text[i] - 'a' + 'A');
+        s.Text[i] = UpCase(s.Text[i]);
     return s;
 }
 
@@ -230,4 +229,14 @@ bool ReadTime(StrView text, TimeFields& fields)
         return false;
     fields = TimeFields{int16_t(h), min.Value};
     return true;
+}
+
+StrView NextWord(StrView text, uint8_t& at)
+{
+    while (at < text.Len && uint8_t(text.Text[at]) <= ' ')
+        ++at;
+    uint8_t start = at;
+    while (at < text.Len && uint8_t(text.Text[at]) > ' ')
+        ++at;
+    return StrView{text.Text + start, uint8_t(at - start)};
 }

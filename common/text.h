@@ -16,8 +16,14 @@ ShortStr<2> HexByte(uint8_t value);
 ShortStr<4> HexWord(uint16_t value);
 ShortStr<8> HexLong(uint32_t value);  // fixed width: character order = numeric order
 
-// Letters a to z upper-cased; every other character kept.
+// Letters a to z upper-cased; every other character kept. The one rule for every
+// upper-casing of the programs and their back-ends.
+constexpr char UpCase(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
 Str UpperStr(StrView text);
+
+// The next word of text from at on, and at moved past it; empty when none is left.
+// Words are split at every run of characters at or below the space; no quoting.
+StrView NextWord(StrView text, uint8_t& at);
 
 struct ParsedInt {
     int16_t Value;  // 0 when not Ok

@@ -25,9 +25,6 @@ FarAddr QueueTail = NoNode;
 // The one entry and search state of the whole walk: searches never nest.
 DirEntry Entry;
 
-// DOS takes search patterns of at most 79 characters. A longer one is never handed on:
-// cut short it would search some other directory, so such a directory is not searched.
-constexpr uint8_t MaxPattern = 79;
 
 FarAddr NextNode(FarAddr node)
 {
@@ -49,16 +46,14 @@ bool IsDotEntry(const ShortStr<12>& name)
 
 bool WantsSubdirs()
 {
-    return Program->Subdirs == SubdirRule::Always || Settings.fGlobal;
+    return Program->Subdirs == SubdirRule::Always || Settings.WholeDrive;
 }
-
-}  // namespace
 
 void QueueDir(StrView path)
 {
     uint16_t size = uint16_t(path.Len + PathOffset);
     if (MaxAvail() < size)
-        RaiseError(ErrOutOfMemory);
+        RaiseError(ErrOutOfMemory, "Out of memory!");
     FarAddr node = HeapAlloc(size);
     FarAddr none = NoNode;
     DosFarWrite(node + LinkOffset, &none, sizeof none);
@@ -80,7 +75,9 @@ void ProcessDir(StrView dir)
     Assign(base, dir);
     if (base.Len == 0 || base.Text[base.Len - 1] != '\\')
         Append(base, '\\');
-    if (base.Len + 3 > MaxPattern)
+    // A longer pattern than DOS takes is never handed on: cut short it would search
+    // some other directory, so such a directory is not searched.
+    if (base.Len + 3 > DosPathMax)
         return;
     Str pattern = base;
     Append(pattern, "*.*");
@@ -92,8 +89,8 @@ void ProcessDir(StrView dir)
     // files it selects; a file gone since its directory was read is then passed over,
     // as the search would have.
     FindFields fields = Program->FilterByName ? FindFields::NameFirst : FindFields::All;
-    DosFindFirst(View(pattern), AttrDirectory, Entry, fields);
-    while (LastDosError == 0) {
+    for (uint16_t status = DosFindFirst(View(pattern), AttrDirectory, Entry, fields);
+         status == DosOk; status = DosFindNext(Entry)) {
         item.Len = base.Len;
         Append(item, View(Entry.Name));
         if ((Entry.Attr & AttrDirectory) == 0) {
@@ -109,15 +106,16 @@ void ProcessDir(StrView dir)
             WriteLn(View(item));
             QueueDir(View(item));
         }
-        DosFindNext(Entry);
     }
 }
 
+}  // namespace
+
 void WalkDrive()
 {
-    if (!Settings.fGlobal) {
-        ShortStr<67> current;
-        DosGetCurrentDir(0, current);
+    if (!Settings.WholeDrive) {
+        ShortStr<DosDirMax> current;
+        DosGetCurrentDir(current);
         ProcessDir(View(current));
         return;
     }

@@ -9,6 +9,7 @@
 
 extern int32_t FileCount;  // files handed to the file action
 
+// The current directory, or in whole-drive mode every directory from the root; the
+// program's filter and action see every file, its subdirectory rule decides which
+// subdirectories are reported and queued. A queue node that does not fit: error 4.
 void WalkDrive();
-void ProcessDir(StrView dir);
-void QueueDir(StrView path);

@@ -5,7 +5,7 @@
 
 namespace {
 
-using DirText = ShortStr<67>;  // the longest directory DOS accepts
+using DirText = ShortStr<DosDirMax>;  // the longest directory DOS accepts
 
 constexpr const char* ProgramExtensions[] = {".COM", ".EXE", ".BAT"};
 
@@ -22,8 +22,7 @@ void TryProgramDir(DirText dir, StrView baseName, Str& result)
         Append(pattern, baseName);
         Append(pattern, ext);
         DirEntry entry;
-        DosFindFirst(View(pattern), AttrAny, entry);
-        if (LastDosError == 0) {
+        if (DosFindFirst(View(pattern), AttrAny, entry) == DosOk) {
             Assign(result, View(dir));
             Append(result, View(entry.Name));
             return;
@@ -39,7 +38,7 @@ Str FindProgramOn(StrView name, StrView pathList)
     result.Len = 0;
 
     DirText current;
-    DosGetCurrentDir(0, current);
+    DosGetCurrentDir(current);
     PathParts parts = SplitPath(name);
     DirText dir = parts.Dir.Len != 0 ? parts.Dir : current;
     TryProgramDir(dir, View(parts.Name), result);

@@ -1,17 +1,14 @@
 #include "newer.h"
 
 #include "console.h"
+#include "listfile.h"
 #include "parms.h"
 #include "text.h"
-#include "textfile.h"
 
 uint64_t TotalSize = 0;
+PackedStamp LowerBound = 0;
 
 namespace {
-
-// The stamp of the entry the filter saw last: the file the action is then called for.
-PackedStamp KeptStamp = 0;
-TextFile ListFile = {};
 
 constexpr uint8_t NameWidth = 12;  // an 8.3 name with its dot
 constexpr uint8_t SizeWidth = 7;
@@ -40,11 +37,10 @@ void AppendRightAligned(Str& line, StrView text, uint8_t width)
 
 bool IsNewer(StrView, const DirEntry& entry)
 {
-    KeptStamp = entry.Time;
     // Fixed-width upper-case hex orders like the unsigned values: the date word
     // decides first, then the time word; a file stamped at the bound itself counts.
     ShortStr<8> file = HexLong(entry.Time);
-    ShortStr<8> bound = HexLong(ParmStamp);
+    ShortStr<8> bound = HexLong(LowerBound);
     uint8_t i = 0;
     while (i < 8 && file.Text[i] == bound.Text[i])
         ++i;
@@ -76,29 +72,7 @@ Str QueueLine(StrView dir, StrView name, PackedStamp stamp, uint32_t size)
 void QueueFile(StrView dir, StrView name, const DirEntry& entry)
 {
     TotalSize += entry.Size;
-    WriteLn(View(QueueLine(dir, name, KeptStamp, entry.Size)));
-    if (!Settings.fLog) {
-        TextWrite(ListFile, dir);
-        TextWrite(ListFile, name);
-        TextWriteLn(ListFile);
-        CheckIoStatus(ListFile.Status);
-    }
-}
-
-void CheckIoStatus(uint16_t status)
-{
-    if (status != 0) {
-        IOErrCode = status;
-        RaiseError(ErrIo);
-    }
-}
-
-void CreateListFile()
-{
-    CheckIoStatus(TextCreate(ListFile, View(ListFileName)));
-}
-
-void CloseListFile()
-{
-    CheckIoStatus(TextClose(ListFile));
+    WriteLn(View(QueueLine(dir, name, entry.Time, entry.Size)));
+    if (!Settings.LogOnly)
+        ListFile(dir, name);
 }

@@ -36,6 +36,8 @@ struct Slot {
     uint32_t Crc = 0;
     uint64_t CompSize = 0;
     bool Streamed = false;
+    bool Stored = false;        // deflate would not have made it smaller
+    zip_uint64_t Entry = 0;     // its index in the archive
 };
 
 } // namespace
@@ -128,6 +130,10 @@ bool Compressor::ReadAndCompress(const CompressJob& job, Slot& out, std::string&
         error = job.HostPath + ": compression failed";
         return false;
     }
+    if (out.Data.size() >= raw.size()) {
+        out.Data = std::move(raw);  // stored, as PKZIP does when deflate gains nothing
+        out.Stored = true;
+    }
     return true;
 }
 
@@ -184,6 +190,7 @@ void Compressor::Work()
             slot.Data = std::move(done[i - first].Data);
             slot.CompSize = slot.Data.size();
             slot.Crc = done[i - first].Crc;
+            slot.Stored = done[i - first].Stored;
             slot.St = ok[i - first] ? State::Ready : State::Failed;
             if (!ok[i - first] && Failure.empty())
                 Failure = Cancelled ? "interrupted" : errors[i - first];
@@ -227,6 +234,7 @@ namespace {
 // One entry's source: libzip asks for its stat, opens, reads and frees it.
 struct EntrySource {
     Compressor* C;
+    zip_t* Archive;
     size_t Index;
     const CompressJob* Job;  // in place while the compressor lives
     Slot* Entry;
@@ -250,7 +258,19 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
     switch (cmd) {
     case ZIP_SOURCE_SUPPORTS:
         return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_GET_FILE_ATTRIBUTES, -1);
+    case ZIP_SOURCE_GET_FILE_ATTRIBUTES: {
+        // Deflate's option bits 1 and 2 name the level as PKZIP does; they win over the
+        // ones libzip's own compressor gives a streamed file.
+        zip_file_attributes_t* a = ZIP_SOURCE_GET_ARGS(zip_file_attributes_t, data, len, &s.Error);
+        if (a == nullptr)
+            return -1;
+        a->valid |= ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS;
+        a->general_purpose_bit_flags = slot.Stored ? 0 : DeflateOptionBits(c.Level);
+        a->general_purpose_bit_mask = DeflateOptionMask;
+        return 0;
+    }
     case ZIP_SOURCE_STAT: {
         if (len < sizeof(zip_stat_t))
             return Fail(s, ZIP_ER_INVAL, 0);
@@ -264,8 +284,14 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
         if (!slot.Streamed) {
             st->crc = slot.Crc;
             st->comp_size = slot.CompSize;
-            st->comp_method = c.Level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+            st->comp_method = c.Level == 0 || slot.Stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
             st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+            // The entry takes the method its data has now that it is known. libzip asks
+            // for this stat before it looks at the entry's method, and copies data
+            // whose method matches as it is; were that ever otherwise, it would
+            // recompress, which still makes a sound archive.
+            if (c.Level != 0)
+                zip_set_file_compression(s.Archive, slot.Entry, st->comp_method, static_cast<zip_uint32_t>(c.Level));
         }
         return sizeof(zip_stat_t);
     }
@@ -295,7 +321,8 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
                 return Fail(s, ZIP_ER_READ, errno);
         } else {
             n = static_cast<zip_int64_t>(std::min<uint64_t>(len, slot.Data.size() - s.At));
-            memcpy(data, slot.Data.data() + s.At, static_cast<size_t>(n));
+            if (n > 0)  // an empty file's data is no buffer at all
+                memcpy(data, slot.Data.data() + s.At, static_cast<size_t>(n));
         }
         s.At += static_cast<uint64_t>(n);
         if (slot.Streamed || c.Level == 0)
@@ -327,6 +354,12 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
 }
 
 } // namespace
+
+uint16_t DeflateOptionBits(int level)
+{
+    int option = level >= 8 ? 1 : level == 1 || level == 2 ? 3 : level >= 3 && level <= 4 ? 2 : 0;
+    return static_cast<uint16_t>(level == 0 ? 0 : option << 1);
+}
 
 Compressor* StartCompressor(int level)
 {
@@ -366,7 +399,7 @@ zip_source_t* SourceOf(Compressor* c, zip_t* archive, size_t i)
         job = &c->Jobs[i];
         slot = &c->Slots[i];
     }
-    EntrySource* s = new EntrySource{c, i, job, slot, {}, 0, -1};
+    EntrySource* s = new EntrySource{c, archive, i, job, slot, {}, 0, -1};
     zip_error_init(&s->Error);
     zip_source_t* src = zip_source_function(archive, Callback, s);
     if (src == nullptr) {
@@ -374,6 +407,20 @@ zip_source_t* SourceOf(Compressor* c, zip_t* archive, size_t i)
         delete s;
     }
     return src;
+}
+
+void PlaceEntry(Compressor* c, zip_t* archive, size_t i, zip_uint64_t entry)
+{
+    bool now;
+    {
+        std::lock_guard<std::mutex> hold(c->Lock);
+        c->Slots[i].Entry = entry;
+        now = c->Level == 0 || c->Slots[i].Streamed;
+    }
+    // Stored, or compressed by libzip as it streams: the method is known before the data.
+    if (now)
+        zip_set_file_compression(archive, entry, c->Level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 static_cast<zip_uint32_t>(c->Level));
 }
 
 CompressProgress ProgressOf(Compressor* c)

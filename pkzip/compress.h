@@ -27,6 +27,11 @@ struct CompressProgress {
     uint64_t Files = 0, Bytes = 0;
 };
 
+// Bits 1 and 2 of a deflated entry's general-purpose flags, as PKZIP sets them: 0 normal,
+// 1 maximal (-ex), 2 fast (-ef), 3 super-fast (-es).
+constexpr uint16_t DeflateOptionMask = 0x0006;
+uint16_t DeflateOptionBits(int level);
+
 class Compressor;
 
 // Starts the workers; level 0 stores.
@@ -37,6 +42,11 @@ void AddJob(Compressor* c, const CompressJob& job);
 void EndJobs(Compressor* c);
 // The libzip source of job i, to be added to the archive; libzip owns it.
 zip_source_t* SourceOf(Compressor* c, zip_t* archive, size_t i);
+// Says which archive entry job i's source was added as. Stored (level 0) and streamed
+// entries get their method here; one read ahead gets it when libzip asks for its data,
+// stored when deflate did not make it smaller. Its entry must then hold changes beyond
+// the method (a stamp), which libzip keeps in place while it writes the entry.
+void PlaceEntry(Compressor* c, zip_t* archive, size_t i, zip_uint64_t entry);
 CompressProgress ProgressOf(Compressor* c);
 // The first read failure ("" when none): the file and what went wrong.
 std::string FailureOf(Compressor* c);

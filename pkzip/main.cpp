@@ -28,6 +28,10 @@ int main(int argc, char** argv)
         fprintf(stderr, "PKZIP: %s\n", ExitMessage(ExitBadParameters));
         return ExitBadParameters;
     }
+    if (parsed.Opts.Help) {
+        fputs(UsageText(), stdout);
+        return ExitDone;
+    }
     struct sigaction act = {};
     act.sa_handler = OnBreak;
     act.sa_flags = SA_RESTART;

@@ -52,6 +52,8 @@ bool ParseLetters(const std::string& w, Options& o, bool& actionSet, std::string
         case 'k': o.KeepDate = true; break;
         case 'o': o.DateFromNewest = true; break;
         case '8': o.DosNames = true; break;
+        case 'h':
+        case '?': o.Help = true; break;
         case 'e': {
             // -ex maximal, -en normal, -ef fast, -es super-fast, -e0 store; -e alone maximal
             static const struct { char Letter; int Level; } Levels[] = {
@@ -104,6 +106,10 @@ ParseResult ParseOptions(const std::vector<std::string>& words)
     for (const std::string& w : words) {
         if (w.empty())
             continue;
+        if (w == "--help") {
+            r.Opts.Help = true;
+            continue;
+        }
         if (IsOption(w)) {
             if (!ParseLetters(w, r.Opts, actionSet, r.Error))
                 return r;
@@ -118,6 +124,10 @@ ParseResult ParseOptions(const std::vector<std::string>& words)
         } else {
             r.Opts.Files.push_back(w);
         }
+    }
+    if (r.Opts.Help) {
+        r.Ok = true;
+        return r;
     }
     if (r.Opts.ZipFile.empty()) {
         r.Error = "no archive named";
@@ -150,6 +160,6 @@ const char* UsageText()
            "  -p store recursed paths   -P store paths as given   -r recurse subdirectories\n"
            "  -t[mmddyy] files on or after the date   -T[mmddyy] files before the date\n"
            "  -k keep the archive's date   -o archive date = newest entry\n"
-           "  -s[password] encrypt   -8 store DOS 8.3 names\n"
+           "  -s[password] encrypt   -8 store DOS 8.3 names   -h, -? or --help this text\n"
            "Names are DOS paths (C:\\WORK\\*.TXT); \"-\" or \"/\" starts options.\n";
 }

@@ -28,13 +28,14 @@ struct Options {
     bool Encrypt = false;        // -s
     std::string Password;        // -s<password>; empty: asked for on the terminal
     bool DosNames = false;       // -8: store the DOS 8.3 names, as a DOS PKZIP would
+    bool Help = false;           // --help, -h or -?: the usage, and nothing else
     std::string ZipFile;         // as typed; ".ZIP" is added when it has no extension
     std::vector<std::string> Lists;  // @listfile names, without the "@"
     std::vector<std::string> Files;  // file specifications, DOS paths with wildcards
 };
 
 struct ParseResult {
-    bool Ok = false;
+    bool Ok = false;            // with Opts.Help nothing else need be set
     std::string Error;  // what was wrong, for the message before the usage
     Options Opts;
 };

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <unordered_map>
 
 #include <zip.h>
 
@@ -23,6 +24,7 @@
 #include "dos.h"
 #include "drive.h"
 #include "exitcodes.h"
+#include "password.h"
 #include "select.h"
 
 namespace {
@@ -35,9 +37,24 @@ int Say(int code, const std::string& detail)
     return code;
 }
 
-bool IsAscii(const std::string& s)
+// How libzip is to take a stored name: UTF-8 with its flag where the host name is
+// UTF-8 beyond ASCII; any other name as its own bytes, without the flag (libzip refuses
+// a name flagged UTF-8 that is not).
+zip_flags_t NameEncoding(const std::string& s)
 {
-    return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    bool ascii = true;
+    for (size_t i = 0; i < s.size();) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        size_t more = c < 0x80 ? 0 : c >= 0xC2 && c <= 0xDF ? 1 : c >= 0xE0 && c <= 0xEF ? 2 : c >= 0xF0 && c <= 0xF4 ? 3 : 4;
+        if (more == 4 || i + more >= s.size())
+            return ZIP_FL_ENC_GUESS;
+        for (size_t k = 1; k <= more; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return ZIP_FL_ENC_GUESS;
+        ascii = ascii && more == 0;
+        i += more + 1;
+    }
+    return ascii ? ZIP_FL_ENC_GUESS : ZIP_FL_ENC_UTF_8;
 }
 
 uint32_t EntryStamp(zip_t* za, zip_uint64_t i)
@@ -52,6 +69,26 @@ struct ArchiveFile {
     bool Exists = false;
     struct stat St = {};
 };
+
+// The method column: Stored, or Deflated with the level its option bits name.
+const char* MethodName(zip_t* za, zip_uint64_t i, const zip_stat_t& st)
+{
+    if (st.comp_method == ZIP_CM_STORE)
+        return "Stored";
+    if (st.comp_method != ZIP_CM_DEFLATE)
+        return "Other";
+    // libzip hands an entry's general-purpose flags only to a source reading it.
+    zip_file_attributes_t attrs;
+    zip_source_t* raw = zip_source_zip(za, za, i, ZIP_FL_COMPRESSED | ZIP_FL_ENCRYPTED, 0, -1);
+    bool known = raw != nullptr && zip_source_get_file_attributes(raw, &attrs) == 0
+                 && (attrs.valid & ZIP_FILE_ATTRIBUTES_GENERAL_PURPOSE_BIT_FLAGS);
+    if (raw != nullptr)
+        zip_source_free(raw);
+    if (!known)
+        return "Defl";
+    static const char* const Names[] = {"DeflN", "DeflX", "DeflF", "DeflS"};
+    return Names[(attrs.general_purpose_bit_flags & DeflateOptionMask) >> 1];
+}
 
 int ListArchive(const ArchiveFile& a)
 {
@@ -73,7 +110,7 @@ int ListArchive(const ArchiveFile& a)
         zip_file_get_external_attributes(za, i, 0, &os, &attr);
         unsigned ratio = st.size == 0 ? 0 : unsigned(100 - std::min<uint64_t>(100, st.comp_size * 100 / st.size));
         printf("%7llu  %-6s %7llu  %3u%%  %02u-%02u-%02u  %02u:%02u  %08x  %c%c   %s\n",
-               (unsigned long long)st.size, st.comp_method == ZIP_CM_STORE ? "Stored" : "DeflN",
+               (unsigned long long)st.size, MethodName(za, static_cast<zip_uint64_t>(i), st),
                (unsigned long long)st.comp_size, ratio, t.Month, t.Day, t.Year % 100, t.Hour, t.Min,
                st.crc, attr & 1 ? 'r' : 'w', st.encryption_method != ZIP_EM_NONE ? '*' : '-', st.name);
         total += st.size;
@@ -110,10 +147,14 @@ struct ProgressLine {
                (unsigned long long)(p.Bytes >> 10), (unsigned long long)(Bytes >> 10));
         fflush(stdout);
     }
-    void End()
+    // The last update shows where the run ended (the totals when complete): libzip's
+    // own updates come at steps and may miss the last files.
+    void End(Compressor* c)
     {
-        if (Shown)
-            printf("\n");
+        if (!Shown || c == nullptr)
+            return;
+        Tick(ProgressOf(c));
+        printf("\n");
     }
 };
 
@@ -178,6 +219,17 @@ int RunArchiver(const Options& opts)
     if (a.Exists && (a.St.st_mode & 0222) == 0)
         return Say(ExitReadOnly, a.Dos);
 
+    // Encryption never goes on without a password the user typed: an empty one
+    // would lock nothing.
+    std::string password = opts.Password;
+    if (opts.Encrypt && password.empty() && opts.Act != Action::Delete) {
+        std::string why;
+        if (!AskPassword(password, why))
+            return Say(ExitBadParameters, why);
+        if (CompressionCancelled())
+            return Say(ExitBreak, "");
+    }
+
     // The names: the command line's, then each list file's lines.
     std::vector<std::string> specs = opts.Files;
     for (const std::string& list : opts.Lists) {
@@ -238,19 +290,22 @@ int RunArchiver(const Options& opts)
     } else {
         DosDate today = DosGetDate();
         unsigned todayWord = unsigned(today.Year - 1980) << 9 | unsigned(today.Month) << 5 | today.Day;
-        std::string password = opts.Password;
-        if (opts.Encrypt && password.empty()) {
-            const char* typed = getpass("Password: ");
-            password = typed ? typed : "";
-        }
         // All files are looked for first: workers reading files while the names are
         // resolved in the same directories only slow both down.
         Selection sel = SelectFiles(specs, opts, todayWord, a.Exists ? a.St.st_dev : 0, a.Exists ? a.St.st_ino : 0);
         warnings = sel.Warnings;
         problems = sel.Problems;
+        // The archive's entries by their names as stored, byte for byte: libzip looks
+        // a name up as it reads it, one without the UTF-8 flag as code page 437, so
+        // the same bytes from the host would not find it.
+        std::unordered_map<std::string, zip_uint64_t> entries;
+        for (zip_int64_t i = 0, n = zip_get_num_entries(za, 0); i < n; ++i)
+            if (const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW))
+                entries.emplace(name, static_cast<zip_uint64_t>(i));
         c = StartCompressor(opts.Level);
         for (SourceFile& f : sel.Files) {
-            zip_int64_t at = zip_name_locate(za, f.Stored.c_str(), 0);
+            auto found = entries.find(f.Stored);
+            zip_int64_t at = found == entries.end() ? -1 : static_cast<zip_int64_t>(found->second);
             if (opts.Act == Action::Freshen && at < 0)
                 continue;
             if ((opts.Act == Action::Update || opts.Act == Action::Freshen) && at >= 0
@@ -258,9 +313,11 @@ int RunArchiver(const Options& opts)
                 continue;
             AddJob(c, CompressJob{f.HostPath, f.Size, f.Mtime});
             zip_source_t* src = SourceOf(c, za, jobs++);
-            bool utf8 = !IsAscii(f.Stored);
-            zip_flags_t flags = ZIP_FL_OVERWRITE | (utf8 ? ZIP_FL_ENC_UTF_8 : ZIP_FL_ENC_GUESS);
-            zip_int64_t i = src ? zip_file_add(za, f.Stored.c_str(), src, flags) : -1;
+            zip_int64_t i = -1;
+            if (src && at >= 0)
+                i = zip_file_replace(za, static_cast<zip_uint64_t>(at), src, 0) == 0 ? at : -1;
+            else if (src)
+                i = zip_file_add(za, f.Stored.c_str(), src, NameEncoding(f.Stored));
             if (i < 0) {
                 // Out of memory, or a name libzip refuses: no archive that lacks a file.
                 std::string why = f.DosPath + ": " + zip_strerror(za);
@@ -271,8 +328,8 @@ int RunArchiver(const Options& opts)
                 return Say(ExitCannotOpen, why + "; the archive is unchanged");
             }
             replaced += at >= 0;
-            zip_set_file_compression(za, i, opts.Level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE, opts.Level);
             SetExtras(za, i, f);
+            PlaceEntry(c, za, jobs - 1, static_cast<zip_uint64_t>(i));
             if (opts.Encrypt)
                 zip_file_set_encryption(za, i, ZIP_EM_TRAD_PKWARE, password.c_str());
             added.push_back(std::move(f));
@@ -299,7 +356,7 @@ int RunArchiver(const Options& opts)
     zip_register_progress_callback_with_state(za, 0.01, OnProgress, nullptr, nullptr);
     zip_register_cancel_callback_with_state(za, Cancel, nullptr, nullptr);
     int closed = zip_close(za);
-    progress.End();
+    progress.End(c);
     ShownProgress = nullptr;
     Running = nullptr;
     if (closed != 0) {

@@ -1,7 +1,11 @@
 #include "select.h"
 
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
+#include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <deque>
 #include <set>
@@ -13,7 +17,7 @@
 
 namespace {
 
-constexpr size_t DosPathMax = 255;
+constexpr size_t ViewMax = 255;  // what a StrView holds
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
@@ -88,6 +92,14 @@ struct Selector {
             return;
         if (!Seen.insert({f.Dev, f.Ino}).second)
             return;  // named twice: once is enough
+        // A file that cannot be opened is reported and left out here: once libzip
+        // writes, a source that fails ends the whole archive.
+        int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            Result.Problems.push_back(dosPath + ": " + strerror(errno));
+            return;
+        }
+        close(fd);
         f.Stored = StoredName(hostPath, Base, Opts.Paths, Opts.DosNames);
         if (!Names.insert(f.Stored).second) {
             Result.Warnings.push_back(dosPath + " skipped: an earlier file is already stored as " + f.Stored);
@@ -102,7 +114,7 @@ struct Selector {
         FilePlace file;
         uint16_t status = StatExisting(ViewOf(spec), file, st);
         if (status != 0) {
-            Result.Problems.push_back(spec + ": " + (status == 2 ? "file not found" : "path not found"));
+            Result.Problems.push_back(spec + ": " + (status == FileNotFound ? "file not found" : "path not found"));
             return;
         }
         if (S_ISDIR(st.st_mode)) {
@@ -128,13 +140,14 @@ struct Selector {
             std::vector<std::string> names, subdirs;
             DirEntry e;
             std::string p = dir + pattern;
-            if (p.size() <= DosPathMax)
-                for (DosFindFirst(ViewOf(p), AttrDirectory, e); LastDosError == 0; DosFindNext(e))
+            if (p.size() <= ViewMax)
+                for (uint16_t st = DosFindFirst(ViewOf(p), AttrDirectory, e); st == DosOk; st = DosFindNext(e))
                     if (!(e.Attr & AttrDirectory))
                         names.emplace_back(e.Name.Text, e.Name.Len);
-            if (Opts.Recurse && dir.size() + 3 <= DosPathMax) {
+            if (Opts.Recurse && dir.size() + 3 <= ViewMax) {
                 std::string all = dir + "*.*";
-                for (DosFindFirst(ViewOf(all), AttrDirectory, e); LastDosError == 0; DosFindNext(e)) {
+                for (uint16_t st = DosFindFirst(ViewOf(all), AttrDirectory, e); st == DosOk;
+                     st = DosFindNext(e)) {
                     std::string name(e.Name.Text, e.Name.Len);
                     if ((e.Attr & AttrDirectory) && name != "." && name != "..")
                         subdirs.push_back(dir + name + "\\");
@@ -157,7 +170,7 @@ struct Selector {
 
     void Spec(const std::string& spec)
     {
-        if (spec.size() > DosPathMax) {
+        if (spec.size() > ViewMax) {
             Result.Problems.push_back(spec + ": name too long");
             return;
         }

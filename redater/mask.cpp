@@ -1,8 +1,9 @@
 #include "mask.h"
 
-#include "parms.h"
 #include "path.h"
 #include "text.h"
+
+Str Mask;
 
 namespace {
 
@@ -56,10 +57,12 @@ ShortStr<12> NormalizeMask(StrView word)
     return NormalizeName(View(joined));
 }
 
+void TakeMask(StrView word) { Assign(Mask, View(NormalizeMask(word))); }
+
 bool MatchMask(StrView path, const DirEntry&)
 {
     ShortStr<12> name = NormalizeName(path);
-    const Str& mask = Settings.Mask;
+    const Str& mask = Mask;
     for (uint8_t i = 0; i < mask.Len && i < name.Len; ++i)
         if (mask.Text[i] == '?')
             name.Text[i] = '?';

@@ -7,10 +7,15 @@
 #include "dos.h"
 #include "shortstr.h"
 
+// The run's mask in its 12-character form.
+extern Str Mask;
+
+// Parsing hook: the first command-line word as typed becomes Mask.
+void TakeMask(StrView word);
 // The name and extension of path, padded with blanks to 8 and 4 characters.
 ShortStr<12> NormalizeName(StrView path);
 // The mask form of a command-line word: upper-cased, directory dropped, "*" widened to
 // "?" up to the end of its part; no name part at all means every name and extension.
 ShortStr<12> NormalizeMask(StrView word);
-// REDATER's file filter: whether the file's name fits Settings.Mask.
+// REDATER's file filter: whether the file's name fits Mask.
 bool MatchMask(StrView path, const DirEntry& entry);

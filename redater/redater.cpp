@@ -7,7 +7,6 @@
 #include "program.h"
 #include "text.h"
 #include "touch.h"
-#include "usage.h"
 #include "walk.h"
 
 // Up to 640 KB of heap from the start: the directory queue may take all free memory.
@@ -16,32 +15,24 @@ extern const char ProgramCpuRefusal[] = "REDATER: needs an 80386 or later proces
 
 namespace {
 
-const char* const Usage[] = {
-    "USAGE:  REDATER [/d date] [/t time] [/L] [/h|/?] [/g]",
-    UsageSwitchLines[0], UsageSwitchLines[1], UsageSwitchLines[2], UsageSwitchLines[3],
-    UsageSwitchLines[4], UsageSwitchLines[5], UsageSwitchLines[6],
-    nullptr,
-};
-static_assert(UsageSwitchCount == 7, "the usage text lists every shared line");
+const char* const NoMoreUsage[] = {nullptr};
 
 const SettingLine ExtraSettings[] = {
-    {"Mask     =", &Settings.Mask},
+    {"Mask     =", &Mask},
     {nullptr, nullptr},
 };
-
-// The mask word is taken as typed, before the parser joins and cleans the words.
-void TakeMask(StrView word) { Assign(Settings.Mask, View(NormalizeMask(word))); }
 
 const ProgramDesc Redater = {
     "REDATER.EXE, part of the Quillion Utilities",
     "$10",
     "REDATER: ",
-    Usage,
+    "USAGE:  REDATER [/d date] [/t time] [/L] [/h|/?] [/g]",
+    NoMoreUsage,
     "REDATER",
     "NOW",
     true,     // TimeNow
-    false,    // QuotedParms
-    TakeMask,
+    TakeMask, // the mask word is taken as typed, before the words are joined and cleaned
+    nullptr,  // nothing taken out of the joined words
     nullptr,  // the rest of the command text is dropped
     ExtraSettings,
     MatchMask,
@@ -57,7 +48,7 @@ const ProgramDesc Redater = {
 extern "C" void ProgramEntry()
 {
     RunStart(Redater);
-    ParseParms();
+    NewStamp = ParseParms();
     DumpSettings();
     WalkDrive();
     WriteLn();
@@ -65,7 +56,7 @@ extern "C" void ProgramEntry()
     Write(View(LongStr(FileCount)));
     WriteLn(" files \"touched\".");
     WriteLn();
-    if (Settings.fLog)
+    if (Settings.LogOnly)
         EndLogOnly();
     EndNormally();
 }

@@ -9,9 +9,11 @@ constexpr uint8_t NameColumn = 12;  // the "TOUCHED: " line pads the name to thi
 
 }  // namespace
 
+PackedStamp NewStamp = 0;
+
 void TouchFile(StrView dir, StrView name, const DirEntry&)
 {
-    if (Settings.fLog) {
+    if (Settings.LogOnly) {
         Write("TO TOUCH: ");
         Write(dir);
         WriteLn(name);
@@ -24,7 +26,7 @@ void TouchFile(StrView dir, StrView name, const DirEntry&)
     if (DosOpenReadWrite(View(path), handle) != 0)
         return;
     // A stamp that was not set is no file touched: closed, skipped like a failed open.
-    bool stamped = DosSetFileTime(handle, ParmStamp) == 0;
+    bool stamped = DosSetFileTime(handle, NewStamp) == 0;
     if (DosClose(handle) != 0 || !stamped)
         return;
     Write("TOUCHED: ");

@@ -5,6 +5,8 @@
 #include "dos.h"
 #include "shortstr.h"
 
+// The stamp that parsing resolved, given to every touched file.
+extern PackedStamp NewStamp;
 // Only the stamp changes: the file is opened for reading and writing but neither read
 // nor written. A file that cannot be opened, or whose close fails, is skipped without
 // a line.

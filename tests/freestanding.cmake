@@ -1,15 +1,22 @@
-# Compiles every core source (common/ without its back-ends, keepup/, redater/) for the
-# 16-bit freestanding target. Fails on the first source that needs more than that.
-file(GLOB sources ${SRC}/common/*.cpp ${SRC}/keepup/*.cpp ${SRC}/redater/*.cpp)
+# Compiles every core source (common/ without its back-ends, and every program's folder)
+# for the 16-bit freestanding target with the DOS build's own flags. Fails on the first
+# source that needs more than that.
+include(${FLAGS}/core-flags.cmake)
+include(${FLAGS}/dos-toolchain.cmake)
+string(REPLACE "," ";" PROGRAMS "${PROGRAMS}")
+file(GLOB sources ${SRC}/common/*.cpp)
+foreach(dir ${PROGRAMS})
+    file(GLOB some ${dir}/*.cpp)
+    list(APPEND sources ${some})
+endforeach()
 file(MAKE_DIRECTORY ${OUT})
 foreach(src ${sources})
     get_filename_component(name ${src} NAME_WE)
-    get_filename_component(dir ${src} DIRECTORY)
-    get_filename_component(dir ${dir} NAME)
+    get_filename_component(dir_path ${src} DIRECTORY)
+    get_filename_component(dir ${dir_path} NAME)
     execute_process(
-        COMMAND ${CXX} -std=c++17 -m16 -march=i386 -Os -ffreestanding -fno-exceptions
-                -fno-rtti -nostdlib -fno-pie -fno-threadsafe-statics
-                -Wall -Wextra -Werror -I${SRC}/common -c ${src} -o ${OUT}/${dir}_${name}.o
+        COMMAND ${CXX} -std=c++17 ${DOS_TARGET_FLAGS} ${CORE_FLAGS} -Werror -I${SRC}/common -I${SRC}/common/service
+                -I${dir_path} -c ${src} -o ${OUT}/${dir}_${name}.o
         RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)
         message(FATAL_ERROR "${src} does not build freestanding for the 16-bit target")

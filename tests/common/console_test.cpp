@@ -1,5 +1,5 @@
-// The console frame: banner, error exit with its messages, closing notice, the exit
-// chain, Ctrl-C and the failed console line. Each run is a child process.
+// The console frame: banner, error exit with its messages, closing notice, Ctrl-C and
+// the failed console line. Each run is a child process.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -10,17 +10,29 @@
 
 #include "child.h"
 #include "console.h"
-#include "parms.h"
 #include "program.h"
 
 namespace {
 
-const char* const TestUsage[] = {"USAGE:  CT [/x]", "        second line", nullptr};
+const char* const TestUsageMore[] = {"        last line", nullptr};
 const SettingLine NoSettings[] = {{nullptr, nullptr}};
 const ProgramDesc TestDesc = {
-    "CT.EXE, a test program", "$7", "CT: ", TestUsage, "CTEST", "00:00", false, false, nullptr,
-    nullptr, NoSettings, nullptr, nullptr, "CT.DAT", SubdirRule::Always, nullptr,
+    "CT.EXE, a test program", "$7", "CT: ", "USAGE:  CT [/x]", TestUsageMore, "CTEST", "00:00",
+    false, nullptr, nullptr, nullptr, NoSettings, nullptr, nullptr, "CT.DAT", SubdirRule::Always,
+    nullptr,
 };
+// The usage text: the program's first line, the seven lines of the switches that every
+// program takes (the scenarios hold their texts), then the program's own lines.
+constexpr size_t UsageLines = 9;
+
+void ExpectUsage(const Lines& out, size_t from)
+{
+    ASSERT_GE(out.size(), from + UsageLines);
+    EXPECT_EQ(out[from], "USAGE:  CT [/x]");
+    EXPECT_EQ(out[from + 1], "        [/d[=]date] is in format of /d=01/01/90");
+    EXPECT_EQ(out[from + 7], "        [/g]          = work globally across drive");
+    EXPECT_EQ(out[from + 8], "        last line");
+}
 
 const Lines Notice = {
     "If you have found this utility of benefit, please send $7 to:",
@@ -66,100 +78,40 @@ TEST(Console, BannerThenNoticeOnANormalEnd)
     ExpectNotice(r.Out, 4);
 }
 
-TEST(Console, HelpFollowsTheBannerDirectly)
+// Help follows the banner's empty line directly; every other error gets one more.
+TEST(Console, AnErrorHasItsMessageAfterTheUsage)
 {
-    ChildResult r = RunInChild({}, [] {
-        RunStart(TestDesc);
-        RaiseError(ErrHelp);
-    });
-    EXPECT_EQ(r.Exit, 1);
-    ASSERT_GE(r.Out.size(), 8u);
-    EXPECT_EQ(r.Out[3], "");
-    EXPECT_EQ(r.Out[4], "USAGE:  CT [/x]");
-    EXPECT_EQ(r.Out[5], "        second line");
-    EXPECT_EQ(r.Out[6], "CT: Display help only.");
-    EXPECT_EQ(r.Out[7], "");
-    ExpectNotice(r.Out, 8);
-}
-
-TEST(Console, EveryErrorHasItsMessageAfterAnEmptyLineAndTheUsage)
-{
-    struct Case { uint8_t Code; const char* Message; };
-    const Case cases[] = {
-        {ErrTooManyParms, "CT: Too many parameters!"},
-        {ErrOutOfMemory, "CT: Out of memory!"},
-        {ErrBadDate, "CT: Invalid date=13/01/90!"},
-        {ErrBadTime, "CT: Invalid time=25:00:00:00!"},
-        {ErrIo, "CT: IOErr 150 encountered!"},
-        {ErrNoArchiver, "CT: PKZIP.EXE not found in directory or path!"},
-        {ErrNoQuote, "CT: Right quote (\") not entered with parms!"},
+    struct Case {
+        uint8_t Code;
+        size_t UsageAt;
+        const char* Message;
+    } const cases[] = {
+        {ErrHelp, 4, "CT: Display help only."},
+        {42, 5, "CT: Invalid thing=13/01/90!"},
     };
     for (const Case& c : cases) {
         ChildResult r = RunInChild({}, [&] {
             RunStart(TestDesc);
-            Assign(Settings.DateParm, "13/01/90");
-            Assign(Settings.TimeParm, "25:00:00:00");
-            IOErrCode = 150;
-            RaiseError(c.Code);
+            if (c.Code == ErrHelp)
+                RaiseError(ErrHelp, "Display help only.");
+            RaiseError(c.Code, "Invalid thing=", View("13/01/90"), "!");
         });
         EXPECT_EQ(r.Exit, c.Code);
-        ASSERT_GE(r.Out.size(), 9u) << int(c.Code);
-        EXPECT_EQ(r.Out[4], "");
-        EXPECT_EQ(r.Out[5], "USAGE:  CT [/x]");
-        EXPECT_EQ(r.Out[7], c.Message);
-        EXPECT_EQ(r.Out[8], "");
-        ExpectNotice(r.Out, 9);
+        const size_t after = c.UsageAt + UsageLines;
+        ASSERT_GE(r.Out.size(), after + 2);
+        EXPECT_EQ(Lines(r.Out.begin() + 3, r.Out.begin() + long(c.UsageAt)),
+                  Lines(c.UsageAt - 3, ""));
+        ExpectUsage(r.Out, c.UsageAt);
+        EXPECT_EQ(r.Out[after], c.Message);
+        EXPECT_EQ(r.Out[after + 1], "");
+        ExpectNotice(r.Out, after + 2);
     }
-}
-
-// Two handlers in the usual way: each saves the head when it registers and puts it back.
-ExitProc SavedFirst = nullptr, SavedSecond = nullptr;
-void FirstHandler()
-{
-    ExitChain = SavedFirst;
-    WriteLn("first handler");
-}
-void SecondHandler()
-{
-    ExitChain = SavedSecond;
-    WriteLn("second handler");
-}
-void RegisterBoth()
-{
-    SavedFirst = ExitChain;
-    ExitChain = FirstHandler;
-    SavedSecond = ExitChain;
-    ExitChain = SecondHandler;
-}
-
-TEST(Console, ExitHandlersRunNewestFirstAtEveryEnd)
-{
-    ChildResult ended = RunInChild({}, [] {
-        RunStart(TestDesc);
-        RegisterBoth();
-        EndRun(3);
-    });
-    EXPECT_EQ(ended.Exit, 3);
-    EXPECT_EQ(Lines(ended.Out.begin() + 4, ended.Out.end()),
-              (Lines{"second handler", "first handler"}));
-
-    ChildResult raised = RunInChild({}, [] {
-        RunStart(TestDesc);
-        RegisterBoth();
-        RaiseError(ErrTooManyParms);
-    });
-    EXPECT_EQ(raised.Exit, 2);
-    ASSERT_GE(raised.Out.size(), 2u);
-    EXPECT_EQ(raised.Out[raised.Out.size() - 3], "code for inclusion in your own programs.");
-    EXPECT_EQ(raised.Out[raised.Out.size() - 2], "second handler");
-    EXPECT_EQ(raised.Out.back(), "first handler");
 }
 
 TEST(Console, CtrlCEndsTheRunWith255AndNothingFurther)
 {
     ChildResult r = RunInChild({}, [] {
         RunStart(TestDesc);
-        RegisterBoth();
         WriteLn("before");
         raise(SIGINT);
         WriteLn("buffered before the break was seen");
@@ -170,8 +122,7 @@ TEST(Console, CtrlCEndsTheRunWith255AndNothingFurther)
     });
     EXPECT_EQ(r.Exit, 255);
     EXPECT_EQ(Lines(r.Out.begin() + 4, r.Out.end()),
-              (Lines{"before", "buffered before the break was seen", "second handler",
-                     "first handler"}));
+              (Lines{"before", "buffered before the break was seen"}));
 }
 
 // A mark on standard error, past the console stream.
@@ -186,26 +137,25 @@ TEST(Console, AFailedLineEndsTheRunWithItsStatus)
     // /dev/full is a character device, so every line is handed over and fails at once
     // as a full medium; the banner's first line is the failed one.
     ChildResult r = RunInChild({{}, {}, "/dev/full"}, [] {
-        ExitChain = [] { Note("handler ran"); };
         RunStart(TestDesc);
         Note("went on");
     });
     EXPECT_EQ(r.Exit, 101);
-    EXPECT_EQ(r.Err, "handler ran");
+    EXPECT_EQ(r.Err, "");
 }
 
-// The report goes out after the exit handlers, so a handler can lead handle 1 back to
-// the parent and the test sees the report that a full disk would have swallowed.
+// Standard output is a file that cannot grow; the failed write itself leads handle 1
+// back to the parent, so the test sees the report that the full file would have
+// swallowed. A file is no device: the banner and the lines go out in 128-byte blocks.
 ChildResult FailAt(int line)
 {
-    return RunInChild({{}, {}, "/dev/full"}, [line] {
-        ExitChain = [] { PointStdout(false); };
+    return RunInChild({}, [line] {
+        if (line != 0)
+            RunStart(TestDesc);
+        FailStdoutWrites();
         if (line == 0)
-            RunStart(TestDesc);  // fails on the banner's first line
-        PointStdout(false);
-        RunStart(TestDesc);
-        PointStdout(true);
-        Write(std::string(200, 'x').c_str());  // a pipe is no device: the block goes when full
+            RunStart(TestDesc);  // fails in the banner, when its first block goes
+        Write(std::string(200, 'x').c_str());
         if (line == 1)
             WriteLn("first");
         WriteLn("second");
@@ -214,15 +164,16 @@ ChildResult FailAt(int line)
 
 TEST(Console, TheRunFailureReportNamesTheFailedLine)
 {
-    const std::regex report("Runtime error 101 at ([0-9A-F]{4}:[0-9A-F]{4})\\.");
+    const std::regex report("Runtime error ([0-9]{3}) at ([0-9A-F]{4}:[0-9A-F]{4})\\.");
     std::string where[3];
     for (int line = 0; line < 3; ++line) {
         ChildResult r = FailAt(line);
-        EXPECT_EQ(r.Exit, 101);
         ASSERT_FALSE(r.Out.empty());
         std::smatch m;
         ASSERT_TRUE(std::regex_match(r.Out.back(), m, report)) << r.Out.back();
-        where[line] = m[1];
+        EXPECT_EQ(r.Exit, std::stoi(m[1])) << "the status is the exit code";
+        EXPECT_NE(r.Exit, 0);
+        where[line] = m[2];
         EXPECT_EQ(FailAt(line).Out.back(), r.Out.back()) << "the same line, the same location";
     }
     EXPECT_NE(where[0], where[1]);

@@ -5,94 +5,43 @@
 
 #include <time.h>
 
-#include <algorithm>
-#include <cstdio>
 #include <regex>
 
-#include "child.h"
-#include "console.h"
-#include "parms.h"
-#include "program.h"
-#include "text.h"
+#include "parse.h"
 
 namespace {
 
-const char* const TestUsage[] = {"USAGE:  PT", nullptr};
+const char* const NoMoreUsage[] = {nullptr};
 
-// The rest hook and the first-word hook show what they were given in brackets, so
-// that a call with an empty text can be told from no call.
-void KeepRest(StrView rest)
+// The hooks show what they were given in brackets, so that a call with an empty text
+// can be told from no call.
+Str Rest, Joined, FirstWord;
+
+void Keep(Str& into, StrView text)
 {
-    Assign(Settings.ZipName, "<");
-    Append(Settings.ZipName, rest);
-    Append(Settings.ZipName, ">");
+    Assign(into, "<");
+    Append(into, text);
+    Append(into, ">");
 }
 
-void KeepFirstWord(StrView word)
-{
-    Assign(Settings.Mask, "<");
-    Append(Settings.Mask, word);
-    Append(Settings.Mask, ">");
-}
+void KeepRest(StrView rest) { Keep(Rest, rest); }
+void KeepJoined(Str& work) { Keep(Joined, View(work)); }
+void KeepFirstWord(StrView word) { Keep(FirstWord, word); }
 
 const SettingLine ArchiveLines[] = {
-    {"ZipName  =", &Settings.ZipName}, {"ZipParms =", &Settings.ZipParms}, {nullptr, nullptr}};
-const SettingLine MaskLines[] = {{"Mask     =", &Settings.Mask}, {nullptr, nullptr}};
+    {"ZipName  =", &Rest}, {"Joined   =", &Joined}, {nullptr, nullptr}};
+const SettingLine MaskLines[] = {{"Mask     =", &FirstWord}, {nullptr, nullptr}};
 
-// KEEPUP's rules: default time 00:00, quoted archiver parameters, the rest kept.
+// KEEPUP's rules: default time 00:00, the joined words seen, the rest kept.
 const ProgramDesc ArchiveRules = {
-    "PT", "$1", "PT: ", TestUsage, "KEEPUP", "00:00", false, true, nullptr, KeepRest,
-    ArchiveLines, nullptr, nullptr, "PT.DAT", SubdirRule::Always, nullptr,
+    "PT", "$1", "PT: ", "USAGE:  PT", NoMoreUsage, "KEEPUP", "00:00", false, nullptr, KeepJoined,
+    KeepRest, ArchiveLines, nullptr, nullptr, "PT.DAT", SubdirRule::Always, nullptr,
 };
 // REDATER's rules: the first word seen as typed, the current time by default, the rest dropped.
 const ProgramDesc StampRules = {
-    "PT", "$1", "PT: ", TestUsage, "REDATER", "NOW", true, false, KeepFirstWord, nullptr,
-    MaskLines, nullptr, nullptr, "PT.DAT", SubdirRule::GlobalOnly, nullptr,
+    "PT", "$1", "PT: ", "USAGE:  PT", NoMoreUsage, "REDATER", "NOW", true, KeepFirstWord, nullptr,
+    nullptr, MaskLines, nullptr, nullptr, "PT.DAT", SubdirRule::GlobalOnly, nullptr,
 };
-
-constexpr size_t BannerLines = 4;
-
-struct Parsed {
-    int Exit;
-    Lines Out;  // everything after the banner
-    bool Has(const std::string& line) const
-    {
-        return std::find(Out.begin(), Out.end(), line) != Out.end();
-    }
-    std::string Value(const std::string& label) const
-    {
-        for (const std::string& line : Out)
-            if (line.rfind(label, 0) == 0)
-                return line.substr(label.size());
-        return "<absent>";
-    }
-};
-
-Parsed Parse(const ProgramDesc& rules, std::vector<std::string> args,
-             std::vector<std::pair<std::string, std::string>> env = {})
-{
-    ChildResult r = RunInChild({std::move(args), std::move(env), ""}, [&] {
-        RunStart(rules);
-        ParseParms();
-        DumpSettings();
-        Write("STAMP ");
-        WriteLn(View(HexLong(ParmStamp)));
-        EndRun(0);
-    });
-    Parsed p{r.Exit, {}};
-    if (r.Out.size() > BannerLines)
-        p.Out.assign(r.Out.begin() + BannerLines, r.Out.end());
-    return p;
-}
-
-std::string Stamp(unsigned y, unsigned mo, unsigned d, unsigned h = 0, unsigned mi = 0, unsigned s = 0)
-{
-    unsigned date = (y - 1980) << 9 | mo << 5 | d;
-    unsigned time = h << 11 | mi << 5 | s / 2;
-    char text[20];
-    snprintf(text, sizeof text, "STAMP %04X%04X", date, time);
-    return text;
-}
 
 // Today as the dump shows it: MM/DD/ and the year less 1900 ("126" in 2026).
 std::string TodayText()
@@ -105,32 +54,11 @@ std::string TodayText()
     return text;
 }
 
-struct Case {
-    std::vector<std::string> Args;
-    int Exit;
-    std::vector<std::string> Lines;  // each must be among the lines after the banner
-};
-
-void Check(const ProgramDesc& rules, const std::vector<Case>& cases)
-{
-    for (const Case& c : cases) {
-        std::string shown;
-        for (const std::string& a : c.Args)
-            shown += "[" + a + "] ";
-        Parsed p = Parse(rules, c.Args);
-        EXPECT_EQ(p.Exit, c.Exit) << shown;
-        for (const std::string& line : c.Lines)
-            EXPECT_TRUE(p.Has(line)) << shown << "lacks: " << line;
-        if (c.Exit != 0)
-            EXPECT_EQ(p.Value("fLog     ="), "<absent>") << shown << "dumped after an error";
-    }
-}
-
 TEST(ParseParms, DateAndTimeSwitches)
 {
     Check(ArchiveRules, {
         {{"/d=12/31/90"}, 0, {"fLog     =FALSE", "fGlobal  =FALSE", "DateParm =12/31/90",
-                               "TimeParm =00:00:00:00", "ZipName  =<>", "ZipParms =",
+                               "TimeParm =00:00:00:00", "ZipName  =<>", "Joined   =</d=12/31/90>",
                                Stamp(1990, 12, 31)}},
         {{"/D", "12/31/90"}, 0, {"DateParm =12/31/90", Stamp(1990, 12, 31)}},
         {{"/D12/31/90"}, 0, {"DateParm =12/31/90", Stamp(1990, 12, 31)}},
@@ -246,20 +174,13 @@ TEST(ParseParms, SwitchesAreSearchedInAFixedOrder)
     });
 }
 
-TEST(ParseParms, QuotedParametersAndTheArchiveName)
+TEST(ParseParms, TheProgramSeesTheJoinedWordsBeforeTheyAreCleaned)
 {
     Check(ArchiveRules, {
-        {{"\"-ex", "", "-r\""}, 0, {"ZipParms =-ex -r", "ZipName  =<>"}},
-        {{"\"/H\""}, 0, {"ZipParms =/H"}},
-        {{"\"a/b\"", "name"}, 0, {"ZipParms =a/b", "ZipName  =<NAME>"}},
-        {{"\"\""}, 0, {"ZipParms ="}},
-        {{"\"a\"", "\"b\""}, 0, {"ZipParms =a", "ZipName  =<\"B\">"}},
-        {{"back\"-Ex\"up"}, 0, {"ZipParms =-Ex", "ZipName  =<BACKUP>"}},
-        {{"\"-ex"}, 10, {"PT: Right quote (\") not entered with parms!"}},
-        {{"\"-ex", "/H"}, 10, {"PT: Right quote (\") not entered with parms!"}},
-        {{"a:"}, 0, {"ZipName  =<A:>"}},
-        {{"my", "name"}, 0, {"ZipName  =<MYNAME>"}},
+        {{"a", "", "b\t", "c=d"}, 0, {"Joined   =<a b c=d>", "ZipName  =<ABCD>"}},
+        {{"my", "name"}, 0, {"Joined   =<my name>", "ZipName  =<MYNAME>"}},
         {{"BACKUP", "/D12/31/90", "/G"}, 0, {"ZipName  =<BACKUP>", "fGlobal  =TRUE"}},
+        {{"/x", "/H"}, 1, {"PT: Display help only."}},
     });
 }
 
@@ -304,7 +225,7 @@ TEST(ParseParms, NoWordsGiveTodayAndTheDefaultTime)
     EXPECT_TRUE(date == before || date == after) << date;
     EXPECT_EQ(p.Value("TimeParm ="), "00:00:00:00");
     EXPECT_EQ(p.Value("ZipName  ="), "<>");  // the rest hook still runs, with an empty text
-    EXPECT_EQ(p.Value("ZipParms ="), "");
+    EXPECT_EQ(p.Value("Joined   ="), "");  // no words: nothing to join
 
     unsigned month = 0, day = 0, year = 0;
     ASSERT_EQ(sscanf(date.c_str(), "%u/%u/%u", &month, &day, &year), 3);

@@ -1,9 +1,9 @@
-// The text helpers and the path split: tables of inputs and the exact results.
+// The text helpers: tables of inputs and the exact results.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
-#include "path.h"
 #include "text.h"
 
 namespace {
@@ -152,40 +152,15 @@ TEST(ValidTime, Table)
         EXPECT_EQ(ValidTime(V(c.Text)), c.Valid) << '"' << c.Text << '"';
 }
 
-TEST(SplitPath, Table)
+TEST(NextWord, SplitsAtRunsOfBlanksAndControlCharacters)
 {
-    struct Case { const char* Path; const char* Dir; const char* Name; const char* Ext; };
-    const Case cases[] = {
-        {"C:\\DOS\\EDIT.COM", "C:\\DOS\\", "EDIT", ".COM"},
-        {"EDIT.COM", "", "EDIT", ".COM"},
-        {"ABC", "", "ABC", ""},
-        {"ABC.", "", "ABC", "."},
-        {".TXT", "", "", ".TXT"},
-        {"A:", "A:", "", ""},
-        {"B:BACKUP", "B:", "BACKUP", ""},
-        {"\\", "\\", "", ""},
-        {"ABCDEFGHIJ.TEXT", "", "ABCDEFGH", ".TEX"},
-        {"A.B.C", "", "A", ".B.C"},
-        {"DIR.X\\NAME", "DIR.X\\", "NAME", ""},
-        {"/T=12:00", "/T=12:", "00", ""},
-        {"C:\\DIR\\*.BAK", "C:\\DIR\\", "*", ".BAK"},
-        {"", "", "", ""},
-    };
-    for (const Case& c : cases) {
-        PathParts p = SplitPath(V(c.Path));
-        EXPECT_EQ(S(p.Dir), c.Dir) << c.Path;
-        EXPECT_EQ(S(p.Name), c.Name) << c.Path;
-        EXPECT_EQ(S(p.Ext), c.Ext) << c.Path;
-    }
-}
-
-TEST(SplitPath, DirectoryKeepsItsFirst67Characters)
-{
-    std::string path = "\\" + std::string(70, 'D') + "\\F.TXT";
-    PathParts p = SplitPath(StrView{path.data(), uint8_t(path.size())});
-    EXPECT_EQ(S(p.Dir), path.substr(0, 67));
-    EXPECT_EQ(S(p.Name), "F");
-    EXPECT_EQ(S(p.Ext), ".TXT");
+    const char* text = "  BACKUP\t @KEEPUP.DAT \r\"-ex  q\"\x01x ";
+    std::vector<std::string> words;
+    uint8_t at = 0;
+    for (StrView w; (w = NextWord(V(text), at)).Len != 0;)
+        words.emplace_back(w.Text, w.Len);
+    EXPECT_EQ(words, (std::vector<std::string>{"BACKUP", "@KEEPUP.DAT", "\"-ex", "q\"", "x"}));
+    EXPECT_EQ(NextWord(V(text), at).Len, 0) << "nothing past the last word";
 }
 
 }  // namespace

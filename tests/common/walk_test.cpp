@@ -48,12 +48,13 @@ void RecordAction(StrView dir, StrView name, const DirEntry& entry)
         ChangeOnAction();
 }
 
-const char* const TestUsage[] = {"USAGE:  TEST", nullptr};
+const char* const NoMoreUsage[] = {nullptr};
 const SettingLine NoSettings[] = {{nullptr, nullptr}};
 
 ProgramDesc TestDesc = {
-    "TEST", "$0", "TEST: ", TestUsage, "WALKTEST", "00:00", false, false, nullptr, nullptr,
-    NoSettings, RecordFilter, RecordAction, "SKIP.DAT", SubdirRule::GlobalOnly, nullptr,
+    "TEST", "$0", "TEST: ", "USAGE:  TEST", NoMoreUsage, "WALKTEST", "00:00", false, nullptr,
+    nullptr, nullptr, NoSettings, RecordFilter, RecordAction, "SKIP.DAT", SubdirRule::GlobalOnly,
+    nullptr,
 };
 
 class WalkTest : public TempDriveTest {
@@ -70,7 +71,7 @@ protected:
     {
         TestDesc.Subdirs = rule;
         ChildResult r = RunInChild(TestDesc, cwd, heapParagraphs, [global] {
-            Settings.fGlobal = global;
+            Settings.WholeDrive = global;
             WalkDrive();
             Write("COUNT ");
             WriteLn(View(LongStr(FileCount)));
@@ -300,17 +301,18 @@ TEST_F(WalkTest, AQueueNodeThatDoesNotFitEndsTheRunWithError4)
     File("Z.TXT");
     ChildResult r = Walk("", true, SubdirRule::GlobalOnly, 1);
     EXPECT_EQ(r.Exit, 4);
-    ASSERT_GE(r.Out.size(), 8u);
-    EXPECT_EQ(Lines(r.Out.begin(), r.Out.begin() + 8), (Lines{
+    // The usage text: its first line and the seven lines of the shared switches.
+    ASSERT_GE(r.Out.size(), 15u);
+    EXPECT_EQ(Lines(r.Out.begin(), r.Out.begin() + 6), (Lines{
                                                            "PROCESSING: \\",
                                                            "<<< DIR >>>  \\AB",
                                                            "<<< DIR >>>  \\CD",
                                                            "<<< DIR >>>  \\EF",
                                                            "",
                                                            "USAGE:  TEST",
-                                                           "TEST: Out of memory!",
-                                                           "",
                                                        }));
+    EXPECT_EQ(Lines(r.Out.begin() + 13, r.Out.begin() + 15),
+              (Lines{"TEST: Out of memory!", ""}));
 }
 
 }  // namespace

@@ -130,40 +130,6 @@ function contentOf(size) {
 
 // ---- Expected console text ---------------------------------------------------------
 
-function banner(program) {
-  const name = program === 'keepup' ? 'KEEPUP' : 'REDATER';
-  return [`${name}.EXE, part of the Quillion Utilities`,
-    ' Copyright (C) 1990-1992 Quillion Software. All rights reserved.',
-    ' Written by Orrin T. Faldwell', ''];
-}
-
-function usage(program) {
-  const lines = [
-    program === 'keepup'
-      ? 'USAGE:  KEEPUP [zipname] [/d date] [/t time] [/L] [/h|/?] [/g] ["zip parms"]'
-      : 'USAGE:  REDATER [/d date] [/t time] [/L] [/h|/?] [/g]',
-    '        [/d[=]date] is in format of /d=01/01/90',
-    '        [/t[=]time] is in format of /t=01:23',
-    '                    NOTE: Date and Time MUST be 8 and 5 chars long',
-    '                          Time is in military format (hours=0..23)',
-    '        [/L]          = Show (log) files upon which to be acted',
-    '        [/h|/?]       = show help',
-    '        [/g]          = work globally across drive',
-  ];
-  if (program === 'keepup') lines.push('        ["zip parms"] = parameters to pass to PKZIP.');
-  return lines;
-}
-
-function notice(program) {
-  return [`If you have found this utility of benefit, please send ${program === 'keepup' ? '$25' : '$10'} to:`,
-    '   Quillion Software', '   Box 2741, 18 Lanternwick Row', '   Harrowby Falls, Westmarch 00417', '',
-    'Write to the above address if you would like more information about',
-    'other available utilities, licensing or availability of compiled',
-    'code for inclusion in your own programs.'];
-}
-
-const two = (n) => String(n).padStart(2, '0');
-
 // Where the run-failure report must point: the return address of the nth call of a line
 // ender (WriteLn) in the function, from the program's ELF, as "0000:XXXX" (code, data
 // and stack share one segment, which the report counts from the load image).
@@ -184,15 +150,13 @@ function reportLocation(bin, program, at) {
   throw new Error(`${at.fn} has no call ${at.n} of WriteLn`);
 }
 
+// The engine has expanded the rest; where a run-failure report points and the lines of
+// the directories made by "dirs:" are this runner's.
 function expectedStdout(s, where) {
-  const today = `${two(s.clock[1])}/${two(s.clock[2])}/${two(s.clock[0] - 1900)}`;
   const lines = [];
   for (const line of s.stdout) {
-    if (line === '@banner') lines.push(...banner(s.program));
-    else if (line === '@usage') lines.push(...usage(s.program));
-    else if (line === '@notice') lines.push(...notice(s.program));
-    else if (line === '@dir-lines') lines.push(...s.dirs.map((d) => `<<< DIR >>>  C:${d.path}`));
-    else lines.push((line.startsWith('~ ') ? line.slice(2) : line).split('@today').join(today).split('@where').join(where));
+    if (line === '@dir-lines') lines.push(...s.dirs.map((d) => `<<< DIR >>>  C:${d.path}`));
+    else lines.push(line.split('@where').join(where));
   }
   return lines.map((l) => l + '\r\n').join('');
 }
@@ -451,7 +415,7 @@ async function runScenario(s, bin, facts, emu, seen = null, way = emu.ways[0]) {
     fill(home, tree(s, fs.readFileSync(path.join(bin, 'PKZIP.EXE'))), '', scratch);
     if (s.diskFree !== null) leaveFree(home, s.diskFree, scratch);
 
-    const exe = s.program === 'keepup' ? 'KEEPUP.EXE' : 'REDATER.EXE';
+    const exe = s.exe;
     const [y, mo, da, h, mi, se] = s.clock;
     const job = [`D:\\${exe}`, s.args === '' ? '' : ` ${s.args}`, `${drive}:${s.cwd}`,
       `${y} ${mo} ${da} ${h} ${mi} ${se}`, s.heap === null ? '-' : String(s.heap), ...s.env];
@@ -566,12 +530,13 @@ async function runScenario(s, bin, facts, emu, seen = null, way = emu.ways[0]) {
     }
     // While PKZIP runs, KEEPUP keeps no more than the block it was loaded into.
     const memory = record('PKMEM.TXT');
-    if (memory !== null && s.program === 'keepup') {
+    if (memory !== null) {
       const [largest, kept] = memory.trim().split(' ').map(Number);
       const block = loadBlock(path.join(bin, exe));
+      const who = s.program.toUpperCase();
       if (seen) seen.memory = { largest, kept, block };
-      facts.push(`${s.name}: KEEPUP kept ${kept} paragraphs (load block ${block}), PKZIP found ${largest} free`);
-      if (kept > block) problems.push(`KEEPUP kept ${kept} paragraphs while PKZIP ran; its load block is ${block}`);
+      facts.push(`${s.name}: ${who} kept ${kept} paragraphs (load block ${block}), PKZIP found ${largest} free`);
+      if (kept > block) problems.push(`${who} kept ${kept} paragraphs while PKZIP ran; its load block is ${block}`);
     }
     return problems;
   } finally {
@@ -635,9 +600,12 @@ async function runOn(key, chosen, bin, jobs) {
   return { failed, summary };
 }
 
-// The scenario files, then the realistic tree held to the host build in hostBin.
-function loadScenarios(hostBin = path.join(__dirname, '..', '..', 'build', 'bin')) {
-  return [...scenarios.load([sharedDir, ownDir]), ...realistic.scenarios(hostBin, contentOf, scenarios.newScenario)];
+// The scenario files, then the realistic tree held to the host build in hostBin; the
+// scenario engine is the one built with the DOS executables in bin.
+function loadScenarios(bin, hostBin = path.join(__dirname, '..', '..', 'build', 'bin')) {
+  const tool = scenarios.toolIn(bin);
+  const blank = (name, source, program) => scenarios.newScenario(name, source, program, tool);
+  return [...scenarios.load([sharedDir, ownDir], tool), ...realistic.scenarios(hostBin, contentOf, blank)];
 }
 
 async function main() {
@@ -656,7 +624,8 @@ async function main() {
     else if (args[i] === '--emulator') picked.push(args[++i]);
     else names.push(args[i]);
   }
-  const all = loadScenarios(hostBin).filter((s) => s.only !== 'host');
+  const all = loadScenarios(bin || path.join(__dirname, '..', '..', 'build-dos', 'bin'), hostBin)
+    .filter((s) => s.only !== 'host');
   if (list) {
     for (const s of all) console.log(s.name);
     return 0;

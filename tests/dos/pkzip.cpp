@@ -158,7 +158,7 @@ extern "C" void ProgramEntry()
     Decimal(memory, kept);
     Record("D:\\PKMEM.TXT", memory.Text, memory.Len);
 
-    ShortStr<126> tail;
+    ShortStr<DosTailMax> tail;
     DosGetCommandTail(tail);
     Record("D:\\PKTAIL.TXT", tail.Text, tail.Len);
 

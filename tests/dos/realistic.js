@@ -113,7 +113,7 @@ function scenarios(hostBin, contentOf, blank) {
     { name: 'dos_redater_realistic_tree', program: 'redater', args: '*.TXT /G /D06/15/95 /T12:34' },
   ];
   return runs.map((run) => {
-    const s = Object.assign(blank(run.name, 'realistic.js'), run, { dirs: t.dirs, files: t.files });
+    const s = Object.assign(blank(run.name, 'realistic.js', run.program), run, { dirs: t.dirs, files: t.files });
     s.pkzips.push({ path: '\\PKZIP.EXE', exit: 0 });
     if (!fs.existsSync(path.join(hostBin, run.program)) || !fs.existsSync(path.join(hostBin, 'pkzip_standin'))) {
       s.missing = `needs the host build in ${hostBin} (${run.program} and pkzip_standin) to compare with`;

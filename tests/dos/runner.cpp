@@ -327,7 +327,7 @@ extern const char ProgramCpuRefusal[] = "RUN: needs an 80386 or later processor.
 
 extern "C" void ProgramEntry()
 {
-    ShortStr<126> tail;
+    ShortStr<DosTailMax> tail;
     DosGetCommandTail(tail);
     StrView args = View(tail);
     uint8_t at = 0;
@@ -368,7 +368,7 @@ extern "C" void ProgramEntry()
     ReadJob(jobName);
     AsciiPath program = MakePath(NextLine());
     StrView childTail = NextLine();
-    ShortStr<126> childTailCopy;
+    ShortStr<DosTailMax> childTailCopy;
     Assign(childTailCopy, childTail);
     StrView start = NextLine();
     SetClock(NextLine());

@@ -1,35 +1,17 @@
-// The scenario files (tests/scenarios/FORMAT.md) read into plain objects, as the host
-// runner reads them. A malformed line becomes an error of its scenario.
+// The scenario files (tests/scenarios/FORMAT.md) through the one scenario engine of
+// every target (tests/e2e/scenario.cpp): its host tool scenario_json, which the DOS
+// build makes beside the DOS tools, hands them over as JSON with their standard output
+// expanded. The keys that only this runner knows (tests/dos/scenarios) come through as
+// they stand and are read here; a malformed one becomes an error of its scenario.
 'use strict';
-const fs = require('fs');
 const path = require('path');
+const { execFileSync } = require('child_process');
 
-// A value loses its surrounding blanks unless it ends in "|", which shows trailing
-// blanks and is not part of the text.
-function value(raw) {
-  const v = raw.replace(/^[ \t]+/, '');
-  return v.endsWith('|') ? v.slice(0, -1) : v.replace(/[ \t]+$/, '');
+// The engine built with the DOS executables in BUILD-DOS/bin.
+function toolIn(bin) {
+  return path.join(bin, '..', 'tests', 'dos', 'scenario_json');
 }
 
-function blockLine(line) {
-  return line.endsWith('|') ? line.slice(0, -1) : line;
-}
-
-function moment(text) {
-  const m = /^(\d{4})-(\d\d)-(\d\d) (\d\d):(\d\d):(\d\d)$/.exec(text);
-  return m ? m.slice(1).map(Number) : null;
-}
-
-function newScenario(name, source) {
-  return {
-    name, source, program: '', args: '', env: [], cwd: '\\', clock: [2026, 12, 22, 10, 30, 0],
-    dirs: [], files: [], pkzips: [], exit: null, stamps: [], absent: [], contents: [],
-    pkzipTail: null, pkzipList: null, pkzipRan: null, only: '', stdout: null, errors: [],
-    heap: null, cpu: null, protect: false, stdoutText: null, missing: null, diskFree: null, stdoutRoom: null, fault: null, answer: null, reportAt: null, way: null,
-  };
-}
-
-// Keys that only the DOS runner knows; they appear only in tests/dos/scenarios.
 const dosKeys = {
   heap(s, v) { s.heap = Number(v); return /^\d+$/.test(v) && s.heap % 16 === 0; },
   protected(s, v) { s.protect = true; return v === 'yes'; },
@@ -63,94 +45,40 @@ const dosKeys = {
   },
 };
 
-function key(s, line, setBlock) {
-  const colon = line.indexOf(':');
-  if (colon < 0) return false;
-  const k = line.slice(0, colon);
-  const v = value(line.slice(colon + 1));
-  const w = v.split(/\s+/).filter(Boolean);
-  const attrsOk = (a) => /^[hsr]+$/.test(a);
-  switch (k) {
-    case 'program': s.program = v; return v === 'keepup' || v === 'redater';
-    case 'args': s.args = v; return true;
-    case 'env': s.env.push(v); return v.indexOf('=') > 0;
-    case 'cwd': s.cwd = v; return v.startsWith('\\');
-    case 'clock': s.clock = moment(v); return s.clock !== null;
-    case 'dir':
-      s.dirs.push({ path: w[0], attrs: w[1] || '' });
-      return w.length >= 1 && w.length <= 2 && w[0].startsWith('\\') && (w.length === 1 || attrsOk(w[1]));
-    case 'file': {
-      const stamp = moment(`${w[1]} ${w[2]}`);
-      s.files.push({ path: w[0], stamp, size: Number(w[3]), attrs: w[4] || '' });
-      return (w.length === 4 || w.length === 5) && w[0].startsWith('\\') && stamp !== null &&
-        /^\d+$/.test(w[3]) && (w.length === 4 || attrsOk(w[4]));
+function withDosKeys(all) {
+  for (const s of all) {
+    Object.assign(s, {
+      heap: null, cpu: null, protect: false, stdoutText: null, missing: null, diskFree: null,
+      fault: null, answer: null, reportAt: null, way: null,
+    });
+    // A shared key, which the runner hands on as a fault of its own.
+    if (s.stdoutRoom !== null) {
+      s.fault = { kind: 'room', words: ['ROOM', '1', String(s.stdoutRoom)] };
+      if (s.stdoutRoom >= 65536) s.errors.push(`${s.source}: stdout-room: the runner holds less than 65536`);
     }
-    // Host permission bits: DOS has no such thing, and the file stays an ordinary one.
-    case 'mode': return w.length === 2 && w[0].startsWith('\\') && /^[0-7]{3,4}$/.test(w[1]);
-    case 'pkzip': {
-      const talks = w.slice(1).filter((x) => x === 'talks').length;
-      const rest = w.slice(1).filter((x) => x !== 'talks');
-      const exit = rest[0] ? /^exit=(\d+)$/.exec(rest[0]) : ['', '0'];
-      s.pkzips.push({ path: w[0], exit: exit ? Number(exit[1]) : 0, talks: talks === 1 });
-      return w.length >= 1 && rest.length <= 1 && talks <= 1 && w[0].startsWith('\\') && exit !== null;
-    }
-    case 'exit': s.exit = Number(v); return /^\d+$/.test(v);
-    case 'stamp': {
-      const stamp = moment(`${w[1]} ${w[2]}`);
-      s.stamps.push({ path: w[0], stamp });
-      return w.length === 3 && stamp !== null;
-    }
-    case 'absent': s.absent.push(w[0]); return w.length === 1 && w[0].startsWith('\\');
-    case 'content': {
-      const c = { path: w[0], lines: [] };
-      s.contents.push(c);
-      setBlock(c.lines);
-      return w.length === 1 && w[0].startsWith('\\');
-    }
-    case 'pkzip-tail': s.pkzipTail = v; return true;
-    case 'pkzip-list': s.pkzipList = []; setBlock(s.pkzipList); return true;
-    case 'pkzip-ran': s.pkzipRan = v; return v === 'none' || v.startsWith('\\');
-    case 'only': s.only = v; return v === 'host' || v === 'dos';
-    case 'stdout-room':
-      s.stdoutRoom = Number(v);
-      s.fault = { kind: 'room', words: ['ROOM', '1', v] };
-      return /^\d+$/.test(v) && s.stdoutRoom < 65536;
-    case 'stdout': s.stdout = []; setBlock(s.stdout); return true;
-    default: return dosKeys[k] ? dosKeys[k](s, v) : false;
-  }
-}
-
-function parse(text, source) {
-  const scenarios = [];
-  let block = null;
-  text.split('\n').forEach((raw, i) => {
-    const line = raw.endsWith('\r') ? raw.slice(0, -1) : raw;
-    if (block) {
-      if (line === '.') block = null;
-      else block.push(blockLine(line));
-      return;
-    }
-    if (line.startsWith('===')) {
-      scenarios.push(newScenario(value(line.slice(3)), `${source}:${i + 1}`));
-      return;
-    }
-    if (line.trim() === '' || line.startsWith('#') || scenarios.length === 0) return;
-    const s = scenarios[scenarios.length - 1];
-    if (!key(s, line, (b) => { block = b; })) s.errors.push(`${source}:${i + 1}: bad line: ${line}`);
-  });
-  if (block && scenarios.length) scenarios[scenarios.length - 1].errors.push(`${source}: block not ended by "."`);
-  return scenarios;
-}
-
-// Every scenario of every *.scn file in the folders, files in name order.
-function load(dirs) {
-  const all = [];
-  for (const dir of dirs) {
-    for (const f of fs.readdirSync(dir).filter((n) => n.endsWith('.scn')).sort()) {
-      all.push(...parse(fs.readFileSync(path.join(dir, f), 'latin1'), f));
+    for (const [k, v] of Object.entries(s.extra)) {
+      if (!dosKeys[k](s, v)) s.errors.push(`${s.source}: bad line: ${k}: ${v}`);
     }
   }
   return all;
 }
 
-module.exports = { load, parse, newScenario };
+function run(tool, args, input) {
+  const extra = ['--extra', Object.keys(dosKeys).join(',')];
+  const json = execFileSync(tool, [...extra, ...args], { input, encoding: 'latin1', maxBuffer: 1 << 26 });
+  return withDosKeys(JSON.parse(json));
+}
+
+// Every scenario of every *.scn file in the folders, files in name order.
+function load(dirs, tool) { return run(tool, dirs); }
+
+// The scenarios of one text; source names it in messages.
+function parse(text, source, tool) { return run(tool, ['-', source], Buffer.from(text, 'latin1')); }
+
+// A scenario of program made here rather than read (realistic.js), empty as the engine
+// makes one.
+function newScenario(name, source, program, tool) {
+  return parse(`=== ${name}\nprogram: ${program}\n`, source, tool)[0];
+}
+
+module.exports = { load, parse, toolIn, newScenario };

@@ -222,61 +222,6 @@ std::string JoinCrLf(const std::vector<std::string>& lines)
     return text;
 }
 
-const std::vector<std::string>& Banner(const std::string& program)
-{
-    static const std::vector<std::string> keepup = {
-        "KEEPUP.EXE, part of the Quillion Utilities",
-        " Copyright (C) 1990-1992 Quillion Software. All rights reserved.",
-        " Written by Orrin T. Faldwell",
-        "",
-    };
-    static const std::vector<std::string> redater = {
-        "REDATER.EXE, part of the Quillion Utilities", keepup[1], keepup[2], "",
-    };
-    return program == "keepup" ? keepup : redater;
-}
-
-std::vector<std::string> Usage(const std::string& program)
-{
-    std::vector<std::string> lines = {
-        program == "keepup"
-            ? "USAGE:  KEEPUP [zipname] [/d date] [/t time] [/L] [/h|/?] [/g] [\"zip parms\"]"
-            : "USAGE:  REDATER [/d date] [/t time] [/L] [/h|/?] [/g]",
-        "        [/d[=]date] is in format of /d=01/01/90",
-        "        [/t[=]time] is in format of /t=01:23",
-        "                    NOTE: Date and Time MUST be 8 and 5 chars long",
-        "                          Time is in military format (hours=0..23)",
-        "        [/L]          = Show (log) files upon which to be acted",
-        "        [/h|/?]       = show help",
-        "        [/g]          = work globally across drive",
-    };
-    if (program == "keepup")
-        lines.push_back("        [\"zip parms\"] = parameters to pass to PKZIP.");
-    return lines;
-}
-
-std::vector<std::string> Notice(const std::string& program)
-{
-    return {
-        std::string("If you have found this utility of benefit, please send ") +
-            (program == "keepup" ? "$25" : "$10") + " to:",
-        "   Quillion Software",
-        "   Box 2741, 18 Lanternwick Row",
-        "   Harrowby Falls, Westmarch 00417",
-        "",
-        "Write to the above address if you would like more information about",
-        "other available utilities, licensing or availability of compiled",
-        "code for inclusion in your own programs.",
-    };
-}
-
-std::string Today(const Moment& clock)
-{
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%02d/%02d/%02d", clock.Month, clock.Day, clock.Year - 1900);
-    return buf;
-}
-
 std::string Words(const std::string& text)
 {
     std::string joined;
@@ -484,7 +429,7 @@ RunResult Sandbox::Run(const std::string& program, const std::vector<std::string
 
 std::string ProgramBinary(const std::string& program)
 {
-    return program == "keepup" ? KEEPUP_BIN : REDATER_BIN;
+    return std::string(PROGRAM_DIR) + "/" + program;
 }
 
 std::vector<std::string> SplitArgs(const std::string& args)
@@ -503,24 +448,7 @@ std::vector<std::string> SplitArgs(const std::string& args)
     return words;
 }
 
-std::string ExpectedStdout(const Scenario& s)
-{
-    std::vector<std::string> lines;
-    for (const std::string& line : *s.Stdout) {
-        if (line == "@banner" || line == "@usage" || line == "@notice") {
-            std::vector<std::string> more = line == "@banner" ? Banner(s.Program)
-                                            : line == "@usage" ? Usage(s.Program)
-                                                               : Notice(s.Program);
-            lines.insert(lines.end(), more.begin(), more.end());
-            continue;
-        }
-        std::string l = line.rfind("~ ", 0) == 0 ? line.substr(2) : line;
-        for (size_t at; (at = l.find("@today")) != std::string::npos;)
-            l.replace(at, 6, Today(s.Clock));
-        lines.push_back(l);
-    }
-    return JoinCrLf(lines);
-}
+std::string ExpectedStdout(const Scenario& s) { return JoinCrLf(ExpectedLines(s)); }
 
 std::vector<std::string> CheckRun(const Scenario& s, const Sandbox& box, const RunResult& r)
 {

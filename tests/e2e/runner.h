@@ -57,12 +57,11 @@ private:
     int outsideCount_ = 0;
 };
 
-// The program's host executable for "keepup" or "redater".
+// The host executable of a program of the scenarios' program table.
 std::string ProgramBinary(const std::string& program);
 // The scenario's args split at blanks: the words the host hands the program.
 std::vector<std::string> SplitArgs(const std::string& args);
-// The standard output the scenario expects, with @banner, @usage, @notice, "~ " and
-// @today expanded; every line ended by CR LF.
+// The standard output the scenario expects (ExpectedLines), every line ended by CR LF.
 std::string ExpectedStdout(const Scenario& s);
 // Every difference between the run and the scenario's expectations, one text each.
 std::vector<std::string> CheckRun(const Scenario& s, const Sandbox& box, const RunResult& r);

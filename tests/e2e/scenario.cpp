@@ -61,9 +61,68 @@ bool ValidAttrs(const std::string& a)
     return a.find_first_not_of("hsr") == std::string::npos;
 }
 
+const std::vector<std::string> RightsAndCredit = {
+    " Copyright (C) 1990-1992 Quillion Software. All rights reserved.",
+    " Written by Orrin T. Faldwell",
+    "",
+};
+
+// The switch lines that every program's usage text holds after its first line.
+const std::vector<std::string> SwitchUsage = {
+    "        [/d[=]date] is in format of /d=01/01/90",
+    "        [/t[=]time] is in format of /t=01:23",
+    "                    NOTE: Date and Time MUST be 8 and 5 chars long",
+    "                          Time is in military format (hours=0..23)",
+    "        [/L]          = Show (log) files upon which to be acted",
+    "        [/h|/?]       = show help",
+    "        [/g]          = work globally across drive",
+};
+
+std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+std::vector<std::string> Notice(const std::string& amount)
+{
+    return {
+        "If you have found this utility of benefit, please send " + amount + " to:",
+        "   Quillion Software",
+        "   Box 2741, 18 Lanternwick Row",
+        "   Harrowby Falls, Westmarch 00417",
+        "",
+        "Write to the above address if you would like more information about",
+        "other available utilities, licensing or availability of compiled",
+        "code for inclusion in your own programs.",
+    };
+}
+
+const std::vector<ProgramTexts>& Programs()
+{
+    static const std::vector<ProgramTexts> table = {
+        {"keepup", "KEEPUP.EXE",
+         Join({"KEEPUP.EXE, part of the Quillion Utilities"}, RightsAndCredit),
+         Join(Join({"USAGE:  KEEPUP [zipname] [/d date] [/t time] [/L] [/h|/?] [/g] [\"zip parms\"]"},
+                   SwitchUsage),
+              {"        [\"zip parms\"] = parameters to pass to PKZIP."}),
+         Notice("$25")},
+        {"redater", "REDATER.EXE",
+         Join({"REDATER.EXE, part of the Quillion Utilities"}, RightsAndCredit),
+         Join({"USAGE:  REDATER [/d date] [/t time] [/L] [/h|/?] [/g]"}, SwitchUsage),
+         Notice("$10")},
+        // A third program made of nothing but its own folder (tests/programs/lister).
+        {"lister", "LISTER.EXE", Join({"LISTER.EXE, a test program"}, RightsAndCredit),
+         Join({"USAGE:  LISTER [/d date] [/t time] [/L] [/h|/?] [/g]"}, SwitchUsage),
+         Notice("$0")},
+    };
+    return table;
+}
+
 class Parser {
 public:
-    explicit Parser(const std::string& source) : source_(source) {}
+    Parser(const std::string& source, const std::set<std::string>& extraKeys)
+        : source_(source), extraKeys_(extraKeys) {}
 
     std::vector<Scenario> Parse(const std::string& text)
     {
@@ -121,7 +180,7 @@ private:
         bool ok = true;
         if (key == "program") {
             s.Program = value;
-            ok = value == "keepup" || value == "redater";
+            ok = FindProgram(value) != nullptr;
         } else if (key == "args") {
             s.Args = value;
         } else if (key == "env") {
@@ -199,6 +258,8 @@ private:
         } else if (key == "stdout") {
             s.Stdout.emplace();
             block_ = &*s.Stdout;
+        } else if (extraKeys_.count(key) != 0) {
+            ok = s.Extra.emplace(key, value).second;
         } else {
             ok = false;
         }
@@ -207,11 +268,20 @@ private:
     }
 
     std::string source_;
+    const std::set<std::string>& extraKeys_;
     std::vector<Scenario> scenarios_;
     std::vector<std::string>* block_ = nullptr;
 };
 
 }  // namespace
+
+const ProgramTexts* FindProgram(const std::string& name)
+{
+    for (const ProgramTexts& p : Programs())
+        if (p.Name == name)
+            return &p;
+    return nullptr;
+}
 
 bool ParseMoment(const std::string& text, Moment& m)
 {
@@ -222,9 +292,10 @@ bool ParseMoment(const std::string& text, Moment& m)
            m.Hour <= 23 && m.Min <= 59 && m.Sec <= 59;
 }
 
-std::vector<Scenario> ParseScenarios(const std::string& text, const std::string& source)
+std::vector<Scenario> ParseScenarios(const std::string& text, const std::string& source,
+                                     const std::set<std::string>& extraKeys)
 {
-    std::vector<Scenario> all = Parser(source).Parse(text);
+    std::vector<Scenario> all = Parser(source, extraKeys).Parse(text);
     for (Scenario& s : all) {
         if (s.Name.empty())
             s.Errors.push_back(s.Source + ": scenario without a name");
@@ -234,25 +305,28 @@ std::vector<Scenario> ParseScenarios(const std::string& text, const std::string&
     return all;
 }
 
-std::vector<Scenario> LoadScenarios(const std::string& dir)
+std::vector<Scenario> LoadScenarios(const std::vector<std::string>& dirs,
+                                    const std::set<std::string>& extraKeys)
 {
-    std::vector<std::string> names;
-    if (DIR* d = opendir(dir.c_str())) {
-        while (dirent* e = readdir(d)) {
-            std::string n = e->d_name;
-            if (n.size() > 4 && n.compare(n.size() - 4, 4, ".scn") == 0)
-                names.push_back(n);
-        }
-        closedir(d);
-    }
-    std::sort(names.begin(), names.end());
     std::vector<Scenario> all;
-    for (const std::string& n : names) {
-        std::ifstream in(dir + "/" + n, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::vector<Scenario> some = ParseScenarios(text.str(), n);
-        all.insert(all.end(), some.begin(), some.end());
+    for (const std::string& dir : dirs) {
+        std::vector<std::string> names;
+        if (DIR* d = opendir(dir.c_str())) {
+            while (dirent* e = readdir(d)) {
+                std::string n = e->d_name;
+                if (n.size() > 4 && n.compare(n.size() - 4, 4, ".scn") == 0)
+                    names.push_back(n);
+            }
+            closedir(d);
+        }
+        std::sort(names.begin(), names.end());
+        for (const std::string& n : names) {
+            std::ifstream in(dir + "/" + n, std::ios::binary);
+            std::stringstream text;
+            text << in.rdbuf();
+            std::vector<Scenario> some = ParseScenarios(text.str(), n, extraKeys);
+            all.insert(all.end(), some.begin(), some.end());
+        }
     }
     // Test cases are named after the scenarios, so a name may occur only once.
     std::set<std::string> seen;
@@ -262,6 +336,34 @@ std::vector<Scenario> LoadScenarios(const std::string& dir)
             s.Name += "_again_" + std::to_string(&s - all.data());
         }
     return all;
+}
+
+std::vector<std::string> ExpectedLines(const Scenario& s)
+{
+    std::vector<std::string> lines;
+    if (!s.Stdout)
+        return lines;
+    const ProgramTexts* program = FindProgram(s.Program);
+    char today[40];
+    std::snprintf(today, sizeof today, "%02d/%02d/%02d", s.Clock.Month, s.Clock.Day,
+                  s.Clock.Year - 1900);
+    for (const std::string& line : *s.Stdout) {
+        const std::vector<std::string>* block = nullptr;
+        if (program != nullptr)
+            block = line == "@banner"   ? &program->Banner
+                    : line == "@usage"  ? &program->Usage
+                    : line == "@notice" ? &program->Notice
+                                        : nullptr;
+        if (block != nullptr) {
+            lines.insert(lines.end(), block->begin(), block->end());
+            continue;
+        }
+        std::string l = line.rfind("~ ", 0) == 0 ? line.substr(2) : line;
+        for (size_t at; (at = l.find("@today")) != std::string::npos;)
+            l.replace(at, 6, today);
+        lines.push_back(l);
+    }
+    return lines;
 }
 
 }  // namespace e2e

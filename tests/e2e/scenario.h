@@ -1,9 +1,13 @@
-// The end-to-end scenarios of tests/scenarios/*.scn (format: tests/scenarios/FORMAT.md),
-// read into plain records. Parsing never throws: a malformed line is kept as an error
-// of its scenario, so that the scenario's own test case fails and names it.
+// The one scenario engine of every target: the end-to-end scenarios of
+// tests/scenarios/*.scn (format: tests/scenarios/FORMAT.md) read into plain records,
+// and what a run must print expanded from them. The host runner uses it directly, the
+// DOS runner through scenario_json. Parsing never throws: a malformed line is kept as
+// an error of its scenario, so that the scenario's own test case fails and names it.
 #pragma once
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,10 +52,20 @@ struct ContentSpec {
     std::vector<std::string> Lines;
 };
 
+// A program the scenarios can run: its executables and the texts that @banner, @usage
+// and @notice stand for. One row each, so a program the table lacks is an error of
+// the scenario that names it.
+struct ProgramTexts {
+    std::string Name;      // as "program:" names it, and its host executable
+    std::string DosFile;   // "KEEPUP.EXE"
+    std::vector<std::string> Banner, Usage, Notice;
+};
+const ProgramTexts* FindProgram(const std::string& name);
+
 struct Scenario {
     std::string Source;  // file name and line of "=== NAME", for messages
     std::string Name;
-    std::string Program;  // "keepup" or "redater"
+    std::string Program;  // a name of the program table
     std::string Args;
     std::vector<std::string> Env;  // "NAME=value", DOS values
     std::string Cwd = "\\";
@@ -70,13 +84,23 @@ struct Scenario {
     std::string Only;                     // "", "host" or "dos"
     std::optional<std::vector<std::string>> Stdout;
     std::optional<long> StdoutRoom;       // standard output stores this many bytes, then fails
+    std::map<std::string, std::string> Extra;  // the keys that only the caller's runner reads
     std::vector<std::string> Errors;      // malformed lines
 };
 
-// Every scenario of every *.scn file in dir, files in name order.
-std::vector<Scenario> LoadScenarios(const std::string& dir);
+// Every scenario of every *.scn file in the folders, files in name order within each.
+// extraKeys are keys of one runner (the DOS runner's heap:, break:, ...): their values
+// go to Extra as they stand; any other unknown key is an error.
+std::vector<Scenario> LoadScenarios(const std::vector<std::string>& dirs,
+                                    const std::set<std::string>& extraKeys = {});
 // Scenarios of one text; source names the file in messages.
-std::vector<Scenario> ParseScenarios(const std::string& text, const std::string& source);
+std::vector<Scenario> ParseScenarios(const std::string& text, const std::string& source,
+                                     const std::set<std::string>& extraKeys = {});
+
+// The standard output the scenario expects, one text per line: @banner, @usage and
+// @notice expanded, "~ " dropped, @today as the clock's MM/DD/YY. Any other "@" word
+// (@where) is the runner's.
+std::vector<std::string> ExpectedLines(const Scenario& s);
 
 bool ParseMoment(const std::string& text, Moment& out);
 

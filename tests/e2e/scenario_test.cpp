@@ -46,7 +46,7 @@ std::string TestName(const testing::TestParamInfo<Scenario>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioTest,
-                         testing::ValuesIn(LoadScenarios(SCENARIO_DIR)), TestName);
+                         testing::ValuesIn(LoadScenarios({SCENARIO_DIR})), TestName);
 
 }  // namespace
 }  // namespace e2e

@@ -4,19 +4,16 @@
 #include <stdio.h>
 #include <string.h>
 
-uint16_t LastDosError = 0;
+#include "text.h"
 
 namespace {
 
 // The simulated conventional memory: 64 KB, enough for the queue of an empty drive.
-//   000Fh  memory control block, size word at +3
 //   0010h  program prefix; its image is nominal (the program's data lives on the host)
 //   0020h  DosHeapOrg(): the heap, up to the end of the block
 constexpr uint16_t TopParagraph = 0x1000;
 constexpr uint16_t PspSegment = 0x0010;
 constexpr uint16_t HeapOrgSegment = 0x0020;
-constexpr uint16_t NotEnoughMemory = 8, BadBlock = 9, FileNotFound = 2, BadHandle = 6;
-constexpr uint16_t NoMoreFiles = 18, DiskFull = 101;
 constexpr DosHandle FirstFileHandle = 5;
 
 unsigned char Arena[TopParagraph * 16];
@@ -50,18 +47,11 @@ void Call()
     Fault("the Ctrl-C handler returned");
 }
 
-void SetBlock(uint16_t paragraphs)
-{
-    BlockParagraphs = paragraphs;
-    unsigned char* mcb = Arena + Linear(PspSegment - 1);
-    mcb[0] = 'Z';
-    mcb[3] = uint8_t(paragraphs);
-    mcb[4] = uint8_t(paragraphs >> 8);
-}
+void SetBlock(uint16_t paragraphs) { BlockParagraphs = paragraphs; }
 
 void CheckOwned(FarAddr at, uint16_t count)
 {
-    if (at < Linear(PspSegment - 1) || at + count > Linear(PspSegment + BlockParagraphs))
+    if (at < Linear(PspSegment) || at + count > Linear(PspSegment + BlockParagraphs))
         Fault("far access outside the program's memory block");
 }
 
@@ -73,8 +63,7 @@ StrView Cut(const std::string& s) { return StrView{s.data(), uint8_t(s.size() < 
 std::string Upper(std::string s)
 {
     for (char& c : s)
-        if (c >= 'a' && c <= 'z')
-            c = char(c - 'a' + 'A');
+        c = UpCase(c);
     return s;
 }
 
@@ -88,7 +77,7 @@ void WriteStdout(const char* data, uint16_t count, uint16_t& status)
     }
     Result.Stdout.append(data, room);
     Result.AfterFailure.append(data + room, count - room);
-    status = DiskFull;
+    status = ShortWrite;
 }
 
 }  // namespace
@@ -96,14 +85,13 @@ void WriteStdout(const char* data, uint16_t count, uint16_t& status)
 void FakeStart(const FakeSetup& setup, const LoadRequest& load)
 {
     Setup = setup;
-    if (Setup.Tail.size() > 126)
-        Setup.Tail.resize(126);
+    if (Setup.Tail.size() > DosTailMax)
+        Setup.Tail.resize(DosTailMax);
     Result = FakeResult{};
     Open.clear();
     NextHandle = FirstFileHandle;
     OnBreak = nullptr;
     Calls = 0;
-    LastDosError = 0;
     memset(Arena, 0, sizeof Arena);
     uint16_t heap = TopParagraph - HeapOrgSegment;
     if (load.HeapParagraphs < heap)
@@ -123,19 +111,19 @@ FakeResult FakeRun(const FakeSetup& setup, const LoadRequest& load, void (*entry
     return Result;
 }
 
-void DosFindFirst(StrView, uint8_t, DirEntry&, FindFields)
+uint16_t DosFindFirst(StrView, uint8_t, DirEntry&, FindFields)
 {
     Call();
-    LastDosError = NoMoreFiles;
+    return NoMoreFiles;
 }
 bool DosFindDetails(DirEntry&)
 {
     return true;
 }
-void DosFindNext(DirEntry&)
+uint16_t DosFindNext(DirEntry&)
 {
     Call();
-    LastDosError = NoMoreFiles;
+    return NoMoreFiles;
 }
 
 DosDate DosGetDate()
@@ -150,7 +138,7 @@ DosTime DosGetTime()
     return Setup.Time;
 }
 
-void DosGetCurrentDir(uint8_t, ShortStr<67>& dir)
+void DosGetCurrentDir(ShortStr<DosDirMax>& dir)
 {
     Call();
     Assign(dir, Cut(Setup.CurrentDir));
@@ -159,12 +147,12 @@ void DosGetCurrentDir(uint8_t, ShortStr<67>& dir)
 void DosGetEnv(StrView name, Str& value)
 {
     Call();
-    std::string key = Upper(Text(name)).substr(0, 31);
+    std::string key = Upper(Text(name)).substr(0, DosEnvNameMax);
     auto it = Setup.Env.find(key);
     Assign(value, it == Setup.Env.end() ? StrView{nullptr, 0} : Cut(it->second));
 }
 
-void DosGetCommandTail(ShortStr<126>& tail)
+void DosGetCommandTail(ShortStr<DosTailMax>& tail)
 {
     Call();
     Assign(tail, Cut(Setup.Tail));
@@ -222,20 +210,20 @@ uint16_t DosErase(StrView path)
 
 bool DosIsCharDevice(DosHandle handle)
 {
-    return handle == StdInput || (handle == StdOutput && Setup.StdoutIsDevice);
+    return handle == StdOutput && Setup.StdoutIsDevice;
 }
 
 uint16_t DosSetFileTime(DosHandle handle, PackedStamp)
 {
     Call();
-    return Open.count(handle) != 0 ? 0 : BadHandle;
+    return Open.count(handle) != 0 ? 0 : InvalidHandle;
 }
 
-void DosExec(StrView, StrView)
+uint16_t DosExec(StrView, StrView)
 {
     Call();
     ++Result.Execs;
-    LastDosError = 0;
+    return DosOk;
 }
 
 uint16_t DosGetPsp()
@@ -248,7 +236,7 @@ uint16_t DosResizeBlock(uint16_t segment, uint16_t paragraphs, uint16_t* largest
 {
     Call();
     if (segment != PspSegment)
-        return BadBlock;
+        return InvalidBlock;
     uint16_t most = TopParagraph - PspSegment;
     if (paragraphs > most) {
         if (largest != nullptr)
@@ -259,6 +247,7 @@ uint16_t DosResizeBlock(uint16_t segment, uint16_t paragraphs, uint16_t* largest
     return 0;
 }
 
+uint16_t DosBlockSize(uint16_t segment) { return segment == PspSegment ? BlockParagraphs : 0; }
 uint16_t BiosMemorySize() { return TopParagraph / 64; }
 uint16_t DosHeapOrg() { return HeapOrgSegment; }
 

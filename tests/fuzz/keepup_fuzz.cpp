@@ -4,8 +4,9 @@
 // failing list file (code 7) cannot happen here.
 #include <string>
 
-#include "keepup.h"
+#include "newer.h"
 #include "parms.h"
+#include "zipname.h"
 #include "program_fuzz.h"
 
 namespace {
@@ -24,21 +25,21 @@ void CheckKeepup(const FakeSetup& setup, const FakeResult& run)
     }
     // Log-only ends after the walk; otherwise the list file stays behind, empty, when no
     // PKZIP is found.
-    FUZZ_CHECK(Settings.fLog == (run.Exit == 0), setup, run);
-    FUZZ_CHECK(Settings.fLog ? run.Files.empty()
+    FUZZ_CHECK(Settings.LogOnly == (run.Exit == 0), setup, run);
+    FUZZ_CHECK(Settings.LogOnly ? run.Files.empty()
                              : run.Files == (std::map<std::string, std::string>{{"KEEPUP.DAT", ""}}),
                setup, run);
-    CheckResolvedSettings(setup, run, false);
+    CheckResolvedSettings(setup, run, LowerBound, false);
 
-    std::string name = Text(Settings.ZipName), parms = Text(Settings.ZipParms);
+    std::string name = Text(ZipName), parms = Text(ZipParms);
     FUZZ_CHECK(!name.empty() && name.find_first_of("/ =abcdefghijklmnopqrstuvwxyz") == std::string::npos,
                setup, run);
     FUZZ_CHECK(parms.size() <= 126 && parms.find('"') == std::string::npos, setup, run);
 
     std::vector<std::string> lines = OutputLines(run.Stdout);
     FUZZ_CHECK(lines.size() > 9, setup, run);
-    FUZZ_CHECK(lines[4] == std::string("fLog     =") + (Settings.fLog ? "TRUE" : "FALSE") &&
-               lines[5] == std::string("fGlobal  =") + (Settings.fGlobal ? "TRUE" : "FALSE") &&
+    FUZZ_CHECK(lines[4] == std::string("fLog     =") + (Settings.LogOnly ? "TRUE" : "FALSE") &&
+               lines[5] == std::string("fGlobal  =") + (Settings.WholeDrive ? "TRUE" : "FALSE") &&
                lines[6] == "DateParm =" + Text(Settings.DateParm) &&
                lines[7] == "TimeParm =" + Text(Settings.TimeParm) &&
                lines[8] == "ZipName  =" + name && lines[9] == "ZipParms =" + parms,

@@ -24,7 +24,7 @@ constexpr size_t Width = 12, NameWidth = 8;
 StrView ViewOf(const std::string& s) { return StrView{s.data(), uint8_t(s.size())}; }
 std::string Text(const ShortStr<12>& s) { return std::string(s.Text, s.Len); }
 
-std::string Mask(const std::string& word) { return Text(NormalizeMask(ViewOf(word))); }
+std::string MaskOf(const std::string& word) { return Text(NormalizeMask(ViewOf(word))); }
 std::string Name(const std::string& path) { return Text(NormalizeName(ViewOf(path))); }
 
 // What follows the last "\" or ":".
@@ -57,7 +57,7 @@ std::string ReferenceName(const std::string& path)
 
 bool Matches(const std::string& mask, const std::string& path)
 {
-    Assign(Settings.Mask, ViewOf(mask));
+    Assign(::Mask, ViewOf(mask));
     DirEntry entry{};
     return MatchMask(ViewOf(path), entry);
 }
@@ -81,12 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string word = input.substr(0, nul).substr(0, 255);
     std::string path = (nul == std::string::npos ? input : input.substr(nul + 1)).substr(0, 255);
 
-    std::string mask = Mask(word);
+    std::string mask = MaskOf(word);
     CHECK(WellFormed(mask));
     CHECK(mask.find_first_of("*abcdefghijklmnopqrstuvwxyz") == std::string::npos);
-    CHECK(Mask(mask) == mask);                    // a normal form stays as it is
-    CHECK(Mask(AfterDir(word)) == mask);          // the directory plays no part
-    CHECK(Mask(Lower(word)) == mask);             // nor the letter case
+    CHECK(MaskOf(mask) == mask);                    // a normal form stays as it is
+    CHECK(MaskOf(AfterDir(word)) == mask);          // the directory plays no part
+    CHECK(MaskOf(Lower(word)) == mask);             // nor the letter case
 
     std::string name = Name(path);
     CHECK(WellFormed(name) && name == ReferenceName(path));
@@ -107,6 +107,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string rest = AfterDir(path);
     if (!rest.empty() && rest[0] != '.' &&
         path.find_first_of("*?abcdefghijklmnopqrstuvwxyz") == std::string::npos)
-        CHECK(Matches(Mask(path), path));
+        CHECK(Matches(MaskOf(path), path));
     return 0;
 }

@@ -109,7 +109,7 @@ void CheckFrame(const ProgramRules& rules, const FakeSetup& setup, const FakeRes
     FUZZ_CHECK(run.OpenHandles == 0 && run.Execs == 0 && FileCount == 0, setup, run);
     auto env = setup.Env.find(rules.EnvName);
     if (env != setup.Env.end() && Upper(env->second.substr(0, 255)) == "GLOBAL")
-        FUZZ_CHECK(Settings.fGlobal, setup, run);
+        FUZZ_CHECK(Settings.WholeDrive, setup, run);
 }
 
 // The same input with the input's room for standard output.
@@ -223,7 +223,8 @@ void RunProgram(const ProgramRules& rules, const FakeSetup& setup, const LoadReq
     CheckRepeat(setup, first, second);
 }
 
-void CheckResolvedSettings(const FakeSetup& setup, const FakeResult& run, bool timeNow)
+void CheckResolvedSettings(const FakeSetup& setup, const FakeResult& run, PackedStamp stamp,
+                           bool timeNow)
 {
     char today[16], now[16];
     snprintf(today, sizeof today, "%02u/%02u/%02u", unsigned(setup.Date.Month),
@@ -231,9 +232,9 @@ void CheckResolvedSettings(const FakeSetup& setup, const FakeResult& run, bool t
     snprintf(now, sizeof now, "%02u:%02u:%02u", unsigned(setup.Time.Hour),
              unsigned(setup.Time.Min), unsigned(setup.Time.Sec));
     std::string date = Text(Settings.DateParm), time = Text(Settings.TimeParm);
-    uint16_t dateWord = uint16_t(ParmStamp >> 16), timeWord = uint16_t(ParmStamp);
+    uint16_t dateWord = uint16_t(stamp >> 16), timeWord = uint16_t(stamp);
 
-    DateTime decoded = UnpackStamp(ParmStamp);
+    DateTime decoded = UnpackStamp(stamp);
     if (date == today) {
         FUZZ_CHECK(dateWord == uint16_t((setup.Date.Year - 1980) << 9 | setup.Date.Month << 5 |
                                         setup.Date.Day), setup, run);

@@ -59,6 +59,7 @@ void RunProgram(const ProgramRules& rules, const FakeSetup& setup, const LoadReq
 
 // Checks of the settings after parsing succeeded: the date text is today's MM/DD/YY or a
 // window of at most 10 accepted characters, the time text a window of at most 5 with
-// ":00:00" behind it (or, with now, the clock's HH:MM:SS), and ParmStamp decodes to
-// exactly the date and time fields that were typed and accepted.
-void CheckResolvedSettings(const FakeSetup& setup, const FakeResult& run, bool timeNow);
+// ":00:00" behind it (or, with now, the clock's HH:MM:SS), and stamp (what parsing
+// returned) decodes to exactly the date and time fields that were typed and accepted.
+void CheckResolvedSettings(const FakeSetup& setup, const FakeResult& run, PackedStamp stamp,
+                           bool timeNow);

@@ -6,6 +6,7 @@
 #include "mask.h"
 #include "parms.h"
 #include "program_fuzz.h"
+#include "touch.h"
 
 namespace {
 
@@ -20,21 +21,21 @@ void CheckRedater(const FakeSetup& setup, const FakeResult& run)
     // The mask is made of word 1 as typed, before anything can fail.
     std::string word = FirstWord(setup.Tail);
     ShortStr<12> mask = NormalizeMask(StrView{word.data(), uint8_t(word.size())});
-    FUZZ_CHECK(Settings.Mask.Len == 12 && Text(Settings.Mask) == std::string(mask.Text, mask.Len),
+    FUZZ_CHECK(Mask.Len == 12 && Text(Mask) == std::string(mask.Text, mask.Len),
                setup, run);
     FUZZ_CHECK(run.Files.empty(), setup, run);
     if (run.Exit != 0)
         return;
-    CheckResolvedSettings(setup, run, true);
+    CheckResolvedSettings(setup, run, NewStamp, true);
 
     std::vector<std::string> lines = OutputLines(run.Stdout);
     FUZZ_CHECK(lines.size() > 12, setup, run);
-    FUZZ_CHECK(lines[4] == std::string("fLog     =") + (Settings.fLog ? "TRUE" : "FALSE") &&
-               lines[5] == std::string("fGlobal  =") + (Settings.fGlobal ? "TRUE" : "FALSE") &&
+    FUZZ_CHECK(lines[4] == std::string("fLog     =") + (Settings.LogOnly ? "TRUE" : "FALSE") &&
+               lines[5] == std::string("fGlobal  =") + (Settings.WholeDrive ? "TRUE" : "FALSE") &&
                lines[6] == "DateParm =" + Text(Settings.DateParm) &&
                lines[7] == "TimeParm =" + Text(Settings.TimeParm) &&
-               lines[8] == "Mask     =" + Text(Settings.Mask) &&
-               lines[9] == "PROCESSING: " + (Settings.fGlobal ? std::string("\\") : setup.CurrentDir.substr(0, 67)),
+               lines[8] == "Mask     =" + Text(Mask) &&
+               lines[9] == "PROCESSING: " + (Settings.WholeDrive ? std::string("\\") : setup.CurrentDir.substr(0, 67)),
                setup, run);
     FUZZ_CHECK(lines[10].empty() && lines[11] == "Done with REDATER, 0 files \"touched\".", setup, run);
 }

@@ -10,8 +10,9 @@
 
 #include "archive.h"
 #include "exec_log.h"
-#include "parms.h"
+#include "handback.h"
 #include "temp_drive.h"
+#include "zipname.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ const char* const NoUsage[] = {nullptr};
 const SettingLine NoSettings[] = {{nullptr, nullptr}};
 // KEEPUP's start-up as far as memory goes: GrowMemory opens the heap.
 const ProgramDesc ArchiverDesc = {
-    "TEST", "$0", "TEST: ", NoUsage, "ARCHIVERTEST", "00:00", false, true, nullptr, nullptr,
-    NoSettings, nullptr, nullptr, "", SubdirRule::Always, GrowMemory,
+    "TEST", "$0", "TEST: ", "USAGE:  TEST", NoUsage, "ARCHIVERTEST", "00:00", false, nullptr,
+    nullptr, nullptr, NoSettings, nullptr, nullptr, "", SubdirRule::Always, GrowMemory,
 };
 
 class Archiver : public TempDriveTest {
@@ -40,8 +41,8 @@ protected:
         const std::string log = (Drive / "exec.log").string();
         ChildResult r = RunInChild(ArchiverDesc, "WORK", 0, [&] {
             setenv("DOSEXECLOG", log.c_str(), 1);
-            Assign(Settings.ZipName, StrView{zipName.data(), uint8_t(zipName.size())});
-            Assign(Settings.ZipParms, StrView{zipParms.data(), uint8_t(zipParms.size())});
+            Assign(ZipName, StrView{zipName.data(), uint8_t(zipName.size())});
+            Assign(ZipParms, StrView{zipParms.data(), uint8_t(zipParms.size())});
             RunArchiver();
         });
         EXPECT_EQ(r.Exit, 0) << r.Err;

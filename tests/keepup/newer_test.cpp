@@ -37,7 +37,7 @@ const NewerCase NewerCases[] = {
 TEST(IsNewer, SelectsStampsAtOrAfterTheBoundAsUnsignedValues)
 {
     for (const NewerCase& c : NewerCases) {
-        ParmStamp = c.Bound;
+        LowerBound = c.Bound;
         DirEntry entry{};
         entry.Time = c.File;
         EXPECT_EQ(IsNewer(View("C:\\A.TXT"), entry), c.Selected) << c.What;

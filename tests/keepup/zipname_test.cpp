@@ -2,8 +2,7 @@
 
 #include <string>
 
-#include "keepup.h"
-#include "parms.h"
+#include "zipname.h"
 
 namespace {
 
@@ -33,9 +32,9 @@ bool IsGeneratedName(const std::string& name)
 
 std::string Completed(const char* parsed)
 {
-    Assign(Settings.ZipName, parsed);
+    Assign(ZipName, parsed);
     DefaultZipName();
-    return Text(Settings.ZipName);
+    return Text(ZipName);
 }
 
 TEST(DefaultZipName, GeneratesANameWhenNoneOrOnlyADriveIsGiven)

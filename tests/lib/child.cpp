@@ -2,7 +2,9 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -118,10 +120,20 @@ ChildResult RunInChild(const ChildSetup& setup, const std::function<void()>& bod
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, SplitLines(outText), errText};
 }
 
-void PointStdout(bool toFullDisk)
+void FailStdoutWrites()
 {
-    int fd = toFullDisk ? open("/dev/full", O_WRONLY) : dup(ParentPipe);
-    if (fd < 0 || dup2(fd, 1) < 0)
+    char name[] = "/tmp/core_test_out.XXXXXX";
+    int fd = mkstemp(name);
+    if (fd < 0 || unlink(name) != 0 || dup2(fd, 1) < 0)
         _exit(96);
     close(fd);
+    // A write past the size limit fails with EFBIG after SIGXFSZ has been delivered.
+    struct sigaction act = {};
+    act.sa_handler = [](int) { dup2(ParentPipe, 1); };
+    sigemptyset(&act.sa_mask);
+    sigaction(SIGXFSZ, &act, nullptr);
+    rlimit none = {0, RLIM_INFINITY};
+    getrlimit(RLIMIT_FSIZE, &none);
+    none.rlim_cur = 0;
+    setrlimit(RLIMIT_FSIZE, &none);
 }

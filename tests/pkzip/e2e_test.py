@@ -48,6 +48,28 @@ class Drive(unittest.TestCase):
     def pkzip(self, *args, cwd=None):
         return self.run_prog(PKZIP, *args, cwd=cwd)
 
+    def on_terminal(self, args, answers=()):
+        """Runs pkzip.exe on a pseudo-terminal, typing each answer after a prompt."""
+        import pty
+        pid, fd = pty.fork()
+        if pid == 0:
+            os.chdir(self.root)
+            os.execve(PKZIP, [PKZIP, *args], self.env)
+        out, answers = b"", list(answers)
+        while True:
+            try:
+                chunk = os.read(fd, 4096)
+            except OSError:
+                break
+            if not chunk:
+                break
+            out += chunk
+            if answers and out.rstrip().endswith(b":"):
+                os.write(fd, answers.pop(0).encode() + b"\n")
+        _, status = os.waitpid(pid, 0)
+        os.close(fd)
+        return os.waitstatus_to_exitcode(status), out
+
     def check_archive(self, path):
         self.assertIsNone(zipfile.ZipFile(path).testzip())
         t = subprocess.run(["unzip", "-tqq", path], capture_output=True, text=True)
@@ -198,6 +220,75 @@ class Commands(Drive):
         self.assertEqual(t.returncode, 0)
         self.assertEqual(zipfile.ZipFile(zpath).read("top.txt", pwd=b"Secret"), b"t" * 1000)
 
+    def test_no_encryption_without_a_typed_password(self):
+        self.file("top.txt", b"t" * 1000)
+        self.assertEqual(self.pkzip("B", "TOP.TXT").returncode, 0)
+        zpath = os.path.join(self.root, "B.ZIP")
+        before = self.bytes_of(zpath)
+        with open(os.devnull) as none:
+            r = subprocess.run([PKZIP, "-s", "B", "TOP.TXT"], cwd=self.root, env=self.env, stdin=none,
+                               capture_output=True, text=True)
+        self.assertEqual(r.returncode, 16, r.stderr)
+        self.assertIn("terminal", r.stderr)
+        # (what, the answers typed, exit code)
+        cases = [
+            ("an empty password", [""], 16),
+            ("two passwords that differ", ["one", "two"], 16),
+            ("the same password twice", ["Secret", "Secret"], 0),
+        ]
+        for what, answers, code in cases:
+            with self.subTest(what):
+                got, out = self.on_terminal(["-s", "B", "TOP.TXT"], answers)
+                out = out.decode(errors="replace")
+                self.assertEqual(got, code, out)
+                if code:
+                    self.assertEqual(self.bytes_of(zpath), before, "the archive stays as it was")
+        self.assertEqual(zipfile.ZipFile(zpath).read("top.txt", pwd=b"Secret"), b"t" * 1000)
+
+    def test_each_level_in_the_flags_and_the_listing(self):
+        self.file("text.txt", b"some words, some more words\n" * 500)
+        self.file("big.bin", bytes(9 << 20))  # streamed through libzip's own compressor
+        # (option, general-purpose bits 1-2, what -v shows)
+        cases = [("-ex", 2, "DeflX"), ("-en", 0, "DeflN"), ("-ef", 4, "DeflF"), ("-es", 6, "DeflS"),
+                 ("-e0", 0, "Stored")]
+        for option, bits, shown in cases:
+            with self.subTest(option):
+                zpath = os.path.join(self.root, "B.ZIP")
+                if os.path.exists(zpath):
+                    os.remove(zpath)
+                self.assertEqual(self.pkzip(option, "B", "TEXT.TXT", "BIG.BIN").returncode, 0)
+                z = self.check_archive(zpath)
+                self.assertEqual([i.flag_bits & 6 for i in z.infolist()], [bits, bits])
+                with open(zpath, "rb") as f:
+                    local = f.read(8)
+                self.assertEqual(local[6] & 6, bits, "the local header too")
+                listed = self.pkzip("-v", "B").stdout
+                self.assertEqual(len(re.findall(r"\s%s\s" % shown, listed)), 2, listed)
+
+    def test_stored_where_deflate_gains_nothing(self):
+        words, noise = b"some words, some more words\n" * 500, os.urandom(50000)
+        # (file, its data, then its new data, the method of each)
+        cases = [
+            ("short.txt", b"Meeting notes, short.\n", words, zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED),
+            ("noise.bin", noise, b"", zipfile.ZIP_STORED, zipfile.ZIP_STORED),
+            ("words.txt", words, noise, zipfile.ZIP_DEFLATED, zipfile.ZIP_STORED),
+        ]
+        zpath = os.path.join(self.root, "B.ZIP")
+        for step, options in enumerate((["-ex"], ["-en", "-sSecret"])):
+            for name, *datas, _, _ in cases:
+                self.file(name, datas[step], OLD + 2 * step)
+            self.assertEqual(self.pkzip(*options, "B", "*.*").returncode, 0)
+            z = self.check_archive(zpath) if step == 0 else zipfile.ZipFile(zpath)
+            for name, *datas, first, then in cases:
+                with self.subTest(name, step=step):
+                    info = z.getinfo(name)
+                    self.assertEqual(info.compress_type, (first, then)[step])
+                    self.assertEqual(z.read(name, pwd=b"Secret"), datas[step])
+                    if info.compress_type == zipfile.ZIP_STORED:
+                        self.assertEqual(info.flag_bits & 6, 0, "no level on a stored entry")
+        t = subprocess.run(["unzip", "-tqq", "-P", "Secret", zpath], capture_output=True, text=True)
+        self.assertEqual(t.returncode, 0, t.stdout)
+
     def test_archive_dates(self):
         self.file("a.txt", b"a", OLD)
         zpath = os.path.join(self.root, "B.ZIP")
@@ -227,6 +318,59 @@ class ExitCodes(Drive):
                 self.assertEqual(r.returncode, code, r.stderr)
                 self.assertTrue(r.stderr.strip(), "a message")
         self.assertEqual(self.names(zpath), ["a.txt"], "the readable file is archived all the same")
+
+    def as_user(self):
+        """Runs pkzip.exe as a user that mode 000 shuts out: nobody when run as root."""
+        if os.geteuid() != 0:
+            return [PKZIP]
+        if shutil.which("setpriv") is None:
+            self.skipTest("needs setpriv to run as another user")
+        # The build tree may be closed to nobody: a copy of the program it can run.
+        tools = tempfile.mkdtemp(prefix="pkzipbin")
+        self.addCleanup(shutil.rmtree, tools)
+        os.chmod(tools, 0o755)
+        shutil.copy(PKZIP, tools)
+        for dirpath, dirs, files in os.walk(self.root):
+            for n in dirs + files:
+                os.lchown(os.path.join(dirpath, n), 65534, 65534)
+        os.chown(self.root, 65534, 65534)
+        return ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups",
+                os.path.join(tools, os.path.basename(PKZIP))]
+
+    def test_one_bad_file_leaves_the_others_archived(self):
+        # (what, host name of the odd file, its mode, exit code, stored names)
+        cases = [
+            ("a file no one may read", "secret.txt", 0o000, 18, [b"plain.txt"]),
+            ("a host name that is not UTF-8", b"bad\xffname.txt", 0o644, 0, [b"bad\xffname.txt", b"plain.txt"]),
+        ]
+        for what, odd, mode, code, stored in cases:
+            with self.subTest(what):
+                for n in os.listdir(self.root):
+                    os.remove(os.path.join(self.root, n))
+                self.file("plain.txt", b"plain")
+                oddpath = os.path.join(os.fsencode(self.root), os.fsencode(odd))
+                with open(oddpath, "wb") as f:
+                    f.write(b"odd")
+                os.chmod(oddpath, mode)
+                # The second run finds the entries the first one made and replaces them.
+                for run in ("made", "replaced"):
+                    r = subprocess.run(self.as_user() + ["B", "*.TXT"], cwd=self.root, env=self.env,
+                                       capture_output=True, text=True, errors="replace", timeout=60)
+                    self.assertEqual(r.returncode, code, run + ": " + r.stderr)
+                    z = self.check_archive(os.path.join(self.root, "B.ZIP"))
+                    # A name without the UTF-8 flag is its own bytes, read as code page 437.
+                    names = sorted(i.filename.encode("utf-8" if i.flag_bits & 0x800 else "cp437")
+                                   for i in z.infolist())
+                    self.assertEqual(names, stored, run)
+                    if code:
+                        self.assertIn("SECRET.TXT", r.stderr)
+
+    def test_help_asked_for(self):
+        for words in (["--help"], ["-h"], ["/?"]):
+            with self.subTest(words[0]):
+                r = self.pkzip(*words)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertIn("Usage: PKZIP", r.stdout)
 
     def test_file_removed_after_keepup_listed_it(self):
         self.file("a.txt", b"a")
@@ -319,26 +463,18 @@ class Large(Drive):
 
 class Progress(Drive):
     def test_progress_line_only_on_a_terminal(self):
-        import pty
         self.file("a.txt", b"a" * 100000)
         r = self.pkzip("B", "A.TXT")
         self.assertNotIn("\r", r.stdout)
-        pid, fd = pty.fork()
-        if pid == 0:
-            os.chdir(self.root)
-            os.execve(PKZIP, [PKZIP, "C", "A.TXT"], self.env)
-        out = b""
-        while True:
-            try:
-                chunk = os.read(fd, 4096)
-            except OSError:
-                break
-            if not chunk:
-                break
-            out += chunk
-        os.waitpid(pid, 0)
+        for i in range(3000):
+            self.file("many/f%04d.txt" % i, os.urandom(i % 300 * 37))
+        code, out = self.on_terminal(["C", "A.TXT", "MANY\\*.*"])
+        self.assertEqual(code, 0, out)
         self.assertIn(b"\r", out)
-        self.assertIn(b"1 of 1 files", out)
+        # The line's last state before the summary is the totals.
+        last = [part for part in out.split(b"\r") if b" files, " in part][-1]
+        total_kb = (100000 + sum(i % 300 * 37 for i in range(3000))) >> 10
+        self.assertIn(b"3001 of 3001 files, %d of %d KB" % (total_kb, total_kb), last)
 
 
 if __name__ == "__main__":

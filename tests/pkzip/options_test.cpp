@@ -1,7 +1,7 @@
 // The archiver's command line and the names files are stored under.
 #include <gtest/gtest.h>
 
-#include "host/fixture.h"
+#include "service/posix/fixture.h"
 #include "options.h"
 #include "select.h"
 
@@ -58,6 +58,18 @@ TEST(PkzipOptions, Table)
         EXPECT_EQ(r.Opts.Lists.size(), c.Lists);
         EXPECT_EQ(r.Opts.Files.size(), c.Files);
     }
+}
+
+TEST(PkzipOptions, HelpWhereverAskedFor)
+{
+    const std::vector<std::string> asked[] = {{"--help"}, {"-h"}, {"/?"}, {"-?"}, {"-ex", "B", "/h"}};
+    for (const std::vector<std::string>& words : asked) {
+        SCOPED_TRACE(words.back());
+        ParseResult r = ParseOptions(words);
+        EXPECT_TRUE(r.Ok) << r.Error;
+        EXPECT_TRUE(r.Opts.Help);
+    }
+    EXPECT_FALSE(ParseOptions({"-ex", "B"}).Opts.Help);
 }
 
 TEST(PkzipOptions, DatesPasswordsAndOwnOptions)

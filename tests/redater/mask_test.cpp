@@ -13,7 +13,7 @@ StrView ViewOf(const std::string& s) { return StrView{s.data(), uint8_t(s.size()
 // Asks the filter about a file of that name in some directory.
 bool Selects(const std::string& mask, const std::string& name)
 {
-    Assign(Settings.Mask, View(NormalizeMask(ViewOf(mask))));
+    Assign(Mask, View(NormalizeMask(ViewOf(mask))));
     DirEntry entry{};
     return MatchMask(ViewOf("C:\\WORK\\" + name), entry);
 }

@@ -19,11 +19,11 @@ namespace {
 const char* const NoUsage[] = {nullptr};
 const SettingLine NoSettings[] = {{nullptr, nullptr}};
 const ProgramDesc TouchDesc = {
-    "TEST", "$0", "TEST: ", NoUsage, "TOUCHTEST", "00:00", false, false, nullptr, nullptr,
-    NoSettings, nullptr, nullptr, "", SubdirRule::GlobalOnly, nullptr,
+    "TEST", "$0", "TEST: ", "USAGE:  TEST", NoUsage, "TOUCHTEST", "00:00", false, nullptr,
+    nullptr, nullptr, NoSettings, nullptr, nullptr, "", SubdirRule::GlobalOnly, nullptr,
 };
 
-const PackedStamp NewStamp = 0x18C17400;  // 1 June 1992, 14:32:00
+const PackedStamp TouchStamp = 0x18C17400;  // 1 June 1992, 14:32:00
 const PackedStamp OldStamp = 0x2A215000;  // 1 January 2001, 10:00:00
 
 class TouchTest : public TempDriveTest {
@@ -33,18 +33,18 @@ protected:
     ChildResult Touch(bool log, const std::vector<std::string>& names)
     {
         return RunInChild(TouchDesc, "WORK", 0x100, [&] {
-            Settings.fLog = log;
-            ParmStamp = NewStamp;
+            Settings.LogOnly = log;
+            NewStamp = TouchStamp;
             for (const std::string& name : names)
                 TouchFile(View("C:\\WORK\\"), StrView{name.data(), uint8_t(name.size())}, {});
             for (const std::string& name : names) {
                 std::string path = "C:\\WORK\\" + name;
                 DirEntry entry;
-                DosFindFirst(StrView{path.data(), uint8_t(path.size())}, AttrAny, entry);
+                uint16_t found = DosFindFirst(StrView{path.data(), uint8_t(path.size())}, AttrAny, entry);
                 Write("STAMP ");
                 Write(StrView{name.data(), uint8_t(name.size())});
                 Write(" ");
-                WriteLn(LastDosError == 0 ? View(HexLong(entry.Time)) : View("-"));
+                WriteLn(found == DosOk ? View(HexLong(entry.Time)) : View("-"));
             }
         });
     }

@@ -1,0 +1,169 @@
+// The DOS service layer: the only door from the programs to the operating system.
+// Two back-ends implement it, one over INT 21h for real DOS (int21/) and one over
+// POSIX that shows a host directory as drive C: (posix/). Everything above this header
+// is the same code for both.
+//
+// Every operation that can fail returns its status, a 16-bit DOS code; the ones that
+// cannot (the clock, the environment) return their result.
+#pragma once
+
+#include <stdint.h>
+
+#include "shortstr.h"
+#include "stamp.h"
+
+// ---- Statuses -------------------------------------------------------------------------
+enum : uint16_t {
+    DosOk = 0,
+    FileNotFound = 2,
+    PathNotFound = 3,
+    TooManyOpenFiles = 4,
+    AccessDenied = 5,
+    InvalidHandle = 6,
+    NotEnoughMemory = 8,
+    InvalidBlock = 9,
+    BadEnvironment = 10,
+    BadFormat = 11,
+    InvalidDrive = 15,
+    NotSameDevice = 17,
+    NoMoreFiles = 18,
+    ShortWrite = 101,     // a write stored fewer bytes than given: the disk is full
+};
+// The status of an operation that met DOS critical error n; the run never waits at a prompt.
+constexpr uint16_t CriticalStatus(uint8_t n) { return uint16_t(150 + n); }
+enum : uint8_t {
+    CriticalWriteProtected = 0,
+    CriticalNotReady = 2,
+    CriticalWriteFault = 10,
+    CriticalGeneralFailure = 12,
+};
+
+// ---- Limits of DOS itself -------------------------------------------------------------
+constexpr uint8_t DosPathMax = 79;     // a search pattern or a program's path
+constexpr uint8_t DosTailMax = 126;    // a command tail, without its carriage return
+constexpr uint8_t DosDirMax = 67;      // a current directory with its drive: "C:\..."
+constexpr uint8_t DosEnvNameMax = 31;  // an environment variable's name
+
+// ---- Directory search -------------------------------------------------------------
+enum : uint8_t {
+    AttrReadOnly = 0x01,
+    AttrHidden = 0x02,
+    AttrSystem = 0x04,
+    AttrVolume = 0x08,
+    AttrDirectory = 0x10,
+    AttrArchive = 0x20,
+    AttrAny = 0x3F,
+};
+
+struct DirEntry {
+    uint8_t Attr;
+    PackedStamp Time;
+    uint32_t Size;
+    ShortStr<12> Name;  // stored upper-case 8.3 name with its dot; "." and ".."
+    uint8_t Search[43]; // the back-end's state between DosFindFirst and DosFindNext
+};
+
+// What a search fills in. The host pays one stat per entry for its Time, Size and
+// read-only bit; a search that a caller reads mostly by name (and directory bit) may
+// leave them out until DosFindDetails asks. DOS has them all at no cost.
+enum class FindFields : uint8_t {
+    All,
+    NameFirst,  // Name and the attributes but read-only; the rest through DosFindDetails
+};
+
+// Attributes 10h give ordinary files (read-only and archive too) and directories;
+// 3Fh gives every entry. Read the entry only while the status is 0; the end of the
+// entries is NoMoreFiles (FileNotFound when there were none).
+uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry,
+                      FindFields fields = FindFields::All);
+uint16_t DosFindNext(DirEntry& entry);
+// Completes the current entry (Time, Size, read-only bit); false when it has gone since
+// its directory was read, and the caller passes it over as the search would have.
+bool DosFindDetails(DirEntry& entry);
+
+// ---- Clock ------------------------------------------------------------------------
+struct DosDate {
+    uint16_t Year;
+    uint8_t Month, Day, WeekDay;
+};
+struct DosTime {
+    uint8_t Hour, Min, Sec, Hundredths;
+};
+DosDate DosGetDate();
+DosTime DosGetTime();
+
+// ---- Current directory, environment, command tail --------------------------------
+// Drive letter, colon, backslash and the path without a leading backslash ("C:\WORK");
+// only "C:\" for the root or when the call fails. Always the current drive.
+void DosGetCurrentDir(ShortStr<DosDirMax>& dir);
+// The value of an environment variable, empty when absent; the name is upper-cased
+// (at most DosEnvNameMax characters) before the lookup.
+void DosGetEnv(StrView name, Str& value);
+// The command tail as DOS holds it, without the final CR.
+void DosGetCommandTail(ShortStr<DosTailMax>& tail);
+
+// ---- Files ------------------------------------------------------------------------
+using DosHandle = uint16_t;
+enum : DosHandle { StdOutput = 1 };
+
+uint16_t DosCreate(StrView path, DosHandle& handle);  // create or truncate, normal attrs
+uint16_t DosOpenReadWrite(StrView path, DosHandle& handle);
+uint16_t DosWrite(DosHandle handle, const char* data, uint16_t count);  // or ShortWrite
+uint16_t DosClose(DosHandle handle);
+uint16_t DosErase(StrView path);
+bool DosIsCharDevice(DosHandle handle);
+// Sets the stamp of an open file; it stays when the file is closed without writing.
+// DOS writes it into the directory only at the close, so a failure to store it may
+// show only in DosClose's status: a caller that must know checks both.
+uint16_t DosSetFileTime(DosHandle handle, PackedStamp stamp);
+
+// ---- Programs -----------------------------------------------------------------------
+// Loads and runs a program and returns the status of its start; the child's exit code
+// is not read. path is cut to DosPathMax characters, the tail to DosTailMax. The child gets this program's environment and current directory; the
+// interrupt entries taken at start-up are handed back for the run.
+uint16_t DosExec(StrView path, StrView tail);
+
+// ---- Memory -----------------------------------------------------------------------
+// Memory is counted in 16-byte paragraphs and addressed by linear 20-bit addresses
+// (segment * 16 + offset). What lies outside the program's own segment is reached
+// only through DosFarRead and DosFarWrite.
+using FarAddr = uint32_t;
+
+uint16_t DosGetPsp();
+// The size in paragraphs of the memory block at segment (the program's: DosGetPsp()).
+uint16_t DosBlockSize(uint16_t segment);
+// Resizes the memory block at segment; on failure *largest gets the largest size possible.
+uint16_t DosResizeBlock(uint16_t segment, uint16_t paragraphs, uint16_t* largest);
+uint16_t BiosMemorySize();  // conventional memory in KB
+// First paragraph above the program's code, data and stack: where its heap begins.
+uint16_t DosHeapOrg();
+void DosFarRead(FarAddr from, void* to, uint16_t count);
+void DosFarWrite(FarAddr to, const void* from, uint16_t count);
+
+// ---- Process ----------------------------------------------------------------------
+// Takes over the Ctrl-C and critical-error entries for the run. When Ctrl-C is
+// reported during a DOS operation, onBreak is called and must not return. A critical
+// error fails the operation that met it with status 150 + its number.
+void DosTakeVectors(void (*onBreak)());
+void DosRestoreVectors();
+// A stable name of a code address for the run-failure report: segment and offset as
+// one 32-bit value (segment in the high word).
+uint32_t DosCodeLocation(const void* address);
+[[noreturn]] void DosExit(uint8_t code);
+
+// Each program supplies its entry; the back-end's start-up calls it.
+extern "C" void ProgramEntry();
+
+// What a program asks for at load beyond its code and initialised data: its stack and
+// the most heap it may be given at once (paragraphs; 0 = no heap at load). On DOS this
+// is the executable header; the host back-end sizes its load block from it.
+struct LoadRequest {
+    uint16_t StackBytes;
+    uint16_t HeapParagraphs;
+};
+extern const LoadRequest ProgramLoad;
+
+// The line a program prints, ended by '$' (DOS function 09h), when the processor is
+// older than the 80386 its code needs; the DOS start-up prints it and ends with exit
+// code 3 before anything else runs.
+extern const char ProgramCpuRefusal[];

@@ -1,0 +1,46 @@
+// Running another program (4B00h).
+#include "dos.h"
+#include "int21.h"
+
+namespace {
+
+// The parameter block of 4B00h; far pointers as offset, segment.
+struct [[gnu::packed]] ExecBlock {
+    uint16_t Environment;      // 0: the child gets a copy of this program's
+    uint16_t TailOffset, TailSegment;
+    uint16_t Fcb1Offset, Fcb1Segment;
+    uint16_t Fcb2Offset, Fcb2Segment;
+};
+
+// DOS copies the two file control blocks into the child's prefix; the child gets
+// blank ones (drive 0, blank name), as no program of ours relies on them.
+struct Fcb {
+    uint8_t Drive;
+    char Name[11];
+    uint8_t Rest[25];
+};
+constexpr Fcb BlankFcb = {0, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, {}};
+
+}  // namespace
+
+uint16_t DosExec(StrView path, StrView tail)
+{
+    AsciiPath p = MakePath(path);
+    // Length byte, the text and a carriage return.
+    char line[1 + DosTailMax + 1];
+    uint8_t n = tail.Len < DosTailMax ? tail.Len : DosTailMax;
+    line[0] = char(n);
+    for (uint8_t i = 0; i < n; ++i)
+        line[1 + i] = tail.Text[i];
+    line[1 + n] = '\r';
+
+    uint16_t segment = OwnSegment();
+    ExecBlock block = {0,
+                       uint16_t(Near(line)), segment,
+                       uint16_t(Near(&BlankFcb)), segment,
+                       uint16_t(Near(&BlankFcb)), segment};
+    LendVectors();
+    uint16_t status = DosExecCall(p.Text, &block);
+    ReclaimVectors();
+    return status;
+}

@@ -1,0 +1,427 @@
+#include "drive.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <iterator>
+#include <list>
+#include <unordered_map>
+
+#include <string.h>
+
+#include "dos.h"
+#include "hostio.h"
+#include "readahead.h"
+
+namespace {
+
+std::string Root;  // "" for "/", else without a trailing "/"
+
+// A host directory reached from a drive's root: its path and where each level's name
+// ends in it, so that ".." cuts the path back without building it again.
+struct Spot {
+    std::string Path;          // the drive's root, then "/name" per level; "" is "/"
+    std::vector<size_t> Ends;  // the end of each level in Path, from the top down
+    size_t Base = 0;           // the length of the drive's root in Path
+
+    bool AtRoot() const { return Ends.empty(); }
+    std::string HostPath() const { return Path.empty() ? "/" : Path; }
+    void Enter(const std::string& name)
+    {
+        Path += '/';
+        Path += name;
+        Ends.push_back(Path.size());
+    }
+    void Leave()  // at the root it stays there
+    {
+        if (Ends.empty())
+            return;
+        Ends.pop_back();
+        Path.resize(Ends.empty() ? Base : Ends.back());
+    }
+};
+
+Spot Cwd;  // the working directory
+
+// The root of drive C:, or of the program drive: the whole host filesystem.
+Spot RootOf(bool programDrive)
+{
+    return programDrive ? Spot{"", {}, 0} : Spot{Root, {}, Root.size()};
+}
+
+// Directory tables by host path, the most recently used first. Path resolution reads
+// every directory on the way, so without the cache a walk would read a large parent
+// once per subdirectory (KEEPUP /L /G over 100,000 files in 5,000 directories: 0.47 s
+// with it, 0.86 s without). The one used the longest ago goes first when the cache holds
+// too many tables or too many names, so that the ancestors a walk keeps passing stay,
+// and memory does not grow with the size of the directories.
+constexpr size_t CacheLimit = 256, CacheNameLimit = 2048;
+struct CachedDir {
+    std::string HostDir;
+    DirTablePtr Table;
+};
+std::list<CachedDir> Recent;
+std::unordered_map<std::string, std::list<CachedDir>::iterator> Cache;
+size_t CachedNames = 0;
+
+// The directory part of the last path resolved (up to its last separator, as typed)
+// and where it led. A walk resolves the same directory for each of its files, and
+// resolving it again would look up the same names in the same tables of its
+// ancestors (REDATER *.TXT /G on that tree: 0.79 s with it, 0.88 s without); so it
+// stands until one of those is read anew (which may show other names) or the cache is
+// emptied. Not kept when an lstat had to tell a directory
+// (that answer is not cached) or when ".." led through a directory not above it.
+struct ResolvedDir {
+    bool Valid = false;
+    std::string Typed;
+    Spot Place;
+};
+ResolvedDir LastDir;
+
+// Whether hostDir is one of the directories above spot (the root included).
+bool Above(const std::string& hostDir, const Spot& spot)
+{
+    for (size_t level = 0; level < spot.Ends.size(); ++level) {
+        size_t len = level == 0 ? spot.Base : spot.Ends[level - 1];
+        if (len == 0 ? hostDir == "/" : hostDir.size() == len && spot.Path.compare(0, len, hostDir) == 0)
+            return true;
+    }
+    return false;
+}
+
+void Drop(std::list<CachedDir>::iterator at)
+{
+    CachedNames -= at->Table->Host.size();
+    Cache.erase(at->HostDir);
+    Recent.erase(at);
+}
+
+} // namespace
+
+void KeepDirTable(const std::string& hostDir, const DirTablePtr& table)
+{
+    auto old = Cache.find(hostDir);
+    if (old != Cache.end())
+        Drop(old->second);
+    Recent.push_front(CachedDir{hostDir, table});
+    Cache.emplace(hostDir, Recent.begin());
+    CachedNames += table->Host.size();
+    if (LastDir.Valid && Above(hostDir, LastDir.Place))
+        LastDir.Valid = false;
+    // The newest table stays even when it alone holds more names than the limit.
+    while (Recent.size() > 1 && (Recent.size() > CacheLimit || CachedNames > CacheNameLimit))
+        Drop(std::prev(Recent.end()));
+}
+
+namespace {
+
+DirTablePtr TableOf(const std::string& hostDir, bool fresh)
+{
+    if (!fresh) {
+        auto hit = Cache.find(hostDir);
+        if (hit != Cache.end()) {
+            Recent.splice(Recent.begin(), Recent, hit->second);
+            return hit->second->Table;
+        }
+    }
+    int fd = Retry([&] { return open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+    if (fd < 0)
+        return nullptr;
+    DirTablePtr table = ReadDirTable(fd);
+    close(fd);
+    if (table)
+        KeepDirTable(hostDir, table);
+    return table;
+}
+
+// Whether entry i is a directory; told tells whether d_type said so (else an lstat did).
+bool IsDir(const std::string& hostDir, const DirTable& t, long i, bool& told)
+{
+    told = t.Type[i] != DT_UNKNOWN;
+    if (told)
+        return t.Type[i] == DT_DIR;
+    struct stat st;
+    std::string path = hostDir == "/" ? "/" + t.Host[i] : hostDir + '/' + t.Host[i];
+    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Looks a DOS name up in a directory; a miss in a cached table reads the directory
+// again once, for entries made since by someone else.
+long LookUp(const std::string& hostDir, DirTablePtr& table, const char* dosName)
+{
+    long i = FindDos(*table, dosName);
+    if (i < 0) {
+        if (DirTablePtr fresh = TableOf(hostDir, true)) {
+            table = fresh;
+            i = FindDos(*table, dosName);
+        }
+    }
+    return i;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// Enters the directories named in path[from, to): Status 0 or 3.
+uint16_t Walk(StrView path, uint8_t from, uint8_t to, Spot& spot, bool& cacheable)
+{
+    DirTablePtr table;
+    for (uint8_t i = from; i < to;) {
+        uint8_t end = i;
+        while (end < to && !IsSeparator(path.Text[end]))
+            ++end;
+        StrView part{path.Text + i, static_cast<uint8_t>(end - i)};
+        i = end + 1;
+        if (part.Len == 0 || Equal(part, View(".")))
+            continue;
+        if (Equal(part, View(".."))) {
+            spot.Leave();
+            table = nullptr;
+            cacheable = false;  // the way went through a directory no longer above
+            continue;
+        }
+        std::string dir = spot.HostPath();
+        DosName name;
+        if (!table)
+            table = TableOf(dir, false);
+        long k = -1;
+        if (table && ParseDosName(part, name))
+            k = LookUp(dir, table, name.Text);
+        bool told = true;
+        if (k < 0 || !IsDir(dir, *table, k, told))
+            return PathNotFound;
+        cacheable = cacheable && told;
+        spot.Enter(table->Host[k]);
+        table = nullptr;
+    }
+    return 0;
+}
+
+// Index of a host name in the table, -1 when absent (a binary search).
+long FindHost(const DirTable& t, const std::string& hostName)
+{
+    auto at = std::lower_bound(t.Host.begin(), t.Host.end(), hostName);
+    return at != t.Host.end() && *at == hostName ? at - t.Host.begin() : -1;
+}
+
+} // namespace
+
+long FindDos(const DirTable& t, const char* dosName)
+{
+    auto at = std::lower_bound(t.ByDos.begin(), t.ByDos.end(), dosName,
+        [&](uint32_t i, const char* name) { return strcmp(t.Dos[i].Text, name) < 0; });
+    return at != t.ByDos.end() && strcmp(t.Dos[*at].Text, dosName) == 0 ? static_cast<long>(*at) : -1L;
+}
+
+void MapDrive(const std::string& root, const std::string& cwd)
+{
+    Root = root == "/" ? "" : root;
+    Cwd = RootOf(false);
+    for (size_t at = Root.size(); at < cwd.size();) {
+        size_t end = cwd.find('/', at + 1);
+        if (end == std::string::npos)
+            end = cwd.size();
+        if (end > at + 1)
+            Cwd.Enter(cwd.substr(at + 1, end - at - 1));
+        at = end;
+    }
+    ForgetDirs();
+}
+
+DirTablePtr ReadDirTable(int fd)
+{
+    auto table = std::make_shared<DirTable>();
+    // getdents64 straight into one buffer: a stream of its own (fdopendir on a dup)
+    // would cost four more system calls per directory. The names are gathered in one
+    // block and sorted as offsets into it, so that each becomes a string only once.
+    alignas(8) static thread_local char buffer[32768];
+    std::vector<char> names;
+    struct Raw {
+        uint32_t At;
+        uint8_t Type;
+    };
+    std::vector<Raw> entries;
+    for (;;) {
+        ssize_t n = getdents64(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) {
+            CheckBreak();
+            continue;
+        }
+        if (n < 0 && (errno == EBADF || errno == ENOTDIR))
+            return nullptr;  // no directory open there
+        if (n <= 0)
+            break;  // the end, or a read error part way: what came stays
+        for (ssize_t at = 0; at < n;) {
+            const dirent64* d = reinterpret_cast<const dirent64*>(buffer + at);
+            at += d->d_reclen;
+            if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0)
+                continue;
+            entries.push_back(Raw{static_cast<uint32_t>(names.size()), d->d_type});
+            names.insert(names.end(), d->d_name, d->d_name + strlen(d->d_name) + 1);
+        }
+    }
+    const char* base = names.data();
+    std::sort(entries.begin(), entries.end(),
+              [&](const Raw& a, const Raw& b) { return strcmp(base + a.At, base + b.At) < 0; });
+    table->Host.reserve(entries.size());
+    table->Type.reserve(entries.size());
+    for (const Raw& e : entries) {
+        table->Host.emplace_back(base + e.At);
+        table->Type.push_back(e.Type);
+    }
+    table->Dos = AssignDosNames(table->Host);
+    table->ByDos.resize(table->Host.size());
+    for (uint32_t i = 0; i < table->ByDos.size(); ++i)
+        table->ByDos[i] = i;
+    const DirTable& t = *table;
+    std::sort(table->ByDos.begin(), table->ByDos.end(),
+              [&](uint32_t a, uint32_t b) { return strcmp(t.Dos[a].Text, t.Dos[b].Text) < 0; });
+    return table;
+}
+
+void ForgetDirs()
+{
+    Cache.clear();
+    Recent.clear();
+    CachedNames = 0;
+    LastDir.Valid = false;
+    ForgetAhead();
+}
+
+DirPlace ResolveDir(StrView path, Reach reach)
+{
+    DirPlace place;
+    uint8_t at = 0;
+    bool programDrive = false;
+    if (path.Len >= 2 && path.Text[1] == ':') {
+        char letter = static_cast<char>(path.Text[0] & ~0x20);
+        programDrive = letter == ProgramDrive;
+        if (programDrive && reach != Reach::Programs) {
+            place.Status = AccessDenied;  // read-only, and only for programs
+            return place;
+        }
+        if (letter != 'C' && !programDrive) {
+            place.Status = InvalidDrive;
+            return place;
+        }
+        at = 2;
+    }
+    bool fromRoot = at < path.Len && IsSeparator(path.Text[at]);
+    if (fromRoot)
+        ++at;
+    // Components up to the last separator are directories to enter.
+    uint8_t lastSep = at;
+    for (uint8_t i = at; i < path.Len; ++i)
+        if (IsSeparator(path.Text[i]))
+            lastSep = i + 1;
+    const Spot* spot = &LastDir.Place;
+    Spot walked, up;
+    if (!LastDir.Valid || LastDir.Typed.size() != lastSep
+        || memcmp(LastDir.Typed.data(), path.Text, lastSep) != 0) {
+        // The program drive's current directory is its root.
+        walked = fromRoot || programDrive ? RootOf(programDrive) : Cwd;
+        bool cacheable = true;
+        place.Status = Walk(path, at, lastSep, walked, cacheable);
+        if (place.Status != 0)
+            return place;
+        spot = &walked;
+        // Walking may have read tables anew, which ends the last one; this one begins here.
+        if (cacheable) {
+            LastDir.Valid = true;
+            LastDir.Typed.assign(path.Text, lastSep);
+            LastDir.Place = walked;
+        }
+    }
+    place.Last.assign(path.Text + lastSep, path.Len - lastSep);
+    if (place.Last == "." || place.Last == "..") {
+        if (place.Last == "..") {
+            up = *spot;
+            up.Leave();
+            spot = &up;
+        }
+        place.Last.clear();
+    }
+    place.HostDir = spot->HostPath();
+    place.AtRoot = spot->AtRoot();
+    return place;
+}
+
+FilePlace ResolveFile(StrView path, Reach reach)
+{
+    FilePlace file;
+    DirPlace place = ResolveDir(path, reach);
+    file.Status = place.Status;
+    DirTablePtr table;
+    if (file.Status == 0 && !(table = TableOf(place.HostDir, false)))
+        file.Status = PathNotFound;
+    if (file.Status != 0)
+        return file;
+    DosName name;
+    StrView last{place.Last.data(), static_cast<uint8_t>(place.Last.size())};
+    if (place.Last.empty() || !ParseDosName(last, name)) {
+        file.Status = PathNotFound;
+        return file;
+    }
+    long k = LookUp(place.HostDir, table, name.Text);
+    // The path grows in place from the directory's: one string per file.
+    file.HostPath = std::move(place.HostDir);
+    if (file.HostPath == "/")
+        file.HostPath.clear();
+    file.HostPath += '/';
+    if (k >= 0) {
+        file.Exists = true;
+        file.Type = table->Type[k];
+        file.HostPath += table->Host[k];
+    } else {
+        file.HostPath += name.Text;  // DOS keeps new names in upper case
+    }
+    return file;
+}
+
+uint16_t StatExisting(StrView path, FilePlace& file, struct stat& st, Reach reach)
+{
+    file = ResolveFile(path, reach);
+    if (file.Status != 0)
+        return file.Status;
+    if (!file.Exists)
+        return FileNotFound;
+    return lstat(file.HostPath.c_str(), &st) == 0 ? 0 : StatusOf(errno);
+}
+
+std::string DosPathOf(const std::string& hostPath, Reach reach)
+{
+    bool offDrive = hostPath.compare(0, Root.size(), Root) != 0
+                    || (hostPath.size() > Root.size() && hostPath[Root.size()] != '/' && !Root.empty());
+    if (offDrive && reach != Reach::Programs)
+        return std::string();
+    std::string dos = offDrive ? std::string(1, ProgramDrive) + ':' : "C:";
+    Spot spot = RootOf(offDrive);
+    size_t at = spot.Base;
+    while (at < hostPath.size()) {
+        size_t end = hostPath.find('/', at + 1);
+        if (end == std::string::npos)
+            end = hostPath.size();
+        std::string part = hostPath.substr(at + 1, end - at - 1);
+        at = end;
+        if (part.empty())
+            continue;
+        DirTablePtr table = TableOf(spot.HostPath(), false);
+        long k = table ? FindHost(*table, part) : -1;
+        if (k < 0)
+            return std::string();
+        dos += '\\';
+        dos += table->Dos[k].Text;
+        spot.Enter(part);
+    }
+    return spot.AtRoot() ? dos + '\\' : dos;
+}
+
+void DosGetCurrentDir(ShortStr<DosDirMax>& dir)
+{
+    CheckBreak();
+    // Start-up refuses a working directory longer than DOS can hold.
+    std::string dos = DosPathOf(Cwd.HostPath());
+    Assign(dir, dos.empty() ? "C:\\" : dos.c_str());
+}

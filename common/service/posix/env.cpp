@@ -1,0 +1,116 @@
+#include "env.h"
+
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "dos.h"
+#include "drive.h"
+#include "hostio.h"
+#include "text.h"
+
+namespace {
+
+ShortStr<DosTailMax> Tail = {};
+constexpr size_t ValueMax = 255;  // what a variable's value holds
+
+// A host directory as a DOS PATH entry: on the drive a C: path, off it a path on the
+// program drive; empty when it does not exist or is too long for a DOS directory (cut
+// short it would name another directory).
+std::string DosEntry(const char* hostDir)
+{
+    char real[PATH_MAX];
+    if (realpath(hostDir, real) == nullptr)
+        return std::string();
+    std::string dos = DosPathOf(real, Reach::Programs);
+    return dos.size() > DosDirMax ? std::string() : dos;
+}
+
+// The directory of the running program, as a DOS PATH entry.
+std::string OwnDirectory()
+{
+    char self[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return std::string();
+    self[n] = 0;
+    char* slash = strrchr(self, '/');
+    if (slash == nullptr)
+        return std::string();
+    *slash = 0;
+    return DosEntry(slash == self ? "/" : self);
+}
+
+// The host PATH as a DOS PATH of DOS names: entries on the drive as C: paths
+// (C:\USR\BIN), the others on the program drive (Z:\USR\BIN). Relative and empty
+// entries count from the working directory, as the host shell takes them. The
+// directory of the running program comes last, so that the programs installed beside
+// it are found when nothing on PATH answers to their names; an entry that would not
+// fit whole in the value before it is dropped.
+std::string DosPathList(const char* hostPath)
+{
+    std::string own = OwnDirectory();
+    size_t room = ValueMax - (own.empty() ? 0 : own.size() + 1);
+    std::string list;
+    std::string from = hostPath != nullptr ? hostPath : "";
+    for (size_t at = 0; hostPath != nullptr && at <= from.size();) {
+        size_t end = from.find(':', at);
+        if (end == std::string::npos)
+            end = from.size();
+        std::string entry = from.substr(at, end - at);
+        at = end + 1;
+        std::string dos = DosEntry(entry.empty() ? "." : entry.c_str());
+        if (dos.empty() || list.size() + !list.empty() + dos.size() > room)
+            continue;
+        if (!list.empty())
+            list += ';';
+        list += dos;
+    }
+    if (!own.empty())
+        list += (list.empty() ? "" : ";") + own;
+    return list;
+}
+
+} // namespace
+
+bool KeepArguments(int argc, char** argv)
+{
+    std::string line;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            line += ' ';
+        line += argv[i];
+    }
+    Tail.Len = 0;
+    if (line.size() > sizeof Tail.Text)
+        return false;
+    Assign(Tail, line.c_str());
+    return true;
+}
+
+void DosGetCommandTail(ShortStr<DosTailMax>& tail)
+{
+    CheckBreak();
+    tail = Tail;
+}
+
+void DosGetEnv(StrView name, Str& value)
+{
+    CheckBreak();
+    std::string key;
+    for (uint8_t i = 0; i < name.Len && i < DosEnvNameMax; ++i)
+        key += UpCase(name.Text[i]);
+    const char* host = key.empty() ? nullptr : getenv(key.c_str());
+    if (key == "PATH") {  // set or not, it ends with the program's own directory
+        Assign(value, DosPathList(host).c_str());
+        return;
+    }
+    if (host == nullptr) {
+        value.Len = 0;
+        return;
+    }
+    Assign(value, host);
+}

@@ -1,0 +1,109 @@
+#include "hostio.h"
+
+#include <signal.h>
+
+#include "dos.h"
+
+namespace {
+
+// errno -> DOS status. Every host failure of the back-end goes through this table.
+//   ENOENT            2  file not found
+//   ENOTDIR, ENAMETOOLONG  3  path not found
+//   EMFILE, ENFILE    4  too many open files
+//   EACCES, EPERM, EISDIR, ELOOP (a link we do not follow), ETXTBSY, EEXIST  5  access denied
+//   EBADF             6  invalid handle
+//   ENOMEM            8  not enough memory
+//   E2BIG            10  bad environment
+//   ENOEXEC          11  invalid format
+//   EXDEV            17  not the same device
+//   ENOSPC, EDQUOT, EFBIG  101  on a write: the disk is full or the file at its size
+//                   limit (a short write); else 5
+//   EROFS           150  critical error 0: write-protected
+//   ENXIO, ENODEV   152  critical error 2: drive not ready
+//   EPIPE           160  critical error 10: write fault (the reader went away)
+//   EIO             162  critical error 12: general failure
+//   anything else     5  access denied
+struct ErrStatus {
+    int Err;
+    uint16_t Status;
+};
+constexpr ErrStatus StatusTable[] = {
+    {ENOENT, FileNotFound},
+    {ENOTDIR, PathNotFound},
+    {ENAMETOOLONG, PathNotFound},
+    {EMFILE, TooManyOpenFiles},
+    {ENFILE, TooManyOpenFiles},
+    {EACCES, AccessDenied},
+    {EPERM, AccessDenied},
+    {EISDIR, AccessDenied},
+    {ELOOP, AccessDenied},
+    {ETXTBSY, AccessDenied},
+    {EEXIST, AccessDenied},
+    {EBADF, InvalidHandle},
+    {ENOMEM, NotEnoughMemory},
+    {E2BIG, BadEnvironment},
+    {ENOEXEC, BadFormat},
+    {EXDEV, NotSameDevice},
+    {EROFS, CriticalStatus(CriticalWriteProtected)},
+    {ENXIO, CriticalStatus(CriticalNotReady)},
+    {ENODEV, CriticalStatus(CriticalNotReady)},
+    {EPIPE, CriticalStatus(CriticalWriteFault)},
+    {EIO, CriticalStatus(CriticalGeneralFailure)},
+};
+
+volatile sig_atomic_t BreakSeen = 0;
+void (*OnBreak)() = nullptr;
+bool Taken = false;
+struct sigaction SavedInt;   // SIGINT as it was before DosTakeVectors
+struct sigaction ChildInt;   // SIGINT as it was before a child program started
+
+void NoteBreak(int) { BreakSeen = 1; }
+
+} // namespace
+
+uint16_t StatusOf(int err, bool writing)
+{
+    if (err == ENOSPC || err == EDQUOT || err == EFBIG)
+        return writing ? ShortWrite : AccessDenied;
+    for (const ErrStatus& e : StatusTable)
+        if (e.Err == err)
+            return e.Status;
+    return AccessDenied;
+}
+
+void CheckBreak()
+{
+    if (!BreakSeen || OnBreak == nullptr)
+        return;
+    BreakSeen = 0;  // the break handler's own DOS calls must not break again
+    OnBreak();
+}
+
+// No SA_RESTART: a blocking call returns with EINTR, and Retry checks the flag.
+void DosTakeVectors(void (*onBreak)())
+{
+    struct sigaction act = {};
+    act.sa_handler = NoteBreak;
+    sigemptyset(&act.sa_mask);
+    OnBreak = onBreak;
+    BreakSeen = 0;
+    sigaction(SIGINT, &act, Taken ? nullptr : &SavedInt);
+    Taken = true;
+}
+
+void DosRestoreVectors()
+{
+    if (Taken)
+        sigaction(SIGINT, &SavedInt, nullptr);
+    Taken = false;
+}
+
+void IgnoreBreak()
+{
+    struct sigaction act = {};
+    act.sa_handler = SIG_IGN;
+    sigemptyset(&act.sa_mask);
+    sigaction(SIGINT, &act, &ChildInt);
+}
+
+void HeedBreak() { sigaction(SIGINT, &ChildInt, nullptr); }

@@ -1,0 +1,340 @@
+// Directory searches. DosFindFirst reads the directory afresh and sorts it by DOS
+// name, so every run returns the same entries in the same order. Each entry returned
+// costs one fstatat at most ("." the directory's own fstat, made once when needed),
+// unless a breadth-first walk had it read ahead (readahead.h); a NameFirst search
+// stats only directories and entries whose d_type says nothing, and a file when
+// DosFindDetails asks, always afresh, so a file removed in between is not offered. A
+// small table holds the open searches, so that searches of different DirEntry records
+// (the walker's, the locator's) can run side by side.
+#include "search.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "clock.h"
+#include "dos.h"
+#include "drive.h"
+#include "hostio.h"
+#include "readahead.h"
+
+namespace {
+
+
+struct HostSearch {
+    bool Open = false;
+    uint32_t Tag = 0;              // tells a live search from a stale DirEntry
+    uint64_t LastUse = 0;
+    int Fd = -1;                   // the directory, for fstatat
+    bool DirKnown = false;         // Dir has been read
+    bool DevKnown = false;         // Dev is the directory's device, from its parent's search
+    dev_t Dev = 0;
+    struct stat Dir = {};          // the directory itself: the "." entry; its device
+                                   // tells a subdirectory on another as a mount point
+    FindFields Fields = FindFields::All;
+    const char* Current = nullptr; // host name of the entry last returned
+    long CurrentIndex = -1;        // its index in Table, -1 for "." and ".."
+    bool Complete = true;          // its Time, Size and read-only bit are filled
+    struct stat CurrentSt = {};    // its stat, once Complete
+    DirTablePtr Table;
+    std::string HostDir;
+    std::shared_ptr<const AheadDir> Ahead;  // stats read ahead, or null
+    FcbPattern Pattern;
+    uint8_t Attrs = 0;
+    size_t Next = 0;               // 0 ".", 1 "..", then 2 + position in ByDos
+    bool Dots = false;             // "." and ".." exist (not at the root)
+    bool Returned = false;         // an entry has been returned
+};
+
+constexpr int SearchSlots = 8;
+HostSearch Searches[SearchSlots];
+uint32_t NextTag = 1;
+uint64_t UseClock = 0;
+
+// What a DirEntry keeps between calls: the slot and the tag of its search.
+struct SearchRef {
+    uint8_t Slot;
+    uint32_t Tag;
+};
+static_assert(sizeof(SearchRef) <= sizeof(DirEntry::Search), "search state fits");
+
+void Close(HostSearch& s)
+{
+    if (s.Fd >= 0)
+        close(s.Fd);
+    s = HostSearch();
+}
+
+HostSearch* SearchOf(const DirEntry& entry)
+{
+    SearchRef ref;
+    memcpy(&ref, entry.Search, sizeof ref);
+    if (ref.Slot >= SearchSlots)
+        return nullptr;
+    HostSearch& s = Searches[ref.Slot];
+    return s.Open && s.Tag == ref.Tag ? &s : nullptr;
+}
+
+// The entry's own earlier search, else a free slot, else the one unused the longest.
+HostSearch& SlotFor(DirEntry& entry)
+{
+    HostSearch* s = SearchOf(entry);
+    if (s == nullptr) {
+        s = &Searches[0];
+        for (HostSearch& t : Searches) {
+            if (!t.Open) {
+                s = &t;
+                break;
+            }
+            if (t.LastUse < s->LastUse)
+                s = &t;
+        }
+    }
+    Close(*s);
+    SearchRef ref{static_cast<uint8_t>(s - Searches), NextTag++};
+    memcpy(entry.Search, &ref, sizeof ref);
+    s->Tag = ref.Tag;
+    return *s;
+}
+
+// The directory's own stat, read once per search.
+const struct stat* DirStat(HostSearch& s)
+{
+    if (!s.DirKnown && fstat(s.Fd, &s.Dir) == 0)
+        s.DirKnown = true;
+    return s.DirKnown ? &s.Dir : nullptr;
+}
+
+// Regular files carry the archive bit, as every file written under DOS does; no write
+// permission bit at all makes a file read-only.
+uint8_t ReadOnlyBit(const struct stat& st)
+{
+    return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0 ? AttrReadOnly : 0;
+}
+
+uint8_t AttrOf(const struct stat& st, const char* hostName, HostSearch& s)
+{
+    uint8_t attr = 0;
+    if (S_ISDIR(st.st_mode)) {
+        const struct stat* dir = s.DevKnown ? nullptr : DirStat(s);
+        bool known = s.DevKnown || dir != nullptr;
+        dev_t dev = s.DevKnown ? s.Dev : dir != nullptr ? dir->st_dev : 0;
+        attr = known && st.st_dev != dev ? AttrDirectory | AttrSystem : AttrDirectory;
+    } else if (S_ISREG(st.st_mode)) {
+        attr = AttrArchive | ReadOnlyBit(st);
+    } else {
+        attr = AttrSystem;  // links (never followed), devices, fifos, sockets
+    }
+    if (hostName[0] == '.')
+        attr |= AttrHidden;
+    return attr;
+}
+
+// What d_type tells before any stat: all but the read-only bit of a regular file or an
+// entry of another kind; a directory's mount point and DT_UNKNOWN need the stat.
+uint8_t TypeAttr(uint8_t type, const char* hostName)
+{
+    uint8_t attr = hostName[0] == '.' ? AttrHidden : 0;
+    if (type == DT_DIR)
+        attr |= AttrDirectory;
+    else if (type == DT_REG)
+        attr |= AttrArchive;
+    else if (type != DT_UNKNOWN)
+        attr |= AttrSystem;
+    return attr;
+}
+
+// DOS leaves out an entry with a hidden, system or directory bit the search did not ask for.
+bool Wanted(uint8_t attr, uint8_t asked)
+{
+    return (attr & (AttrHidden | AttrSystem | AttrDirectory) & ~asked) == 0;
+}
+
+void FillDetails(DirEntry& entry, const struct stat& st)
+{
+    entry.Time = HostStamp(st.st_mtim.tv_sec);
+    entry.Size = !S_ISREG(st.st_mode) ? 0
+                 : st.st_size > 0xFFFFFFFF ? 0xFFFFFFFF : static_cast<uint32_t>(st.st_size);
+}
+
+// Returns the entry at index (-1 for "." and ".."); its details come from st, or later
+// (st null).
+void Give(HostSearch& s, DirEntry& entry, const struct stat* st, uint8_t attr, long index,
+          const char* host, const char* dosName)
+{
+    ++s.Next;
+    entry.Attr = attr;
+    if (st != nullptr) {
+        FillDetails(entry, *st);
+        s.CurrentSt = *st;
+    } else {
+        entry.Time = 0;
+        entry.Size = 0;
+    }
+    Assign(entry.Name, dosName);
+    s.Current = host;
+    s.CurrentIndex = index;
+    s.Complete = st != nullptr;
+    s.Returned = true;
+}
+
+// The stat of the name at index (-1: "..") in the search's directory: read ahead, or
+// made now.
+bool StatName(const HostSearch& s, long index, const char* host, struct stat& st)
+{
+    if (s.Ahead != nullptr) {
+        const AheadStat* a = index >= 0 ? &s.Ahead->Stats[static_cast<size_t>(index)] : &s.Ahead->Parent;
+        if (a->Found) {
+            st = a->St;
+            return true;
+        }
+    }
+    return Retry([&] { return fstatat(s.Fd, host, &st, AT_SYMLINK_NOFOLLOW); }) == 0;
+}
+
+// The current entry's stat: "." is the directory's own.
+bool StatCurrent(HostSearch& s, struct stat& st)
+{
+    if (strcmp(s.Current, ".") == 0) {
+        const struct stat* dir = DirStat(s);
+        if (dir != nullptr)
+            st = *dir;
+        return dir != nullptr;
+    }
+    return StatName(s, s.CurrentIndex, s.Current, st);
+}
+
+// Moves the search on to its next wanted entry and fills the DirEntry with it.
+uint16_t Advance(HostSearch& s, DirEntry& entry)
+{
+    s.LastUse = ++UseClock;
+    const DirTable& t = *s.Table;
+    bool all = s.Fields == FindFields::All;
+    struct stat st;
+    for (; s.Next < 2 + t.ByDos.size(); ++s.Next) {
+        if (s.Next < 2) {
+            const char* dots = s.Next == 0 ? "." : "..";
+            if (!s.Dots || !MatchPattern(s.Pattern, dots) || !(s.Attrs & AttrDirectory))
+                continue;
+            s.Current = dots;
+            s.CurrentIndex = -1;
+            if (all && !StatCurrent(s, st))
+                continue;
+            Give(s, entry, all ? &st : nullptr, AttrDirectory, -1, dots, dots);
+            return DosOk;
+        }
+        uint32_t i = t.ByDos[s.Next - 2];
+        const char* host = t.Host[i].c_str();
+        uint8_t told = TypeAttr(t.Type[i], host);
+        if (!MatchPattern(s.Pattern, t.Dos[i].Text) || !Wanted(told, s.Attrs))
+            continue;
+        if (!all && (told & (AttrArchive | AttrSystem)) != 0) {
+            Give(s, entry, nullptr, told, i, host, t.Dos[i].Text);
+            return DosOk;
+        }
+        if (!StatName(s, i, host, st))
+            continue;  // gone since the directory was read
+        uint8_t attr = AttrOf(st, host, s);
+        if (!Wanted(attr, s.Attrs))
+            continue;
+        // A breadth-first walk will search it later.
+        if (attr == AttrDirectory)
+            ExpectDir(s.HostDir == "/" ? "/" + std::string(host) : s.HostDir + '/' + host, st, all);
+        Give(s, entry, &st, attr, i, host, t.Dos[i].Text);
+        return DosOk;
+    }
+    uint16_t status = s.Returned ? NoMoreFiles : FileNotFound;
+    Close(s);
+    return status;
+}
+
+} // namespace
+
+uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, FindFields fields)
+{
+    CheckBreak();
+    // DOS cannot hold a longer pattern; cutting it could name another place.
+    if (pattern.Len > DosPathMax)
+        return PathNotFound;
+    // Searches reach the program drive, so that programs off drive C: can be found.
+    DirPlace place = ResolveDir(pattern, Reach::Programs);
+    if (place.Status != DosOk)
+        return place.Status;
+    FcbPattern fcb;
+    StrView last{place.Last.data(), static_cast<uint8_t>(place.Last.size())};
+    if (place.Last.empty() || !ParsePattern(last, fcb))
+        return place.Last.empty() ? PathNotFound : FileNotFound;
+    HostSearch& s = SlotFor(entry);
+    s.HostDir = std::move(place.HostDir);
+    s.Fd = Retry([&] { return open(s.HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+    if (s.Fd >= 0) {
+        AheadTake got = TakeAhead(s.HostDir);
+        s.DevKnown = got.Expected;
+        s.Dev = got.Seen.st_dev;
+        const struct stat* now = got.Dir && fields == FindFields::All ? DirStat(s) : nullptr;
+        if (now != nullptr && StillSame(got.Seen, *now)) {
+            s.Ahead = std::move(got.Dir);
+            s.Table = s.Ahead->Table;
+            KeepDirTable(s.HostDir, s.Table);
+        }
+    }
+    if (s.Fd >= 0 && !s.Table && (s.Table = ReadDirTable(s.Fd)))
+        KeepDirTable(s.HostDir, s.Table);  // the freshest view of it, for path lookups too
+    if (s.Fd < 0 || !s.Table) {
+        Close(s);
+        return PathNotFound;
+    }
+    s.Open = true;
+    s.Pattern = fcb;
+    s.Attrs = attributes;
+    s.Fields = fields;
+    s.Dots = !place.AtRoot;
+    return Advance(s, entry);
+}
+
+uint16_t DosFindNext(DirEntry& entry)
+{
+    CheckBreak();
+    HostSearch* s = SearchOf(entry);
+    if (s == nullptr)
+        return NoMoreFiles;
+    return Advance(*s, entry);
+}
+
+bool DosFindDetails(DirEntry& entry)
+{
+    HostSearch* s = SearchOf(entry);
+    if (s == nullptr || s->Complete)
+        return true;
+    struct stat st;
+    if (!StatCurrent(*s, st))
+        return false;
+    entry.Attr = static_cast<uint8_t>(entry.Attr | ReadOnlyBit(st));
+    FillDetails(entry, st);
+    s->CurrentSt = st;
+    s->Complete = true;
+    return true;
+}
+
+bool CurrentEntryStat(const std::string& hostPath, struct stat& st)
+{
+    for (const HostSearch& s : Searches) {
+        if (!s.Open || !s.Complete || s.Current == nullptr || s.CurrentIndex < 0)
+            continue;
+        size_t dir = s.HostDir == "/" ? 0 : s.HostDir.size();
+        if (hostPath.size() > dir && hostPath.compare(0, dir, s.HostDir, 0, dir) == 0 && hostPath[dir] == '/'
+            && hostPath.compare(dir + 1, std::string::npos, s.Current) == 0) {
+            st = s.CurrentSt;
+            return true;
+        }
+    }
+    return false;
+}
+
+void EndSearches()
+{
+    for (HostSearch& s : Searches)
+        Close(s);
+}

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "dos.h"
+#include "handback.h"
+#include "heap.h"
+#include "host.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint16_t BlockSize() { return DosBlockSize(DosGetPsp()); }
+
+// KEEPUP as loaded, on a machine of the given size: no heap yet.
+class Memory : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char pattern[] = "/tmp/keepup-memory-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        Root = pattern;
+        setenv("DOSDRIVE", Root.c_str(), 1);
+        fs::current_path(Root);
+    }
+    void TearDown() override
+    {
+        unsetenv("DOSMEMORY");
+        fs::current_path("/");
+        fs::remove_all(Root);
+    }
+
+    void Load(const char* kb)
+    {
+        setenv("DOSMEMORY", kb, 1);
+        char name[] = "keepup";
+        char* argv[] = {name, nullptr};
+        HostStart(1, argv, ProgramLoad);
+        HeapInit();
+    }
+
+    fs::path Root;
+};
+
+TEST_F(Memory, GrowOpensTheHeapToTheTopOfMemoryAndShrinkGivesTheBlockBack)
+{
+    Load("640");
+    const uint16_t loadTop = HeapLimit();
+    const uint16_t loadSize = BlockSize();
+    EXPECT_EQ(MaxAvail(), 0u) << "loaded without a heap";
+
+    GrowMemory();
+    EXPECT_EQ(HeapLimit(), 0xA000);
+    EXPECT_EQ(DosGetPsp() + BlockSize(), 0xA000) << "the block reaches the top";
+    EXPECT_EQ(MaxAvail(), (0xA000u - DosHeapOrg()) * 16);
+
+    HeapAlloc(100);
+    ShrinkMemory();
+    EXPECT_EQ(BlockSize(), loadSize);
+    EXPECT_EQ(DosGetPsp() + loadSize, loadTop);
+}
+
+TEST_F(Memory, HeapLimitFollowsTheBiosSize)
+{
+    Load("256");
+    GrowMemory();
+    EXPECT_EQ(HeapLimit(), 256 * 64);
+}
+
+}  // namespace

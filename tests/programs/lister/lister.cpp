@@ -1,0 +1,62 @@
+// LISTER: a third program on the shared core, made only to show that one needs nothing
+// but its own folder and one CMake line. It lists every file it walks with its size.
+#include "console.h"
+#include "dos.h"
+#include "parms.h"
+#include "program.h"
+#include "text.h"
+#include "walk.h"
+
+// No heap asked for at load beyond a small one: the queue of a test tree.
+extern const LoadRequest ProgramLoad = {8192, 0x100};
+extern const char ProgramCpuRefusal[] = "LISTER: needs an 80386 or later processor.\r\n$";
+
+namespace {
+
+const char* const NoMoreUsage[] = {nullptr};
+const SettingLine NoSettings[] = {{nullptr, nullptr}};
+
+bool EveryFile(StrView, const DirEntry&) { return true; }
+
+void ListFile(StrView dir, StrView name, const DirEntry& entry)
+{
+    Write("FILE: ");
+    Write(dir);
+    Write(name);
+    Write(" ");
+    WriteLn(View(LongStr(int32_t(entry.Size))));
+}
+
+const ProgramDesc Lister = {
+    "LISTER.EXE, a test program",
+    "$0",
+    "LISTER: ",
+    "USAGE:  LISTER [/d date] [/t time] [/L] [/h|/?] [/g]",
+    NoMoreUsage,
+    "LISTER",
+    "00:00",
+    false,
+    nullptr,
+    nullptr,
+    nullptr,
+    NoSettings,
+    EveryFile,
+    ListFile,
+    "LISTER.DAT",
+    SubdirRule::GlobalOnly,
+    nullptr,
+};
+
+}  // namespace
+
+extern "C" void ProgramEntry()
+{
+    RunStart(Lister);
+    ParseParms();
+    DumpSettings();
+    WalkDrive();
+    Write("Listed ");
+    Write(View(LongStr(FileCount)));
+    WriteLn(" files.");
+    EndNormally();
+}

@@ -1,0 +1,101 @@
+// The drive's caches: directory tables kept between path lookups and the last directory
+// a path led to. Each rule that keeps them true to the host is held here by a case that
+// the cache alone would get wrong.
+#include "service/posix/fixture.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+class CacheTest : public HostDrive {
+protected:
+    // The contents of a file opened through its DOS path, or the status of the open.
+    std::string ReadThrough(const std::string& dosPath)
+    {
+        DosHandle h;
+        if (uint16_t status = DosOpenReadWrite(V(dosPath), h))
+            return "status " + std::to_string(status);
+        char buf[64];
+        ssize_t n = read(h, buf, sizeof buf);
+        DosClose(h);
+        return std::string(buf, n > 0 ? size_t(n) : 0);
+    }
+
+    // A search of the directory, which reads it anew.
+    void Search(const std::string& pattern)
+    {
+        DirEntry e;
+        for (uint16_t s = DosFindFirst(V(pattern), AttrAny, e); s == DosOk; s = DosFindNext(e)) {
+        }
+    }
+};
+
+TEST_F(CacheTest, ANameMadeAfterItsDirectoryWasReadIsFound)
+{
+    Dir("D");
+    File("D/OLD.TXT", "old");
+    EXPECT_EQ(ReadThrough("\\D\\OLD.TXT"), "old");  // D's table is kept from here on
+    File("D/NEW.TXT", "new");                        // behind the back-end's back
+    EXPECT_EQ(ReadThrough("\\D\\NEW.TXT"), "new");
+}
+
+// Aliases follow the byte order of a directory's host names, so a new host name can
+// move them; once the directory has been read again, every path goes by the new table,
+// also the path of the last directory looked up. (The search goes through "..", so
+// that it reads A again without being the last directory itself.)
+TEST_F(CacheTest, PathsFollowADirectoryReadAnew)
+{
+    Dir("A/Long name 1");
+    File("A/Long name 1/F.TXT", "one");
+    EXPECT_EQ(ReadThrough("\\A\\LONGNA~1\\F.TXT"), "one");
+    Dir("A/Long name 0");
+    File("A/Long name 0/F.TXT", "zero");
+    Search("\\A\\LONGNA~1\\..\\*.*");
+    EXPECT_EQ(ReadThrough("\\A\\LONGNA~1\\F.TXT"), "zero");
+    EXPECT_EQ(ReadThrough("\\A\\LONGNA~2\\F.TXT"), "one");
+}
+
+// A path that went through ".." depends on a directory that is not above where it led
+// (A): it is walked again each time, so it fails once A no longer holds the way. A
+// directory of more names than the cache keeps pushes A's old table out of it.
+TEST_F(CacheTest, APathThroughDotDotIsWalkedAgain)
+{
+    Dir("A/Long dir x");
+    Dir("B");
+    File("B/F.TXT", "b");
+    for (int i = 0; i < 3000; ++i)
+        File("B/" + std::to_string(i));
+    const std::string path = "\\A\\LONGDI~1\\..\\..\\B\\";
+    EXPECT_EQ(ReadThrough(path + "F.TXT"), "b");
+    std::filesystem::rename(Host("A/Long dir x"), Host("A/other"));
+    Search(path + "*.*");
+    EXPECT_EQ(ReadThrough(path + "F.TXT"), "status 3");
+}
+
+// A program run may change any directory.
+TEST_F(CacheTest, EverythingIsReadAgainAfterAProgramRun)
+{
+    Dir("D/Long name 1");
+    File("D/Long name 1/F.TXT", "one");
+    EXPECT_EQ(ReadThrough("\\D\\LONGNA~1\\F.TXT"), "one");
+    std::ofstream(Host("MAKE")) << "#!/bin/sh\nmkdir 'D/Long name 0'\necho zero > 'D/Long name 0/F.TXT'\n";
+    chmod(Host("MAKE").c_str(), 0755);
+    ASSERT_EQ(DosExec(V("\\MAKE"), V("")), 0);
+    EXPECT_EQ(ReadThrough("\\D\\LONGNA~1\\F.TXT"), "zero\n");
+}
+
+// An erased file is gone from the tables too: made again, it is a new file with the
+// upper-case name that DOS gives new files, not the old host name.
+TEST_F(CacheTest, AFileErasedAndMadeAgainIsANewFile)
+{
+    File("keep.dat", "old");
+    EXPECT_EQ(ReadThrough("KEEP.DAT"), "old");
+    ASSERT_EQ(DosErase(V("KEEP.DAT")), 0);
+    DosHandle h;
+    ASSERT_EQ(DosCreate(V("KEEP.DAT"), h), 0);
+    DosClose(h);
+    EXPECT_TRUE(std::filesystem::exists(Host("KEEP.DAT")));
+    EXPECT_FALSE(std::filesystem::exists(Host("keep.dat")));
+}
+
+}  // namespace

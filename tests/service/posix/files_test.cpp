@@ -1,0 +1,287 @@
+// Files through DOS handles: create, open, write, erase, set a stamp, and the statuses
+// of what goes wrong.
+#include "service/posix/fixture.h"
+
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+
+namespace {
+
+using FileTest = HostDrive;
+
+// Creates (or truncates) path and writes text into it: the first failing status, or 0.
+uint16_t CreateWith(const std::string& path, const std::string& text)
+{
+    DosHandle h;
+    uint16_t status = DosCreate(V(path), h);
+    if (status != 0)
+        return status;
+    status = DosWrite(h, text.data(), static_cast<uint16_t>(text.size()));
+    uint16_t closed = DosClose(h);
+    return status != 0 ? status : closed;
+}
+
+TEST_F(FileTest, CreateWritesANewFileUnderItsDosName)
+{
+    Dir("work");
+    Start("work");
+    ASSERT_EQ(CreateWith("keepup.dat", "\\DOS\\EDIT.COM\r\n"), 0);
+    EXPECT_EQ(Read("work/KEEPUP.DAT"), "\\DOS\\EDIT.COM\r\n");
+    // A second create truncates the same file, whatever the case.
+    ASSERT_EQ(CreateWith("C:\\WORK\\KeepUp.Dat", ""), 0);
+    EXPECT_EQ(Read("work/KEEPUP.DAT"), "");
+    EXPECT_EQ(Names("*.*", AttrAny), (std::vector<std::string>{".", "..", "KEEPUP.DAT"}));
+    EXPECT_EQ(DosErase(V("KEEPUP.DAT")), 0);
+    EXPECT_FALSE(std::filesystem::exists(Host("work/KEEPUP.DAT")));
+    EXPECT_EQ(DosErase(V("KEEPUP.DAT")), 2);
+}
+
+// A host program handed the DOS name (PKZIP given @KEEPUP.DAT) must find the file that
+// was written, and a create must never truncate a file DOS shows under another name.
+TEST_F(FileTest, CreateLeavesTheFileUnderTheNameDosGaveIt)
+{
+    Dir("lower");
+    File("lower/keepup.dat", "old");
+    Dir("both");
+    File("both/KEEPUP.DAT", "upper");
+    File("both/keepup.dat", "lower");
+    Start("lower");
+    ASSERT_EQ(CreateWith("KEEPUP.DAT", "new"), 0);
+    EXPECT_EQ(Read("lower/KEEPUP.DAT"), "new");
+    EXPECT_FALSE(std::filesystem::exists(Host("lower/keepup.dat")));
+    // Both show as aliases; no DOS file is named KEEPUP.DAT, and none can be made.
+    Start("both");
+    EXPECT_EQ(Names("*.DAT"), (std::vector<std::string>{"KEEPUP~1.DAT", "KEEPUP~2.DAT"}));
+    EXPECT_EQ(CreateWith("KEEPUP.DAT", "new"), 5);
+    EXPECT_EQ(Read("both/KEEPUP.DAT"), "upper");
+    EXPECT_EQ(Read("both/keepup.dat"), "lower");
+    // A long name keeps its host name under its alias.
+    File("Long File Name.txt", "old");
+    Start();
+    ASSERT_EQ(CreateWith("LONGFI~1.TXT", ""), 0);
+    EXPECT_EQ(Read("Long File Name.txt"), "");
+}
+
+TEST_F(FileTest, AliasedFilesAreOpenedAndErasedThroughTheirAlias)
+{
+    File("Long File Name.txt", "old");
+    Start();
+    DosHandle h;
+    ASSERT_EQ(DosOpenReadWrite(V("LONGFI~1.TXT"), h), 0);
+    EXPECT_EQ(DosWrite(h, "new", 3), 0);
+    DosClose(h);
+    EXPECT_EQ(Read("Long File Name.txt"), "new");
+    EXPECT_EQ(DosErase(V("longfi~1.txt")), 0);
+    EXPECT_FALSE(std::filesystem::exists(Host("Long File Name.txt")));
+}
+
+TEST_F(FileTest, StatusesOfRefusedOperations)
+{
+    File("locked.txt");
+    chmod(Host("locked.txt").c_str(), 0444);
+    Dir("dir");
+    symlink("/etc/passwd", Host("link").c_str());
+    Start();
+    DosHandle h;
+    struct Case {
+        const char* What;
+        uint16_t Status;
+    } const opens[] = {
+        {"LOCKED.TXT", 5},  // read-only, for root as well
+        {"DIR", 5},
+        {"LINK", 5},        // a link is not followed
+        {"MISSING.TXT", 2},
+        {"NODIR\\A.TXT", 3},
+        {"BAD|NAME", 3},
+    };
+    for (const Case& c : opens)
+        EXPECT_EQ(DosOpenReadWrite(View(c.What), h), c.Status) << c.What;
+    EXPECT_EQ(DosCreate(V("LOCKED.TXT"), h), 5);
+    EXPECT_EQ(Read("locked.txt"), "x");
+    EXPECT_EQ(DosCreate(V("LINK"), h), 5);
+    EXPECT_EQ(DosCreate(V("NODIR\\A.TXT"), h), 3);
+    EXPECT_EQ(DosCreate(V("A*.TXT"), h), 3);
+    EXPECT_EQ(DosErase(V("LOCKED.TXT")), 5);
+    EXPECT_EQ(DosErase(V("DIR")), 5);
+    EXPECT_EQ(DosErase(V("NODIR\\A.TXT")), 3);
+}
+
+// Without the power to override mode bits the host refuses such opens itself, and the
+// back-end leaves the check to it: the statuses must stay the same.
+TEST_F(FileTest, RefusedOpensAreTheSameWithoutTheOverride)
+{
+    File("locked.txt");
+    chmod(Host("locked.txt").c_str(), 0444);
+    File("open.txt");
+    Dir("dir");
+    Start();
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct data[2] = {};
+        syscall(SYS_capget, &header, data);
+        data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+        if (syscall(SYS_capset, &header, data) != 0)
+            _exit(100);
+        DosHandle h;
+        int failed = 0;
+        failed |= DosOpenReadWrite(V("LOCKED.TXT"), h) != 5 ? 1 : 0;
+        failed |= DosOpenReadWrite(V("DIR"), h) != 5 ? 2 : 0;
+        failed |= DosCreate(V("LOCKED.TXT"), h) != 5 ? 4 : 0;
+        failed |= DosOpenReadWrite(V("OPEN.TXT"), h) != 0 ? 8 : 0;
+        _exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 100)
+        GTEST_SKIP() << "cannot drop the override here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "bits of the cases that failed";
+    EXPECT_EQ(Read("locked.txt"), "x");
+}
+
+// A file is read-only when nobody may write it: any one write bit, the owner's, the
+// group's or the others', keeps it writable for DOS. Opening for writing, creating over
+// it and erasing it all follow that one rule.
+TEST_F(FileTest, ReadOnlyMeansThatNobodyMayWrite)
+{
+    struct Case {
+        mode_t Mode;
+        bool ReadOnly;
+    } const cases[] = {
+        {0444, true}, {0555, true}, {0644, false}, {0464, false}, {0446, false}, {0244, false},
+    };
+    bool skipped = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode 0" << std::oct << c.Mode);
+        if (!c.ReadOnly && (c.Mode & 0600) != 0600 && geteuid() != 0) {
+            skipped = true;  // the host itself refuses others than root
+            continue;
+        }
+        const uint16_t status = c.ReadOnly ? 5 : 0;
+        File("f.txt", "old");
+        chmod(Host("f.txt").c_str(), c.Mode);
+        Start();
+        DosHandle h;
+        uint16_t opened = DosOpenReadWrite(V("F.TXT"), h);
+        EXPECT_EQ(opened, status);
+        if (opened == 0)
+            DosClose(h);
+        uint16_t created = DosCreate(V("F.TXT"), h);
+        EXPECT_EQ(created, status);
+        if (created == 0)
+            DosClose(h);
+        EXPECT_EQ(Read("f.txt"), c.ReadOnly ? "old" : "");
+        EXPECT_EQ(DosErase(V("F.TXT")), status);
+        EXPECT_EQ(std::filesystem::exists(Host("f.txt")), c.ReadOnly);
+        std::filesystem::remove(Host("f.txt"));
+    }
+    if (skipped)
+        GTEST_SKIP() << "the modes its owner may not read and write need root";
+}
+
+TEST_F(FileTest, FailedWritesMapToDosStatuses)
+{
+    int full = open("/dev/full", O_WRONLY);
+    ASSERT_GE(full, 0);
+    EXPECT_EQ(DosWrite(static_cast<DosHandle>(full), "abc", 3), 101);
+    close(full);
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    EXPECT_EQ(DosWrite(static_cast<DosHandle>(ends[1]), "abc", 3), 160);  // and no SIGPIPE
+    close(ends[1]);
+    EXPECT_EQ(DosWrite(999, "abc", 3), 6);
+    EXPECT_EQ(DosClose(999), 6);
+}
+
+// A write stopped by the file-size limit stores fewer bytes than given: 101, and the
+// process goes on (the limit's signal would end it).
+// Writes twice to BIG.TXT under a file-size limit of 2 bytes: 0 when both give 101.
+int WriteAtTheLimit()
+{
+    DosHandle h;
+    if (DosOpenReadWrite(V("BIG.TXT"), h) != 0)
+        return 1;
+    struct rlimit limit = {2, 2};
+    setrlimit(RLIMIT_FSIZE, &limit);
+    uint16_t first = DosWrite(h, "abc", 3);   // 2 of 3 stored
+    uint16_t second = DosWrite(h, "abc", 3);  // none stored
+    return first == 101 && second == 101 ? 0 : 2;
+}
+
+TEST_F(FileTest, AWriteAtTheFileSizeLimitIsAShortWrite)
+{
+    File("big.txt", "");
+    Start();
+    EXPECT_EXIT(_exit(WriteAtTheLimit()), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(FileTest, CharacterDevices)
+{
+    int null = open("/dev/null", O_WRONLY);
+    EXPECT_TRUE(DosIsCharDevice(static_cast<DosHandle>(null)));
+    close(null);
+    File("plain.txt");
+    Start();
+    DosHandle h;
+    ASSERT_EQ(DosOpenReadWrite(V("PLAIN.TXT"), h), 0);
+    EXPECT_FALSE(DosIsCharDevice(h));
+    DosClose(h);
+}
+
+TEST_F(FileTest, SetFileTimeStampsTheHostFileInLocalTime)
+{
+    File("stamp.me");
+    struct Case {
+        const char* Tz;
+        DateTime Stamp;
+        time_t Expected;
+    } const cases[] = {
+        {"UTC0", {1992, 6, 1, 0, 0, 0}, 707356800},
+        {"UTC0", {2024, 2, 29, 23, 59, 58}, 1709251198},
+        {"EST5EDT,M3.2.0,M11.1.0", {1992, 7, 1, 12, 0, 0}, 710006400},
+        {"EST5EDT,M3.2.0,M11.1.0", {1992, 1, 15, 12, 0, 0}, 695494800},
+    };
+    for (const Case& c : cases) {
+        setenv("TZ", c.Tz, 1);
+        Start();
+        DosHandle h;
+        ASSERT_EQ(DosOpenReadWrite(V("STAMP.ME"), h), 0);
+        EXPECT_EQ(DosSetFileTime(h, PackStamp(c.Stamp)), 0);
+        EXPECT_EQ(DosClose(h), 0);
+        struct stat st;
+        ASSERT_EQ(stat(Host("stamp.me").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtime, c.Expected) << c.Tz;
+        EXPECT_EQ(st.st_atime, c.Expected) << c.Tz;
+        DirEntry e;
+        DosFindFirst(V("STAMP.ME"), AttrDirectory, e);
+        EXPECT_EQ(e.Time, PackStamp(c.Stamp));  // and reads back the same
+    }
+}
+
+TEST_F(FileTest, CtrlCIsTakenAtTheNextDosCall)
+{
+    EXPECT_EXIT(
+        {
+            DosTakeVectors([] { _exit(42); });
+            raise(SIGINT);  // only noted
+            DosGetDate();   // the call reports it
+            _exit(0);
+        },
+        ::testing::ExitedWithCode(42), "");
+    EXPECT_EXIT(
+        {
+            DosTakeVectors([] { _exit(42); });
+            DosRestoreVectors();
+            raise(SIGINT);
+            _exit(0);
+        },
+        ::testing::KilledBySignal(SIGINT), "");
+}
+
+} // namespace

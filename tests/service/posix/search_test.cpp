@@ -1,0 +1,180 @@
+// Directory searches: which entries, with which attributes, in which order, and the
+// statuses at the ends.
+#include "service/posix/fixture.h"
+
+#include <sys/mount.h>
+#include <sys/time.h>
+
+namespace {
+
+class SearchTest : public HostDrive {
+protected:
+    void SetUp() override
+    {
+        HostDrive::SetUp();
+        Dir("sub");
+        File("sub/zeta.txt");
+        File("sub/Alpha.TXT");
+        File("sub/makefile");
+        File("sub/.hidden");
+        File("sub/locked.txt");
+        chmod(Host("sub/locked.txt").c_str(), 0444);
+        Dir("sub/inner");
+        Dir("sub/.git");
+        symlink("zeta.txt", Host("sub/link.txt").c_str());
+        mkfifo(Host("sub/pipe").c_str(), 0644);
+        Start();
+    }
+};
+
+TEST_F(SearchTest, OrdinarySearchGivesFilesAndDirectoriesInNameOrder)
+{
+    const std::vector<Found> expected = {
+        {".", AttrDirectory},          {"..", AttrDirectory},     {"ALPHA.TXT", AttrArchive},
+        {"INNER", AttrDirectory},      {"LOCKED.TXT", AttrArchive | AttrReadOnly},
+        {"MAKEFILE", AttrArchive},     {"ZETA.TXT", AttrArchive},
+    };
+    EXPECT_EQ(List("\\SUB\\*.*"), expected);
+    EXPECT_EQ(List("C:SUB\\*.*", AttrDirectory), expected);
+}
+
+TEST_F(SearchTest, EveryEntryWithAttributes3F)
+{
+    const std::vector<Found> expected = {
+        {".", AttrDirectory},
+        {"..", AttrDirectory},
+        {"ALPHA.TXT", AttrArchive},
+        {"GIT~1", AttrDirectory | AttrHidden},
+        {"HIDDEN~1", AttrArchive | AttrHidden},
+        {"INNER", AttrDirectory},
+        {"LINK.TXT", AttrSystem},  // the link itself, never what it names
+        {"LOCKED.TXT", AttrArchive | AttrReadOnly},
+        {"MAKEFILE", AttrArchive},
+        {"PIPE", AttrSystem},
+        {"ZETA.TXT", AttrArchive},
+    };
+    EXPECT_EQ(List("SUB\\*.*", AttrAny), expected);
+}
+
+TEST_F(SearchTest, PatternsSelectByDosNames)
+{
+    EXPECT_EQ(Names("SUB\\*"), (std::vector<std::string>{".", "..", "INNER", "MAKEFILE"}));
+    EXPECT_EQ(Names("SUB\\zeta.TXT", AttrAny), (std::vector<std::string>{"ZETA.TXT"}));
+    EXPECT_EQ(Names("SUB\\A????.TXT"), (std::vector<std::string>{"ALPHA.TXT"}));
+    EXPECT_EQ(Names("SUB\\HIDDEN~1", AttrAny), (std::vector<std::string>{"HIDDEN~1"}));
+    EXPECT_EQ(Names("SUB\\HIDDEN~1"), std::vector<std::string>{});
+    // The root has no "." and "..".
+    EXPECT_EQ(Names("\\*.*"), (std::vector<std::string>{"SUB"}));
+}
+
+TEST_F(SearchTest, StatusesAtTheEnds)
+{
+    struct Case {
+        const char* Pattern;
+        uint16_t First;
+    } const cases[] = {
+        {"SUB\\*.COM", 2},     // nothing matches in a directory that exists
+        {"NOSUCH\\*.*", 3},    // the directory does not exist
+        {"SUB\\ZETA.TXT\\*.*", 3},
+        {"SUB\\", 3},
+        {"SUB\\LINK.TXT\\*.*", 3},
+        {"X:\\*.*", 15},
+    };
+    DirEntry e;
+    for (const Case& c : cases) {
+        EXPECT_EQ(DosFindFirst(View(c.Pattern), AttrAny, e), c.First) << c.Pattern;
+    }
+    ASSERT_EQ(DosFindFirst(V("SUB\\ZETA.TXT"), AttrDirectory, e), 0);
+    EXPECT_EQ(DosFindNext(e), 18);
+    EXPECT_EQ(DosFindNext(e), 18);
+}
+
+TEST_F(SearchTest, PatternLongerThanDosAllowsIsRefused)
+{
+    Dir("a234567/b234567/c234567/d234567/e234567/f234567/g234567/h234567/i234567/j234567");
+    std::string dir = "\\A234567\\B234567\\C234567\\D234567\\E234567\\F234567\\G234567"
+                      "\\H234567\\I234567";
+    EXPECT_EQ(Names(dir + "\\*.*").size(), 3u);  // 76 characters: ".", "..", J234567
+    DirEntry e;
+    EXPECT_EQ(DosFindFirst(V(dir + "\\J234567\\*.*"), AttrAny, e), 3);  // 84: DOS could not hold it
+}
+
+TEST_F(SearchTest, TwoSearchesRunSideBySide)
+{
+    DirEntry outer, inner;
+    std::vector<std::string> seen;
+    for (uint16_t st = DosFindFirst(V("SUB\\*.TXT"), AttrDirectory, outer); st == DosOk;
+         st = DosFindNext(outer)) {
+        seen.push_back(S(outer.Name));
+        EXPECT_EQ(DosFindFirst(V("\\*.*"), AttrDirectory, inner), 0);
+        EXPECT_EQ(S(inner.Name), "SUB");
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"ALPHA.TXT", "LOCKED.TXT", "ZETA.TXT"}));
+}
+
+TEST_F(SearchTest, EachSearchReadsTheDirectoryAfresh)
+{
+    DirEntry e;
+    EXPECT_EQ(DosFindFirst(V("SUB\\NEW.TXT"), AttrAny, e), 2);
+    File("sub/new.txt");  // behind the back-end's back
+    EXPECT_EQ(DosFindFirst(V("SUB\\NEW.TXT"), AttrAny, e), 0);
+}
+
+TEST_F(SearchTest, SizesAndStampsInLocalTime)
+{
+    File("sub/sized.dat", std::string(1234, 's'));
+    struct Case {
+        const char* Tz;
+        time_t Mtime;
+        DateTime Shown;
+    } const cases[] = {
+        {"UTC0", 709999999, {1992, 7, 1, 14, 13, 18}},          // seconds rounded down to even
+        {"EST5EDT,M3.2.0,M11.1.0", 709999999, {1992, 7, 1, 10, 13, 18}},
+        {"UTC0", 86400, {1980, 1, 1, 0, 0, 0}},                  // 1970: the first stamp
+        {"UTC0", 7258118400, {2107, 12, 31, 23, 59, 58}},        // 2200: the last stamp
+        // The edges of the range: inside the first and the last year a time stays as it
+        // is; one second outside either is clamped.
+        {"UTC0", 329918400, {1980, 6, 15, 12, 0, 0}},
+        {"UTC0", 4336329600, {2107, 6, 1, 0, 0, 0}},
+        {"UTC0", 315532799, {1980, 1, 1, 0, 0, 0}},              // 1979-12-31 23:59:59
+        {"UTC0", 4354819200, {2107, 12, 31, 23, 59, 58}},        // 2108-01-01 00:00:00
+    };
+    for (const Case& c : cases) {
+        setenv("TZ", c.Tz, 1);
+        Start();
+        struct timespec times[2] = {{c.Mtime, 0}, {c.Mtime, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, Host("sub/sized.dat").c_str(), times, 0), 0);
+        DirEntry e;
+        ASSERT_EQ(DosFindFirst(V("SUB\\SIZED.DAT"), AttrDirectory, e), 0);
+        EXPECT_EQ(e.Size, 1234u);
+        EXPECT_EQ(e.Time, PackStamp(c.Shown)) << c.Tz << " " << c.Mtime;
+    }
+}
+
+TEST_F(SearchTest, MountedDirectoryIsASystemEntry)
+{
+    Dir("sub/mnt");
+    if (mount("none", Host("sub/mnt").c_str(), "tmpfs", 0, nullptr) != 0)
+        GTEST_SKIP() << "cannot mount here: " << strerror(errno);
+    std::vector<Found> all = List("SUB\\MNT", AttrAny);
+    std::vector<std::string> ordinary = Names("SUB\\MNT");
+    umount(Host("sub/mnt").c_str());
+    EXPECT_EQ(all, (std::vector<Found>{{"MNT", AttrDirectory | AttrSystem}}));
+    EXPECT_TRUE(ordinary.empty());
+}
+
+TEST_F(SearchTest, LargeDirectoryListsEveryEntryOnce)
+{
+    Dir("big");
+    for (int i = 0; i < 100000; ++i) {
+        std::string name = Host("big/entry-number-" + std::to_string(i) + ".txt");
+        close(open(name.c_str(), O_CREAT | O_WRONLY, 0644));
+    }
+    std::vector<std::string> names = Names("BIG\\*.TXT");
+    ASSERT_EQ(names.size(), 100000u);
+    EXPECT_TRUE(std::is_sorted(names.begin(), names.end()));
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+    EXPECT_EQ(Names("BIG\\*.TXT"), names);  // and the same again
+}
+
+} // namespace
