@@ -231,18 +231,21 @@ const exitProgram = Buffer.from([0xb0, 0x01, 0xe6, 0xf4, 0xcd, 0x20]);
 // (for CTTY COM1). With onSignal COM2 is watched and, when a byte arrives there, the
 // bytes onSignal.send go to QEMU's monitor (onSignal.to "monitor": say
 // "sendkey ctrl-c\n") or into COM1's input (onSignal.to "serial": what a terminal on
-// COM1 types): the moment comes from inside the machine, the key from outside.
+// COM1 types): the moment comes from inside the machine, the key from outside. When
+// a second byte arrives on COM2, onSignal.then (if any) goes the same way, and with
+// onSignal.record what comes back from the monitor is written to that file.
 // Resolves once the exit program ends the run.
 // The watcher: argv signal file, socket, the bytes to send (hex), the file that
-// receives what arrives on the socket ("" for none). It ends when QEMU closes the
-// socket.
+// receives what arrives on the socket ("" for none), the bytes to send at the second
+// byte (hex, "" for none). It ends when QEMU closes the socket.
 const watcherSource = `
 const fs = require('fs');
 const net = require('net');
-const [signal, socket, hex, record] = process.argv.slice(1);
+const [signal, socket, hex, record, then] = process.argv.slice(1);
 const out = record ? fs.openSync(record, 'w') : null;
 let link = null;
 let connected = false;
+let sent = 0;
 const watch = setInterval(() => {
   if (!link && fs.existsSync(socket)) {
     link = net.createConnection(socket);
@@ -251,9 +254,10 @@ const watch = setInterval(() => {
     link.on('error', () => {});
     link.on('close', () => { if (connected) process.exit(0); link = null; });
   }
-  if (!connected || !fs.existsSync(signal) || fs.statSync(signal).size === 0) return;
-  clearInterval(watch);
-  link.write(Buffer.from(hex, 'hex'));
+  const size = connected && fs.existsSync(signal) ? fs.statSync(signal).size : 0;
+  if (size <= sent) return;
+  link.write(Buffer.from(sent === 0 ? hex : then, 'hex'));
+  if (++sent === (then ? 2 : 1)) clearInterval(watch);
 }, 2);`;
 
 function sessionQemu(dir, disks, lines, timeoutMs, { serial = null, floppyB = null, onSignal = null } = {}) {
@@ -291,7 +295,8 @@ function sessionQemu(dir, disks, lines, timeoutMs, { serial = null, floppyB = nu
     // milliseconds of the signal: this process's event loop may be busy for seconds
     // with other scenarios' synchronous mtools calls.
     const watcher = onSignal && spawn(process.execPath, ['-e', watcherSource, signal, socket,
-      Buffer.from(onSignal.send, 'latin1').toString('hex'), typed ? serial : ''], { stdio: 'ignore' });
+      Buffer.from(onSignal.send, 'latin1').toString('hex'), typed ? serial : onSignal.record || '',
+      Buffer.from(onSignal.then || '', 'latin1').toString('hex')], { stdio: 'ignore' });
     const watched = new Promise((done) => (watcher ? watcher.on('exit', done) : done()));
     execFile('qemu-system-i386', args, { cwd: dir, timeout: timeoutMs, encoding: 'latin1' }, (e, stdout, stderr) => {
       // It ends when QEMU closes its socket, having written all COM1 gave it.

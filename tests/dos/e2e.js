@@ -35,6 +35,8 @@ const ownDir = path.join(__dirname, 'scenarios');
 //   fullDisk  a write on a full disk stores what fits and says so ("disk-free:")
 //   fullOutput "stdout-room:" fills the output file's disk up to the room (else the
 //             runner's hook stores no more than the room)
+//   screen    a further way, taken only by scenarios that ask for it ("way: screen"):
+//             standard output on the real console, the screen, which no file shows
 //   keyboard  Ctrl-C can be typed on the console at a moment the runner signals
 //             ("key-break:"): on the keyboard, or into COM1 when that is the console
 //   protect   the scenario's tree can lie on a write-protected disk ("protected:")
@@ -91,6 +93,7 @@ const emulators = {
     fullDisk: true,
     fullOutput: true,
     protect: true,
+    screen: true,
     keyboard: true,
     bareNames: true,
     // The BIOS sees hard disks only; they become C:, D:, E: in order.
@@ -110,7 +113,7 @@ function gap(emu, s, way) {
   if (s.cpu !== null && !(emu.cpus || []).includes(s.cpu)) return `offers no ${s.cpu} processor`;
   if (s.protect && !emu.protect) return 'cannot attach a write-protected disk';
   if (s.fault && s.fault.kind === 'key' && !emu.keyboard) return 'cannot press Ctrl-C on the keyboard at a chosen moment';
-  if (s.way !== null && s.way !== way) return `runs with its output ${s.way === 'file' ? 'in a file' : 'on the console'} only`;
+  if (s.way !== null && s.way !== way) return `runs with its output ${{ file: 'in a file', console: 'on the console', screen: 'on the screen' }[s.way]} only`;
   if (s.stdoutRoom !== null && way !== 'file') return 'needs standard output redirected to a file';
   if (way === 'file' && s.fault && s.fault.kind === 'critical' && s.fault.words[2] === '1') return 'needs standard output on the console';
   if (!emu.fullDisk && s.diskFree !== null) return 'a write on a full disk is not reported';
@@ -278,6 +281,23 @@ function faultProblems(s, got, way) {
   return problems;
 }
 
+// The screen after a Ctrl-C typed on the keyboard: its rows are whole lines of the
+// run's output up to somewhere in the walk, then the "^C" DOS echoes, then nothing.
+// With BREAK ON DOS sees the key as the next call begins; with BREAK OFF only in the
+// next write to the console, which FreeDOS still completes after its echo: one line
+// more.
+function screenProblems(s, want, screen) {
+  const rows = screen.replace(/(\r\n)+$/, '').split('\r\n');
+  const at = rows.lastIndexOf('^C');
+  const more = s.fault.state === 'OFF' ? 1 : 0;
+  if (at < 1 || rows.length !== at + 1 + more) return [`the screen does not end with ${more} line(s) after a ^C:\n${screen}`];
+  const shown = [...rows.slice(0, at), ...rows.slice(at + 1)].join('\r\n') + '\r\n';
+  const from = want.indexOf(`\n${shown}`);
+  if (from < 0) return [`the screen shows no part of the whole output:\n${screen}`];
+  if (from + 1 + shown.length > want.indexOf('\r\n\r\nDone with') + 2) return ['the Ctrl-C came after the walk: the screen shows its end'];
+  return [];
+}
+
 // ---- One scenario ------------------------------------------------------------------
 
 // The block DOS loads a program into, from its header: prefix, image and minimum extra
@@ -336,7 +356,7 @@ async function sessionFreedos(way, scratch, command, { protect, stdoutFree, key 
   const floppyB = protect ? path.join(scratch, 'b.img') : null;
   // Ctrl-C comes from the console device: the keyboard, or with CTTY COM1 the byte
   // 03h that a terminal on COM1 sends.
-  const onSignal = !key ? null : way === 'file' ? { to: 'monitor', send: 'sendkey ctrl-c\n' } : { to: 'serial', send: '\x03' };
+  const onSignal = !key ? null : way === 'console' ? { to: 'serial', send: '\x03' } : { to: 'monitor', send: 'sendkey ctrl-c\n' };
   const run = key ? [`BREAK ${key}`, command] : [command];
   if (way === 'file') {
     const eFile = path.join(scratch, 'e.img');
@@ -346,6 +366,14 @@ async function sessionFreedos(way, scratch, command, { protect, stdoutFree, key 
     await dos.sessionQemu(scratch, [...disks, eFile], run, 60000, { floppyB, onSignal });
     return readOutput(e, scratch) ?? { problem: 'no output file E:\\OUT.TXT' };
   }
+  if (way === 'screen') {
+    // The screen is the VGA text buffer, read through the monitor once the shell
+    // signals on COM2 after the run, while PAUSE holds the machine.
+    const record = path.join(scratch, 'monitor.txt');
+    const screen = { ...onSignal, then: 'xp /2000hx 0xb8000\nsendkey ret\n', record };
+    await dos.sessionQemu(scratch, disks, [...run, 'ECHO @@SHOT>COM2', 'PAUSE>NUL'], 60000, { floppyB, onSignal: screen });
+    return screenText(fs.readFileSync(record, 'latin1'));
+  }
   // The console on COM1, between two markers: FreeCOM starts the new console with a
   // line end of its own.
   const serial = path.join(scratch, 'com1.txt');
@@ -353,6 +381,14 @@ async function sessionFreedos(way, scratch, command, { protect, stdoutFree, key 
   const text = fs.readFileSync(serial, 'latin1');
   const m = /@@BEGIN\r\n([^]*)@@END\r\n/.exec(text);
   return m ? m[1] : { problem: `no console markers on COM1: ${JSON.stringify(text.slice(-600))}` };
+}
+
+// The 80 x 25 text screen from the monitor's dump of its cells (character, attribute),
+// each row without its trailing blanks.
+function screenText(dump) {
+  const cells = [...dump.matchAll(/^[0-9a-f]+:((?: 0x[0-9a-f]{4})+)/gm)].flatMap((m) => m[1].trim().split(' '));
+  const chars = String.fromCharCode(...cells.map((c) => parseInt(c, 16) & 0xff));
+  return Array.from({ length: chars.length / 80 }, (_, r) => chars.slice(r * 80, r * 80 + 80).trimEnd()).join('\r\n');
 }
 
 function readOutput(image, scratch) {
@@ -442,7 +478,9 @@ async function runScenario(s, bin, facts, emu, seen = null, way = emu.ways[0]) {
         if (want.length <= s.stdoutRoom) problems.push(`the output (${want.length} bytes) fits in the room of ${s.stdoutRoom}`);
         want = want.slice(0, s.stdoutRoom);
       }
-      if (s.fault && s.fault.kind === 'key' && s.exit === 255) {
+      if (way === 'screen') {
+        problems.push(...screenProblems(s, want, stdout));
+      } else if (s.fault && s.fault.kind === 'key' && s.exit === 255) {
         // Cut off by the key somewhere during the walk: a part of the whole output
         // that does not reach the walk's end.
         const walkEnd = want.indexOf('\r\n\r\nDone with');
@@ -526,8 +564,8 @@ async function runOn(key, chosen, bin, jobs) {
     return { failed: 0, summary };
   }
   // One run per scenario and way of taking the output.
-  const runs = chosen.flatMap((s) => emu.ways.map((way) => ({ s, way })));
-  const label = (way) => (emu.ways.length > 1 ? `${key}/${way}` : key);
+  const runs = chosen.flatMap((s) => (s.way === 'screen' && emu.screen ? ['screen'] : emu.ways).map((way) => ({ s, way })));
+  const label = (way) => (emu.ways.length > 1 || way === 'screen' ? `${key}/${way}` : key);
   let failed = 0;
   let skipped = 0;
   let next = 0;

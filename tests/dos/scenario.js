@@ -23,7 +23,7 @@ const dosKeys = {
     s.fault = { kind: 'key', words: ['SIGNAL', m ? m[1] : ''], state: m ? m[2] : '' };
     return m !== null;
   },
-  way(s, v) { s.way = v; return v === 'file' || v === 'console'; },
+  way(s, v) { s.way = v; return ['file', 'console', 'screen'].includes(v); },
   dirs(s, v) {
     const m = /^(\\\S*) ([1-9]\d*)$/.exec(v);
     const count = m ? Number(m[2]) : 0;
