@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -409,6 +410,15 @@ RunResult Sandbox::Run(const std::string& program, const std::vector<std::string
             dup2(err, 2) < 0 || chdir(dir.c_str()) != 0 ||
             (fileRoom >= 0 && setrlimit(RLIMIT_FSIZE, &room) != 0))
             _exit(127);
+        // The wrapper keeps its clock in a semaphore and a shared-memory object named
+        // after its own process number, which it keeps across execve; one left by an
+        // earlier wrapper that was killed under the same number makes it refuse to
+        // start, so any such leftover goes first.
+        for (const char* name : {"/dev/shm/sem.faketime_sem_%d", "/dev/shm/faketime_shm_%d"}) {
+            char path[64];
+            snprintf(path, sizeof path, name, int(getpid()));
+            unlink(path);
+        }
         execve(FaketimeBin, argv.data(), envp.data());
         _exit(127);
     }
