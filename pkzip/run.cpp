@@ -231,14 +231,14 @@ int RunArchiver(const Options& opts)
     }
 
     // The names: the command line's, then each list file's lines.
-    std::vector<std::string> specs = opts.Files;
+    std::vector<std::string> patterns = opts.Files;
     for (const std::string& list : opts.Lists) {
         FilePlace lp = ResolveFile(ViewOf(list));
         std::string text;
         if (lp.Status != 0 || !lp.Exists || !ReadHostFile(lp.HostPath, text))
             return Say(ExitNotFound, "list file " + list);
         for (std::string& line : ListLines(text))
-            specs.push_back(std::move(line));
+            patterns.push_back(std::move(line));
     }
 
     int err = 0;
@@ -266,8 +266,8 @@ int RunArchiver(const Options& opts)
 
     if (opts.Act == Action::Delete) {
         zip_int64_t n = zip_get_num_entries(za, 0);
-        for (const std::string& spec : specs) {
-            std::string want = spec;
+        for (const std::string& pattern : patterns) {
+            std::string want = pattern;
             std::replace(want.begin(), want.end(), '\\', '/');
             bool any = false;
             for (zip_int64_t i = 0; i < n; ++i) {
@@ -285,14 +285,14 @@ int RunArchiver(const Options& opts)
                 }
             }
             if (!any)
-                warnings.push_back("no entry matches " + spec);
+                warnings.push_back("no entry matches " + pattern);
         }
     } else {
         DosDate today = DosGetDate();
         unsigned todayWord = unsigned(today.Year - 1980) << 9 | unsigned(today.Month) << 5 | today.Day;
         // All files are looked for first: workers reading files while the names are
         // resolved in the same directories only slow both down.
-        Selection sel = SelectFiles(specs, opts, todayWord, a.Exists ? a.St.st_dev : 0, a.Exists ? a.St.st_ino : 0);
+        Selection sel = SelectFiles(patterns, opts, todayWord, a.Exists ? a.St.st_dev : 0, a.Exists ? a.St.st_ino : 0);
         warnings = sel.Warnings;
         problems = sel.Problems;
         // The archive's entries by their names as stored, byte for byte: libzip looks

@@ -108,24 +108,24 @@ struct Selector {
         Result.Files.push_back(std::move(f));
     }
 
-    void Named(const std::string& spec)
+    void Named(const std::string& pattern)
     {
         struct stat st;
         FilePlace file;
-        uint16_t status = StatExisting(ViewOf(spec), file, st);
+        uint16_t status = StatExisting(ViewOf(pattern), file, st);
         if (status != 0) {
-            Result.Problems.push_back(spec + ": " + (status == FileNotFound ? "file not found" : "path not found"));
+            Result.Problems.push_back(pattern + ": " + (status == FileNotFound ? "file not found" : "path not found"));
             return;
         }
         if (S_ISDIR(st.st_mode)) {
-            Result.Warnings.push_back(spec + " is a directory: give its files (" + spec + "\\*.* -r)");
+            Result.Warnings.push_back(pattern + " is a directory: give its files (" + pattern + "\\*.* -r)");
             return;
         }
         if (!S_ISREG(st.st_mode)) {
-            Result.Problems.push_back(spec + ": not a regular file");
+            Result.Problems.push_back(pattern + ": not a regular file");
             return;
         }
-        Take(spec, file.HostPath, st);
+        Take(pattern, file.HostPath, st);
     }
 
     // Every file matching the pattern in the directory, and with -r in every
@@ -168,27 +168,27 @@ struct Selector {
             Result.Warnings.push_back("no files match " + dosDir + pattern);
     }
 
-    void Spec(const std::string& spec)
+    void Resolve(const std::string& pattern)
     {
-        if (spec.size() > ViewMax) {
-            Result.Problems.push_back(spec + ": name too long");
+        if (pattern.size() > ViewMax) {
+            Result.Problems.push_back(pattern + ": name too long");
             return;
         }
-        size_t cut = spec.find_last_of("\\/:");
-        std::string dir = cut == std::string::npos ? "" : spec.substr(0, cut + 1);
-        std::string name = spec.substr(dir.size());
-        size_t at = spec.size() >= 2 && spec[1] == ':' ? 2 : 0;
-        Base.Absolute = at < spec.size() && IsSeparator(spec[at]);
-        DirPlace place = ResolveDir(ViewOf(spec));
+        size_t cut = pattern.find_last_of("\\/:");
+        std::string dir = cut == std::string::npos ? "" : pattern.substr(0, cut + 1);
+        std::string name = pattern.substr(dir.size());
+        size_t at = pattern.size() >= 2 && pattern[1] == ':' ? 2 : 0;
+        Base.Absolute = at < pattern.size() && IsSeparator(pattern[at]);
+        DirPlace place = ResolveDir(ViewOf(pattern));
         if (place.Status != 0) {
-            Result.Problems.push_back(spec + ": path not found");
+            Result.Problems.push_back(pattern + ": path not found");
             return;
         }
-        Base.SpecDir = place.HostDir;
+        Base.PatternDir = place.HostDir;
         if (name.find_first_of("*?") != std::string::npos)
             Searched(dir, name);
         else
-            Named(spec);
+            Named(pattern);
     }
 };
 
@@ -221,7 +221,7 @@ std::string StoredName(const std::string& hostPath, const NameBase& base, PathMo
     std::string from;
     switch (mode) {
     case PathMode::None: from = DirOf(hostPath); break;
-    case PathMode::Recursed: from = base.SpecDir; break;
+    case PathMode::Recursed: from = base.PatternDir; break;
     case PathMode::Given: from = base.Absolute ? base.Root : base.Cwd; break;
     }
     std::string rest;
@@ -241,13 +241,13 @@ std::string StoredName(const std::string& hostPath, const NameBase& base, PathMo
     return cut == std::string::npos ? file : file.substr(cut + 1);
 }
 
-Selection SelectFiles(const std::vector<std::string>& specs, const Options& opts, uint32_t todayWord,
+Selection SelectFiles(const std::vector<std::string>& patterns, const Options& opts, uint32_t todayWord,
                       dev_t skipDev, ino_t skipIno)
 {
     Selector s{opts, todayWord, skipDev, skipIno, {}, {}, {}, {}};
     s.Base.Root = ResolveDir(View("\\*")).HostDir;
     s.Base.Cwd = ResolveDir(View("*")).HostDir;
-    for (const std::string& spec : specs)
-        s.Spec(spec);
+    for (const std::string& pattern : patterns)
+        s.Resolve(pattern);
     return s.Result;
 }

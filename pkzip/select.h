@@ -36,21 +36,21 @@ std::vector<std::string> ListLines(const std::string& text);
 
 // Where a named file lies, for the stored name: the host directory its name counts from.
 struct NameBase {
-    std::string Root;      // the drive's root, host path
-    std::string Cwd;       // the current directory, host path
-    std::string SpecDir;   // the host directory of the specification (where it searched)
-    bool Absolute = false; // the specification started at the root ("\" or "C:\")
+    std::string Root;        // the drive's root, host path
+    std::string Cwd;         // the current directory, host path
+    std::string PatternDir;  // the host directory of the pattern (where it searched)
+    bool Absolute = false;   // the pattern started at the root ("\" or "C:\")
 };
 
 // The stored name of a host file: without paths its base name; with -p the part below
-// the directory the specification searched; with -P the path as given: below the
+// the directory the pattern searched; with -P the path as given: below the
 // current directory for a relative name, below the root for an absolute one. Host
 // names with "/" separators, or the DOS names (8.3) when asked.
 std::string StoredName(const std::string& hostPath, const NameBase& base, PathMode mode, bool dosNames);
 
-// Resolves every specification. Files that match no date bound are left out silently;
+// Resolves every file pattern. Files that match no date bound are left out silently;
 // a name that reaches nothing is a problem; a second file under a stored name already
 // taken is a warning and stays out (the first one named wins). Files with the device
 // and inode of skip (the archive itself) are never selected.
-Selection SelectFiles(const std::vector<std::string>& specs, const Options& opts, uint32_t todayWord,
+Selection SelectFiles(const std::vector<std::string>& patterns, const Options& opts, uint32_t todayWord,
                       dev_t skipDev, ino_t skipIno);

@@ -97,7 +97,7 @@ TEST(PkzipListFile, LinesCommentsAndLineEnds)
 class StoredNames : public HostDrive {};
 
 struct NameCase {
-    const char* Spec;      // as typed, in C:\WORK
+    const char* Pattern;   // as typed, in C:\WORK
     PathMode Mode;
     bool Recurse;
     bool DosNames;
@@ -122,12 +122,12 @@ TEST_F(StoredNames, Table)
         {"*.*", PathMode::Given, true, true, "SUBFOL~1/FILE.TXT"},
     };
     for (const NameCase& c : cases) {
-        SCOPED_TRACE(c.Spec);
+        SCOPED_TRACE(c.Pattern);
         Options o;
         o.Paths = c.Mode;
         o.Recurse = c.Recurse;
         o.DosNames = c.DosNames;
-        Selection s = SelectFiles({c.Spec}, o, 0, 0, 0);
+        Selection s = SelectFiles({c.Pattern}, o, 0, 0, 0);
         ASSERT_FALSE(s.Files.empty());
         EXPECT_EQ(s.Files.front().Stored, c.Stored);
     }
