@@ -279,7 +279,7 @@ def main():
             limit, per = big.files + big.dirs * 3 + 50, "entry"
             mine_per = stats / (big.files + big.dirs)
         else:
-            # One per stamped file (the search's, which the open then uses) and one per
+            # One per stamped file (the search's, which its stamp then relies on) and one per
             # directory (in its parent: a mount point?).
             limit, per = wanted + big.dirs + 50, "stamped file + dir"
             mine_per = stats / (wanted + big.dirs)

@@ -410,8 +410,9 @@ TEST(WalkFaults, AFileRemovedWhileItsDirectoryIsSearchedIsPassedOver)
     EXPECT_EQ(Count(run.Got(), "Done with REDATER, 1002 files \"touched\"."), 1u);
 }
 
-// The file is found, then its open fails as for a file removed in between (strace
-// makes that one open fail): no line, but counted, and the run goes on.
+// The file is found, then stamping it fails as for a file removed in between (strace
+// makes the calls that reach it fail, by its whole host path or by its name in its
+// directory): no line, but counted, and the run goes on.
 TEST(WalkFaults, AFileGoneBetweenSearchAndStampIsSkippedButCounted)
 {
     if (access(StraceBin, X_OK) != 0)
@@ -420,9 +421,10 @@ TEST(WalkFaults, AFileGoneBetweenSearchAndStampIsSkippedButCounted)
     MakeDir(Drive(box) + "/A");
     for (const char* f : {"/A/ONE.TXT", "/A/TWO.TXT", "/A/THREE.TXT"})
         MakeFile(Drive(box) + f, "x");
-    std::vector<std::string> command = {StraceBin, "-f", "-o", "/dev/null", "-P",
-                                        Drive(box) + "/A/TWO.TXT", "-e", "trace=openat",
-                                        "-e", "inject=openat:error=ENOENT"};
+    std::vector<std::string> command = {StraceBin, "-f", "-o", "/dev/null",
+                                        "-P", Drive(box) + "/A/TWO.TXT", "-P", "TWO.TXT",
+                                        "-e", "trace=openat,utimensat",
+                                        "-e", "inject=openat,utimensat:error=ENOENT"};
     for (const std::string& a : Command("redater", {"*.TXT", "/G", "/D01/02/03", "/T12:00"}))
         command.push_back(a);
     std::string out;

@@ -1,4 +1,5 @@
-// DOS file handles are host descriptors; 0 and 1 are the standard streams.
+// DOS file handles are host descriptors, 0 and 1 the standard streams; a handle from
+// DeferredBase up stands for an open not made yet.
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -7,9 +8,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "clock.h"
 #include "dos.h"
 #include "drive.h"
+#include "files.h"
 #include "hostio.h"
 #include "names.h"
 #include "search.h"
@@ -23,16 +27,10 @@ bool ReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode
 
 // Whether this process may write to files whose mode bits forbid it (root): only then
 // must an open for writing be checked against them; else the host refuses it itself.
-bool OverridesModes()
-{
-    static int known = -1;
-    if (known < 0) {
-        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct data[2] = {};
-        known = syscall(SYS_capget, &header, data) != 0 || (data[0].effective & (1u << CAP_DAC_OVERRIDE)) != 0;
-    }
-    return known != 0;
-}
+bool Override = false;
+uid_t User = 0;
+
+bool OverridesModes() { return Override; }
 
 // A file DOS creates or truncates must be found on the host by the name DOS gave it, as
 // a host program handed that name (PKZIP given @KEEPUP.DAT) looks for it. An existing
@@ -61,6 +59,83 @@ uint16_t PlaceCreated(FilePlace& file, int& flags)
     return 0;
 }
 
+// An open for reading and writing of the file a search has just returned is made only
+// when the handle is first written. A file that is opened, stamped and closed (as
+// REDATER stamps each one) then costs one utimensat by name instead of an open, a
+// futimens and a close. It is deferred only where the search's stat shows that the
+// open would succeed: a regular file with a write bit, opened by root or by its owner
+// with read and write permission (the owner's rights are its mode bits, ACLs or
+// not). What only the open would have failed on instead (a read-only mount, an
+// immutable file) fails the set, where a caller that must know looks anyway.
+constexpr DosHandle DeferredBase = 0xFF00;
+constexpr int DeferredSlots = 8;
+struct Deferred {
+    bool Used = false;
+    int Fd = -1;          // the open made since, or -1
+    SearchRef Search;     // the directory, reached through its search while it is open
+    std::string Name;
+    std::string HostPath;
+};
+Deferred Deferrals[DeferredSlots];
+
+Deferred* DeferredOf(DosHandle handle)
+{
+    if (handle < DeferredBase || handle >= DeferredBase + DeferredSlots)
+        return nullptr;
+    Deferred& d = Deferrals[handle - DeferredBase];
+    return d.Used ? &d : nullptr;
+}
+
+bool MayDefer(const struct stat& st)
+{
+    if (!S_ISREG(st.st_mode) || ReadOnly(st))
+        return false;
+    return OverridesModes() || (st.st_uid == User && (st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR));
+}
+
+bool Defer(const FilePlace& file, const CurrentEntry& entry, DosHandle& handle)
+{
+    for (int i = 0; i < DeferredSlots; ++i) {
+        Deferred& d = Deferrals[i];
+        if (d.Used)
+            continue;
+        d.Used = true;
+        d.Fd = -1;
+        d.Search = entry.Search;
+        d.Name = entry.Name;
+        d.HostPath = file.HostPath;
+        handle = static_cast<DosHandle>(DeferredBase + i);
+        return true;
+    }
+    return false;
+}
+
+// Where a deferred open reaches its file: by name in its search's directory, or by its
+// host path once that search has ended.
+int DirOf(const Deferred& d, const char*& name)
+{
+    int dir = SearchDirFd(d.Search);
+    name = dir >= 0 ? d.Name.c_str() : d.HostPath.c_str();
+    return dir >= 0 ? dir : AT_FDCWD;
+}
+
+// The descriptor behind a handle: a deferred open is made now.
+int DescriptorOf(DosHandle handle, uint16_t& status)
+{
+    status = 0;
+    Deferred* d = DeferredOf(handle);
+    if (d == nullptr)
+        return handle;
+    if (d->Fd < 0) {
+        const char* name;
+        int dir = DirOf(*d, name);
+        d->Fd = Retry([&] { return openat(dir, name, O_RDWR | O_NOFOLLOW | O_CLOEXEC); });
+        if (d->Fd < 0)
+            status = StatusOf(errno, true);
+    }
+    return d->Fd;
+}
+
 uint16_t Open(StrView path, int flags, DosHandle& handle)
 {
     CheckBreak();
@@ -77,9 +152,13 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
     // Without the override a directory (EISDIR) or a file without write permission is
     // refused by the open itself. With it, the stat the search just made of the file
     // serves, as for a file stamped as it is found; else the opened file's.
-    bool found = OverridesModes() && file.Exists && CurrentEntryStat(file.HostPath, st);
-    if (found && (S_ISDIR(st.st_mode) || ReadOnly(st)))
+    CurrentEntry entry;
+    bool current = file.Exists && FindCurrentEntry(file.HostPath, entry);
+    bool found = OverridesModes() && current;
+    if (found && (S_ISDIR(entry.St.st_mode) || ReadOnly(entry.St)))
         return AccessDenied;
+    if (current && flags == O_RDWR && MayDefer(entry.St) && Defer(file, entry, handle))
+        return 0;
     if (flags & O_CREAT) {
         if (uint16_t status = PlaceCreated(file, flags))
             return status;
@@ -87,6 +166,10 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
     int fd = Retry([&] { return open(file.HostPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666); });
     if (fd < 0)
         return StatusOf(errno);
+    if (fd >= DeferredBase) {
+        close(fd);
+        return TooManyOpenFiles;
+    }
     if (OverridesModes() && !found && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode) || ReadOnly(st))) {
         close(fd);
         return AccessDenied;
@@ -96,6 +179,19 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
 }
 
 } // namespace
+
+void StartFiles()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2] = {};
+    Override = syscall(SYS_capget, &header, data) != 0 || (data[0].effective & (1u << CAP_DAC_OVERRIDE)) != 0;
+    User = geteuid();
+    for (Deferred& d : Deferrals) {
+        if (d.Fd >= 0)
+            close(d.Fd);
+        d = Deferred();
+    }
+}
 
 uint16_t DosCreate(StrView path, DosHandle& handle)
 {
@@ -112,8 +208,12 @@ uint16_t DosOpenReadWrite(StrView path, DosHandle& handle)
 uint16_t DosWrite(DosHandle handle, const char* data, uint16_t count)
 {
     CheckBreak();
+    uint16_t status;
+    int fd = DescriptorOf(handle, status);
+    if (status != 0)
+        return status;
     while (count > 0) {
-        ssize_t n = Retry([&] { return write(handle, data, count); });
+        ssize_t n = Retry([&] { return write(fd, data, count); });
         if (n < 0)
             return StatusOf(errno, true);
         if (n == 0)
@@ -131,8 +231,15 @@ uint16_t DosClose(DosHandle handle)
     CheckBreak();
     if (handle <= StdOutput)
         return 0;
+    int fd = handle;
+    if (Deferred* d = DeferredOf(handle)) {
+        fd = d->Fd;
+        *d = Deferred();
+        if (fd < 0)
+            return 0;
+    }
     // A close cut short by a signal has still closed the descriptor on Linux.
-    if (close(handle) != 0 && errno != EINTR)
+    if (close(fd) != 0 && errno != EINTR)
         return StatusOf(errno, true);
     return 0;
 }
@@ -156,7 +263,7 @@ bool DosIsCharDevice(DosHandle handle)
 {
     CheckBreak();
     struct stat st;
-    return fstat(handle, &st) == 0 && S_ISCHR(st.st_mode);
+    return DeferredOf(handle) == nullptr && fstat(handle, &st) == 0 && S_ISCHR(st.st_mode);
 }
 
 // Access and modification time both get the stamp, as touch(1) sets them.
@@ -165,7 +272,12 @@ uint16_t DosSetFileTime(DosHandle handle, PackedStamp stamp)
     CheckBreak();
     time_t t = HostTime(stamp);
     struct timespec times[2] = {{t, 0}, {t, 0}};
-    if (Retry([&] { return futimens(handle, times); }) != 0)
+    Deferred* d = DeferredOf(handle);
+    const char* name = nullptr;
+    int dir = d != nullptr && d->Fd < 0 ? DirOf(*d, name) : -1;
+    int fd = d != nullptr ? d->Fd : handle;
+    if (Retry([&] { return name != nullptr ? utimensat(dir, name, times, AT_SYMLINK_NOFOLLOW)
+                                           : futimens(fd, times); }) != 0)
         return StatusOf(errno, true);
     return 0;
 }

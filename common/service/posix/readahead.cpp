@@ -84,29 +84,39 @@ Job* JobOf(Shared* sync, uint64_t seq)
     return nullptr;
 }
 
+// The first job that no thread has begun, or null.
+Job* Unbegun(Shared* sync)
+{
+    auto next = std::find_if(sync->Jobs.begin(), sync->Jobs.end(), [](const Job& j) { return !j.Taken; });
+    return next == sync->Jobs.end() ? nullptr : &*next;
+}
+
+// Reads the job's directory without holding the lock, and hands in what it read unless
+// the job was dropped meanwhile.
+void Run(Shared* sync, Job& job, std::unique_lock<std::mutex>& hold)
+{
+    job.Taken = true;
+    uint64_t seq = job.Seq;
+    std::string dir = job.HostDir;
+    hold.unlock();
+    std::shared_ptr<AheadDir> answer = ReadAhead(dir);
+    hold.lock();
+    if (Job* done = JobOf(sync, seq)) {
+        done->Answer = std::move(answer);
+        done->Done = true;
+        if (sync->CallerWaits)
+            sync->HasAnswer.notify_one();
+    }
+}
+
 void* HelperLoop(void* arg)
 {
     Shared* sync = static_cast<Shared*>(arg);
     std::unique_lock<std::mutex> hold(sync->Lock);
     for (;;) {
         Job* job = nullptr;
-        sync->HasWork.wait(hold, [&] {
-            auto next = std::find_if(sync->Jobs.begin(), sync->Jobs.end(), [](const Job& j) { return !j.Taken; });
-            job = next == sync->Jobs.end() ? nullptr : &*next;
-            return job != nullptr;
-        });
-        job->Taken = true;
-        uint64_t seq = job->Seq;
-        std::string dir = job->HostDir;
-        hold.unlock();
-        std::shared_ptr<AheadDir> answer = ReadAhead(dir);
-        hold.lock();
-        if ((job = JobOf(sync, seq)) != nullptr) {  // else dropped meanwhile
-            job->Answer = std::move(answer);
-            job->Done = true;
-            if (sync->CallerWaits)
-                sync->HasAnswer.notify_one();
-        }
+        sync->HasWork.wait(hold, [&] { return (job = Unbegun(sync)) != nullptr; });
+        Run(sync, *job, hold);
     }
     return nullptr;
 }
@@ -209,10 +219,18 @@ AheadTake TakeAhead(const std::string& hostDir)
     std::unique_lock<std::mutex> hold(Sync->Lock);
     std::deque<Job>& jobs = Sync->Jobs;
     jobs.erase(jobs.begin(), jobs.begin() + static_cast<long>(std::min(skipped, jobs.size())));
-    if (!jobs.empty()) {
+    // While the helpers are busy with this directory, this thread reads the next ones
+    // that none has begun: on two processors the one helper is the slower side.
+    while (!jobs.empty() && !jobs.front().Done) {
+        if (Job* job = Unbegun(Sync)) {
+            Run(Sync, *job, hold);
+            continue;
+        }
         Sync->CallerWaits = true;
-        Sync->HasAnswer.wait(hold, [&] { return jobs.front().Done; });
+        Sync->HasAnswer.wait(hold);
         Sync->CallerWaits = false;
+    }
+    if (!jobs.empty()) {
         got.Dir = std::move(jobs.front().Answer);
         jobs.pop_front();
     }

@@ -1,7 +1,8 @@
 // Directories read ahead for a breadth-first walk. A search notes each subdirectory it
 // returns, with its stat; such a walk searches them next in that order. Once a search
 // meets the directory expected first, helper threads read the next ones expected that
-// are to be read ahead (names and the stat of each) while the walk goes on. The search
+// are to be read ahead (names and the stat of each) while the walk goes on; a search
+// that must wait for a helper reads the next ones that none has begun. The search
 // still opens each directory itself, and takes what was read ahead only while the
 // directory's own stat is still the one it had when it was noted (any entry made,
 // removed or renamed since changes it); else it reads the directory afresh. What it

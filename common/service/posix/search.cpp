@@ -54,10 +54,6 @@ uint32_t NextTag = 1;
 uint64_t UseClock = 0;
 
 // What a DirEntry keeps between calls: the slot and the tag of its search.
-struct SearchRef {
-    uint8_t Slot;
-    uint32_t Tag;
-};
 static_assert(sizeof(SearchRef) <= sizeof(DirEntry::Search), "search state fits");
 
 void Close(HostSearch& s)
@@ -318,7 +314,7 @@ bool DosFindDetails(DirEntry& entry)
     return true;
 }
 
-bool CurrentEntryStat(const std::string& hostPath, struct stat& st)
+bool FindCurrentEntry(const std::string& hostPath, CurrentEntry& entry)
 {
     for (const HostSearch& s : Searches) {
         if (!s.Open || !s.Complete || s.Current == nullptr || s.CurrentIndex < 0)
@@ -326,11 +322,21 @@ bool CurrentEntryStat(const std::string& hostPath, struct stat& st)
         size_t dir = s.HostDir == "/" ? 0 : s.HostDir.size();
         if (hostPath.size() > dir && hostPath.compare(0, dir, s.HostDir, 0, dir) == 0 && hostPath[dir] == '/'
             && hostPath.compare(dir + 1, std::string::npos, s.Current) == 0) {
-            st = s.CurrentSt;
+            entry.St = s.CurrentSt;
+            entry.Search = SearchRef{static_cast<uint8_t>(&s - Searches), s.Tag};
+            entry.Name = s.Current;
             return true;
         }
     }
     return false;
+}
+
+int SearchDirFd(const SearchRef& search)
+{
+    if (search.Slot >= SearchSlots)
+        return -1;
+    const HostSearch& s = Searches[search.Slot];
+    return s.Open && s.Tag == search.Tag ? s.Fd : -1;
 }
 
 void EndSearches()

@@ -1,13 +1,26 @@
 // Host directory searches behind DosFindFirst and DosFindNext.
 #pragma once
 
-#include <string>
+#include <stdint.h>
+#include <sys/stat.h>
 
-struct stat;
+#include <string>
 
 // Ends every open search (their directories are closed); for a new start.
 void EndSearches();
 
-// The stat an open search made of its current entry, by the entry's host path: a file
-// opened right after the search found it needs no stat of its own. False when none has.
-bool CurrentEntryStat(const std::string& hostPath, struct stat& st);
+// The current entry of an open search, by the entry's host path: the stat the search
+// made of it, and where it lies. A file opened right after the search found it needs
+// no stat of its own, and is reached through the search's open directory.
+struct SearchRef {
+    uint8_t Slot = 0;
+    uint32_t Tag = 0;  // 0: none
+};
+struct CurrentEntry {
+    struct stat St;
+    SearchRef Search;
+    std::string Name;  // the host name in that search's directory
+};
+bool FindCurrentEntry(const std::string& hostPath, CurrentEntry& entry);
+// The descriptor of that search's directory while the search is open, else -1.
+int SearchDirFd(const SearchRef& search);

@@ -13,6 +13,7 @@
 #include "clock.h"
 #include "drive.h"
 #include "env.h"
+#include "files.h"
 #include "host.h"
 #include "memory.h"
 #include "search.h"
@@ -48,6 +49,7 @@ void HostStart(int argc, char** argv, const LoadRequest& load)
     signal(SIGXFSZ, SIG_IGN);
     StartClock();
     EndSearches();
+    StartFiles();
 
     char here[PATH_MAX], real[PATH_MAX];
     if (getcwd(here, sizeof here) == nullptr || realpath(here, real) == nullptr)

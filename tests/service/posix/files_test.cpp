@@ -7,6 +7,8 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <grp.h>
+#include <utime.h>
 
 namespace {
 
@@ -127,6 +129,7 @@ TEST_F(FileTest, RefusedOpensAreTheSameWithoutTheOverride)
         data[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
         if (syscall(SYS_capset, &header, data) != 0)
             _exit(100);
+        Start();
         DosHandle h;
         int failed = 0;
         failed |= DosOpenReadWrite(V("LOCKED.TXT"), h) != 5 ? 1 : 0;
@@ -182,6 +185,108 @@ TEST_F(FileTest, ReadOnlyMeansThatNobodyMayWrite)
     }
     if (skipped)
         GTEST_SKIP() << "the modes its owner may not read and write need root";
+}
+
+// ---- a file opened right after its search found it --------------------------------
+
+time_t MTimeOf(const std::string& path)
+{
+    struct stat st {};
+    stat(path.c_str(), &st);
+    return st.st_mtime;
+}
+
+// Such an open may be made only when the handle is first written; the handle must
+// still act as any open file: written, stamped, closed once, and stamping the right
+// file after its search has ended and another search took its directory's place.
+TEST_F(FileTest, AFileOpenedAsItsSearchFoundItActsAsAnyOpenFile)
+{
+    File("f.txt", "old!");
+    Dir("sub");
+    File("sub/g.txt");
+    Start();
+    const PackedStamp first = PackStamp({2003, 1, 2, 12, 0, 0}), second = PackStamp({1999, 9, 9, 9, 9, 8});
+    DirEntry e, other;
+    ASSERT_EQ(DosFindFirst(V("F.TXT"), AttrDirectory, e), 0);
+    DosHandle h;
+    ASSERT_EQ(DosOpenReadWrite(V("F.TXT"), h), 0);
+    EXPECT_FALSE(DosIsCharDevice(h));
+    EXPECT_EQ(DosWrite(h, "new", 3), 0);
+    EXPECT_EQ(DosSetFileTime(h, first), 0);
+    EXPECT_EQ(DosClose(h), 0);
+    EXPECT_EQ(DosClose(h), 6);
+    EXPECT_EQ(Read("f.txt"), "new!");
+    EXPECT_EQ(MTimeOf(Host("f.txt")), 1041508800);
+
+    time_t untouched = MTimeOf(Host("sub/g.txt"));
+    ASSERT_EQ(DosFindFirst(V("F.TXT"), AttrDirectory, e), 0);
+    ASSERT_EQ(DosOpenReadWrite(V("F.TXT"), h), 0);
+    ASSERT_EQ(DosFindNext(e), NoMoreFiles);
+    ASSERT_EQ(DosFindFirst(V("SUB\\G.TXT"), AttrDirectory, other), 0);
+    EXPECT_EQ(DosSetFileTime(h, second), 0);
+    EXPECT_EQ(DosClose(h), 0);
+    EXPECT_EQ(MTimeOf(Host("f.txt")), 936868148);
+    EXPECT_EQ(MTimeOf(Host("sub/g.txt")), untouched);
+    EXPECT_EQ(Read("f.txt"), "new!");
+}
+
+// Who may open a file for reading and writing, and then stamp it, is the same whether a
+// search has just found it or not: its owner with read and write permission, root
+// where a write bit is set, and nobody else (another user's file opens where its bits
+// allow, but only the owner may set its stamp).
+TEST_F(FileTest, WhoMayOpenAndStampAFileIsTheSameRightAfterItsSearch)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to give files to another user";
+    constexpr uid_t Nobody = 65534;
+    struct Case {
+        bool AsNobody;  // the run's user; else root
+        bool Owned;     // the file is the run's user's; else root's or nobody's
+        mode_t Mode;
+        uint16_t Opened;
+        bool Stamped;
+    } const cases[] = {
+        {true, true, 0644, 0, true},   {true, true, 0600, 0, true},  {true, true, 0444, 5, false},
+        {true, true, 0244, 5, false},  {true, false, 0666, 0, false}, {true, false, 0644, 5, false},
+        {false, true, 0244, 0, true},  {false, false, 0644, 0, true}, {false, true, 0444, 5, false},
+    };
+    chmod(Root.c_str(), 0755);
+    for (const Case& c : cases) {
+        for (bool searched : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (c.AsNobody ? "nobody" : "root") << (c.Owned ? " owns" : " does not own")
+                                            << " mode 0" << std::oct << c.Mode << (searched ? ", searched" : ""));
+            File("f.txt", "x");
+            utime(Host("f.txt").c_str(), nullptr);
+            bool nobodys = c.AsNobody == c.Owned;
+            ASSERT_EQ(chown(Host("f.txt").c_str(), nobodys ? Nobody : 0, nobodys ? Nobody : 0), 0);
+            ASSERT_EQ(chmod(Host("f.txt").c_str(), c.Mode), 0);
+            time_t before = MTimeOf(Host("f.txt"));
+            pid_t pid = fork();
+            ASSERT_GE(pid, 0);
+            if (pid == 0) {
+                if (c.AsNobody && (setgroups(0, nullptr) != 0 || setresgid(Nobody, Nobody, Nobody) != 0 ||
+                                   setresuid(Nobody, Nobody, Nobody) != 0))
+                    _exit(100);
+                Start();
+                DirEntry e;
+                if (searched && DosFindFirst(V("F.TXT"), AttrDirectory, e) != 0)
+                    _exit(101);
+                DosHandle h;
+                uint16_t opened = DosOpenReadWrite(V("F.TXT"), h);
+                if (opened == 0) {
+                    DosSetFileTime(h, PackStamp({2003, 1, 2, 12, 0, 0}));
+                    DosClose(h);
+                }
+                _exit(opened);
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(pid, &status, 0), pid);
+            ASSERT_TRUE(WIFEXITED(status));
+            ASSERT_LT(WEXITSTATUS(status), 100) << "the child could not set up";
+            EXPECT_EQ(WEXITSTATUS(status), c.Opened);
+            EXPECT_EQ(MTimeOf(Host("f.txt")), c.Stamped ? 1041508800 : before);
+        }
+    }
 }
 
 TEST_F(FileTest, FailedWritesMapToDosStatuses)
