@@ -65,7 +65,8 @@ uint16_t PlaceCreated(FilePlace& file, int& flags)
 // futimens and a close. It is deferred only where the search's stat shows that the
 // open would succeed: a regular file with a write bit, opened by root or by its owner
 // with read and write permission (the owner's rights are its mode bits, ACLs or
-// not). What only the open would have failed on instead (a read-only mount, an
+// not), and no execute bit, since a running program's file cannot be opened for
+// writing. What only the open would have failed on instead (a read-only mount, an
 // immutable file) fails the set, where a caller that must know looks anyway.
 constexpr DosHandle DeferredBase = 0xFF00;
 constexpr int DeferredSlots = 8;
@@ -88,7 +89,7 @@ Deferred* DeferredOf(DosHandle handle)
 
 bool MayDefer(const struct stat& st)
 {
-    if (!S_ISREG(st.st_mode) || ReadOnly(st))
+    if (!S_ISREG(st.st_mode) || ReadOnly(st) || (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) != 0)
         return false;
     return OverridesModes() || (st.st_uid == User && (st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR));
 }

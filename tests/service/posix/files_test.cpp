@@ -2,12 +2,12 @@
 // of what goes wrong.
 #include "service/posix/fixture.h"
 
+#include <grp.h>
 #include <linux/capability.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <grp.h>
 #include <utime.h>
 
 namespace {
@@ -287,6 +287,43 @@ TEST_F(FileTest, WhoMayOpenAndStampAFileIsTheSameRightAfterItsSearch)
             EXPECT_EQ(MTimeOf(Host("f.txt")), c.Stamped ? 1041508800 : before);
         }
     }
+}
+
+// A running program's file cannot be opened for writing on the host, found by a search
+// or not, so it is not stamped either.
+TEST_F(FileTest, ARunningProgramsFileIsRefusedAsBeforeItsSearch)
+{
+    std::filesystem::copy_file("/bin/sleep", Host("sleep.txt"));
+    time_t before = MTimeOf(Host("sleep.txt"));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(Host("sleep.txt").c_str(), "sleep", "30", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int fd = -1;
+    for (int tries = 0; tries < 500 && (fd = open(Host("sleep.txt").c_str(), O_RDWR)) >= 0; ++tries) {
+        close(fd);
+        usleep(1000);  // until the child runs it
+    }
+    if (fd >= 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        GTEST_SKIP() << "this kernel lets a running program's file be opened for writing";
+    }
+    Start();
+    DirEntry e;
+    ASSERT_EQ(DosFindFirst(V("SLEEP.TXT"), AttrDirectory, e), 0);
+    DosHandle h;
+    uint16_t opened = DosOpenReadWrite(V("SLEEP.TXT"), h);
+    EXPECT_NE(opened, 0);
+    if (opened == 0) {
+        DosSetFileTime(h, PackStamp({2003, 1, 2, 12, 0, 0}));
+        DosClose(h);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    EXPECT_EQ(MTimeOf(Host("sleep.txt")), before);
 }
 
 TEST_F(FileTest, FailedWritesMapToDosStatuses)
