@@ -74,7 +74,6 @@ struct Deferred {
     bool Used = false;
     int Fd = -1;          // the open made since, or -1
     SearchRef Search;     // the directory, reached through its search while it is open
-    std::string Name;
     std::string HostPath;
 };
 Deferred Deferrals[DeferredSlots];
@@ -103,7 +102,6 @@ bool Defer(const FilePlace& file, const CurrentEntry& entry, DosHandle& handle)
         d.Used = true;
         d.Fd = -1;
         d.Search = entry.Search;
-        d.Name = entry.Name;
         d.HostPath = file.HostPath;
         handle = static_cast<DosHandle>(DeferredBase + i);
         return true;
@@ -116,7 +114,7 @@ bool Defer(const FilePlace& file, const CurrentEntry& entry, DosHandle& handle)
 int DirOf(const Deferred& d, const char*& name)
 {
     int dir = SearchDirFd(d.Search);
-    name = dir >= 0 ? d.Name.c_str() : d.HostPath.c_str();
+    name = d.HostPath.c_str() + (dir >= 0 ? d.HostPath.rfind('/') + 1 : 0);
     return dir >= 0 ? dir : AT_FDCWD;
 }
 

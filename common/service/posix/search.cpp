@@ -324,7 +324,6 @@ bool FindCurrentEntry(const std::string& hostPath, CurrentEntry& entry)
             && hostPath.compare(dir + 1, std::string::npos, s.Current) == 0) {
             entry.St = s.CurrentSt;
             entry.Search = SearchRef{static_cast<uint8_t>(&s - Searches), s.Tag};
-            entry.Name = s.Current;
             return true;
         }
     }

@@ -18,8 +18,7 @@ struct SearchRef {
 };
 struct CurrentEntry {
     struct stat St;
-    SearchRef Search;
-    std::string Name;  // the host name in that search's directory
+    SearchRef Search;  // the entry is the last component of its host path there
 };
 bool FindCurrentEntry(const std::string& hostPath, CurrentEntry& entry);
 // The descriptor of that search's directory while the search is open, else -1.
