@@ -21,10 +21,6 @@
 
 namespace {
 
-// DOS refuses to write to or erase a file with the read-only attribute; the host would
-// let root do it, so the mode bits decide here.
-bool ReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
-
 // Whether this process may write to files whose mode bits forbid it (root): only then
 // must an open for writing be checked against them; else the host refuses it itself.
 bool Override = false;

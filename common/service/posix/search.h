@@ -6,6 +6,10 @@
 
 #include <string>
 
+// A file is read-only for DOS when nobody may write it: no write permission bit at all.
+// DOS refuses to write to or erase it; the host would let root do it.
+bool ReadOnly(const struct stat& st);
+
 // Ends every open search (their directories are closed); for a new start.
 void EndSearches();
 
