@@ -239,7 +239,7 @@ uint16_t Advance(HostSearch& s, DirEntry& entry)
             continue;
         // A breadth-first walk will search it later.
         if (attr == AttrDirectory)
-            ExpectDir(s.HostDir == "/" ? "/" + std::string(host) : s.HostDir + '/' + host, st, all);
+            ExpectDir(HostChild(s.HostDir, host), st, all);
         Give(s, entry, &st, attr, i, host, t.Dos[i].Text);
         return DosOk;
     }
@@ -266,7 +266,7 @@ uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, Find
         return place.Last.empty() ? PathNotFound : FileNotFound;
     HostSearch& s = SlotFor(entry);
     s.HostDir = std::move(place.HostDir);
-    s.Fd = Retry([&] { return open(s.HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+    s.Fd = Retry([&] { return OpenDir(s.HostDir); });
     if (s.Fd >= 0) {
         AheadTake got = TakeAhead(s.HostDir);
         s.DevKnown = got.Expected;
