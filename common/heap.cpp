@@ -2,7 +2,6 @@
 
 namespace {
 
-FarAddr HeapOrg = 0;    // where the heap begins (linear)
 FarAddr HeapPtr = 0;    // next free byte (linear)
 uint16_t HeapEnd = 0;   // first paragraph above the heap
 
@@ -14,8 +13,7 @@ void HeapInit()
 {
     uint16_t psp = DosGetPsp();
     uint16_t blockSize = DosBlockSize(psp);
-    HeapOrg = Linear(DosHeapOrg());
-    HeapPtr = HeapOrg;
+    HeapPtr = Linear(DosHeapOrg());
     HeapEnd = uint16_t(psp + blockSize);
 }
 
@@ -36,4 +34,3 @@ FarAddr HeapAlloc(uint16_t bytes)
     return block;
 }
 
-void HeapRelease() { HeapPtr = HeapOrg; }

@@ -14,4 +14,3 @@ uint16_t HeapLimit();                // first paragraph above the heap
 void SetHeapLimit(uint16_t paragraph);
 uint32_t MaxAvail();                 // bytes of the largest block still free
 FarAddr HeapAlloc(uint16_t bytes);   // the caller has checked MaxAvail
-void HeapRelease();                  // everything at once

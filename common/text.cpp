@@ -5,7 +5,7 @@ namespace {
 constexpr char HexDigits[] = "0123456789ABCDEF";
 
 // The last valid day of each month. February allows 29 in every year; whether the
-// year is a leap year is a separate test in ValidDate.
+// year is a leap year is a separate test in ReadDate.
 constexpr uint8_t MonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
 // Digits of an unsigned value, most significant first, into the end of a 20-byte

@@ -8,6 +8,6 @@
 // The stamp that parsing resolved, given to every touched file.
 extern PackedStamp NewStamp;
 // Only the stamp changes: the file is opened for reading and writing but neither read
-// nor written. A file that cannot be opened, or whose close fails, is skipped without
-// a line.
+// nor written. A file that cannot be opened, whose stamp is refused or whose close
+// fails, is skipped without a line.
 void TouchFile(StrView dir, StrView name, const DirEntry& entry);

@@ -73,7 +73,8 @@ enum class FindFields : uint8_t {
 
 // Attributes 10h give ordinary files (read-only and archive too) and directories;
 // 3Fh gives every entry. Read the entry only while the status is 0; the end of the
-// entries is NoMoreFiles (FileNotFound when there were none).
+// entries is NoMoreFiles (FileNotFound when there were none). A pattern longer than
+// DosPathMax is not found: cut, it would search another place.
 uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry,
                       FindFields fields = FindFields::All);
 uint16_t DosFindNext(DirEntry& entry);
@@ -119,8 +120,10 @@ uint16_t DosSetFileTime(DosHandle handle, PackedStamp stamp);
 
 // ---- Programs -----------------------------------------------------------------------
 // Loads and runs a program and returns the status of its start; the child's exit code
-// is not read. path is cut to DosPathMax characters, the tail to DosTailMax. The child gets this program's environment and current directory; the
-// interrupt entries taken at start-up are handed back for the run.
+// is not read. A path longer than DosPathMax is not found (cut, it could name another
+// program); the tail is cut to DosTailMax. The child gets this program's environment
+// and current directory; the interrupt entries taken at start-up are handed back for
+// the run.
 uint16_t DosExec(StrView path, StrView tail);
 
 // ---- Memory -----------------------------------------------------------------------

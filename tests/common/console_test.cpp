@@ -146,15 +146,18 @@ TEST(Console, AFailedLineEndsTheRunWithItsStatus)
 
 // Standard output is a file that cannot grow; the failed write itself leads handle 1
 // back to the parent, so the test sees the report that the full file would have
-// swallowed. A file is no device: the banner and the lines go out in 128-byte blocks.
+// swallowed. A file is no device: the banner and the lines go out in 128-byte blocks;
+// this title makes the banner's first block end with its second line.
 ChildResult FailAt(int line)
 {
     return RunInChild({}, [line] {
+        ProgramDesc desc = TestDesc;
+        desc.Title = "CT.EXE, a test program whose banner fills its first block...";
         if (line != 0)
-            RunStart(TestDesc);
+            RunStart(desc);
         FailStdoutWrites();
         if (line == 0)
-            RunStart(TestDesc);  // fails in the banner, when its first block goes
+            RunStart(desc);  // fails in the banner, when its first block goes
         Write(std::string(200, 'x').c_str());
         if (line == 1)
             WriteLn("first");
@@ -177,6 +180,7 @@ TEST(Console, TheRunFailureReportNamesTheFailedLine)
         EXPECT_EQ(FailAt(line).Out.back(), r.Out.back()) << "the same line, the same location";
     }
     EXPECT_NE(where[0], where[1]);
+    EXPECT_NE(where[0], where[2]);
     EXPECT_NE(where[1], where[2]);
 }
 

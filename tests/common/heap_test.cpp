@@ -54,12 +54,9 @@ TEST(Heap, TheLoadBlockAboveTheProgramIsTheHeap)
         Say("lowered", MaxAvail());
         SetHeapLimit(DosHeapOrg());
         Say("below", MaxAvail());  // the pointer lies above the limit: nothing is free
-        SetHeapLimit(uint16_t(DosHeapOrg() + 0x1000));
-        HeapRelease();
-        Say("released", MaxAvail());
     });
     EXPECT_EQ(out, (Lines{"limit 4096", "avail 65536", "first 0", "second 10", "left 65521",
-                          "same 1", "lowered 65505", "below 0", "released 65536"}));
+                          "same 1", "lowered 65505", "below 0"}));
 }
 
 TEST(Heap, NoHeapAskedForAtLoadMeansNoneFree)

@@ -81,6 +81,7 @@ const emulators = {
     gaps: {
       keepup_read_only_list_file: 'DOSBox truncates a read-only file on create (3Ch)',
       redater_read_only_file_skipped_but_counted: 'DOSBox opens a read-only file for writing (3D02h)',
+      walk_redater_opens_a_long_path_whole: 'DOSBox opens no path longer than 79 characters (3D02h)',
     },
     session: sessionDosbox,
     command: 'dosbox',

@@ -48,14 +48,6 @@ void MakeFile(const std::string& path, const std::string& bytes = "")
     ASSERT_TRUE(out.good()) << path;
 }
 
-std::string Slurp(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 // Every entry under dir (links not followed) with its contents, or its link target.
 void Snapshot(const std::string& dir, const std::string& rel, std::map<std::string, std::string>& out)
 {

@@ -567,4 +567,11 @@ std::vector<std::string> CheckRun(const Scenario& s, const Sandbox& box, const R
     return faults;
 }
 
+std::string Slurp(const std::string& path)
+{
+    std::string bytes;
+    ReadFile(path, bytes);
+    return bytes;
+}
+
 }  // namespace e2e

@@ -65,5 +65,7 @@ std::vector<std::string> SplitArgs(const std::string& args);
 std::string ExpectedStdout(const Scenario& s);
 // Every difference between the run and the scenario's expectations, one text each.
 std::vector<std::string> CheckRun(const Scenario& s, const Sandbox& box, const RunResult& r);
+// A host file's bytes; empty when it cannot be read.
+std::string Slurp(const std::string& path);
 
 }  // namespace e2e

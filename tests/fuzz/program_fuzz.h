@@ -47,7 +47,8 @@ using CheckFn = void (*)(const FakeSetup& setup, const FakeResult& run);
 //  - no trap of the fake layer, no open file handle at the end, no program run, no file
 //    counted (the drive is empty);
 //  - the exit code is one the rules allow, and the error message belongs to it; a
-//    refused date is at most 10 characters, a refused time 5 at most and ":00:00";
+//    refused date is 8 characters, or wider only over the digits of a longer year, and a
+//    refused time is its 5-character window and ":00:00";
 //  - every line ends in CR LF, the banner comes first and the closing notice last;
 //  - GLOBAL in the program's variable means whole-drive mode, whatever else happens;
 //  - the second run repeats the first: the same output and code, or, when standard

@@ -49,7 +49,6 @@ protected:
 TEST_F(Memory, GrowOpensTheHeapToTheTopOfMemoryAndShrinkGivesTheBlockBack)
 {
     Load("640");
-    const uint16_t loadTop = HeapLimit();
     const uint16_t loadSize = BlockSize();
     EXPECT_EQ(MaxAvail(), 0u) << "loaded without a heap";
 
@@ -61,7 +60,7 @@ TEST_F(Memory, GrowOpensTheHeapToTheTopOfMemoryAndShrinkGivesTheBlockBack)
     HeapAlloc(100);
     ShrinkMemory();
     EXPECT_EQ(BlockSize(), loadSize);
-    EXPECT_EQ(DosGetPsp() + loadSize, loadTop);
+    EXPECT_EQ(HeapLimit(), 0xA000) << "nothing is allocated after the shrink; the limit stays";
 }
 
 TEST_F(Memory, HeapLimitFollowsTheBiosSize)

@@ -25,6 +25,8 @@ constexpr Fcb BlankFcb = {0, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', 
 
 uint16_t DosExec(StrView path, StrView tail)
 {
+    if (path.Len > DosPathMax)
+        return PathNotFound;
     AsciiPath p = MakePath(path);
     // Length byte, the text and a carriage return.
     char line[1 + DosTailMax + 1];

@@ -34,9 +34,10 @@ uint16_t OwnSegment();
 // Registers for DOS function ax (AH, or AH:AL), the others 0 and ES the own segment.
 DosRegs Regs(uint16_t ax);
 
-// A DOS path: the text cut to DosPathMax characters and ended by a zero byte.
+// A DOS path as the calls take it: the whole text and a zero byte. It is never cut: cut,
+// it could name another file; DOS itself refuses what it cannot take.
 struct AsciiPath {
-    char Text[DosPathMax + 1];
+    char Text[256];
 };
 AsciiPath MakePath(StrView path);
 

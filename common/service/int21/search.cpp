@@ -64,6 +64,8 @@ uint16_t Next(uint16_t status, DirEntry& entry, uint8_t attributes)
 // The transfer area holds every field, so each search fills all of them.
 uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, FindFields)
 {
+    if (pattern.Len > DosPathMax)
+        return PathNotFound;
     AsciiPath p = MakePath(pattern);
     DosRegs r = Regs(0x4E00);
     r.ecx = attributes;

@@ -76,10 +76,9 @@ uint16_t DosRun(DosRegs& r)
 AsciiPath MakePath(StrView path)
 {
     AsciiPath p;
-    uint8_t n = path.Len < sizeof p.Text - 1 ? path.Len : sizeof p.Text - 1;
-    for (uint8_t i = 0; i < n; ++i)
+    for (uint8_t i = 0; i < path.Len; ++i)
         p.Text[i] = path.Text[i];
-    p.Text[n] = 0;
+    p.Text[path.Len] = 0;
     return p;
 }
 

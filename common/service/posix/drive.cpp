@@ -127,7 +127,7 @@ DirTablePtr TableOf(const std::string& hostDir, bool fresh)
             return hit->second->Table;
         }
     }
-    int fd = Retry([&] { return open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+    int fd = Retry([&] { return OpenDir(hostDir); });
     if (fd < 0)
         return nullptr;
     DirTablePtr table = ReadDirTable(fd);
@@ -144,7 +144,7 @@ bool IsDir(const std::string& hostDir, const DirTable& t, long i, bool& told)
     if (told)
         return t.Type[i] == DT_DIR;
     struct stat st;
-    std::string path = hostDir == "/" ? "/" + t.Host[i] : hostDir + '/' + t.Host[i];
+    std::string path = HostChild(hostDir, t.Host[i]);
     return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -213,6 +213,16 @@ long FindDos(const DirTable& t, const char* dosName)
     auto at = std::lower_bound(t.ByDos.begin(), t.ByDos.end(), dosName,
         [&](uint32_t i, const char* name) { return strcmp(t.Dos[i].Text, name) < 0; });
     return at != t.ByDos.end() && strcmp(t.Dos[*at].Text, dosName) == 0 ? static_cast<long>(*at) : -1L;
+}
+
+int OpenDir(const std::string& hostDir)
+{
+    return open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+}
+
+std::string HostChild(const std::string& dir, const std::string& name)
+{
+    return dir == "/" ? "/" + name : dir + '/' + name;
 }
 
 void MapDrive(const std::string& root, const std::string& cwd)

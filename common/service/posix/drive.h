@@ -35,6 +35,11 @@ constexpr char ProgramDrive = 'Z';
 // working directory inside the root.
 void MapDrive(const std::string& root, const std::string& cwd);
 
+// Opens a host directory to read, never through a link: its descriptor, or -1 (errno).
+int OpenDir(const std::string& hostDir);
+// The host path of name in the host directory dir.
+std::string HostChild(const std::string& dir, const std::string& name);
+
 // Reads a directory from a freshly opened descriptor (which stays open, read to its
 // end); nullptr when no directory is open there. Any thread may read one.
 DirTablePtr ReadDirTable(int fd);

@@ -21,10 +21,6 @@
 
 namespace {
 
-// DOS refuses to write to or erase a file with the read-only attribute; the host would
-// let root do it, so the mode bits decide here.
-bool ReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
-
 // Whether this process may write to files whose mode bits forbid it (root): only then
 // must an open for writing be checked against them; else the host refuses it itself.
 bool Override = false;
@@ -74,7 +70,6 @@ struct Deferred {
     bool Used = false;
     int Fd = -1;          // the open made since, or -1
     SearchRef Search;     // the directory, reached through its search while it is open
-    std::string Name;
     std::string HostPath;
 };
 Deferred Deferrals[DeferredSlots];
@@ -103,7 +98,6 @@ bool Defer(const FilePlace& file, const CurrentEntry& entry, DosHandle& handle)
         d.Used = true;
         d.Fd = -1;
         d.Search = entry.Search;
-        d.Name = entry.Name;
         d.HostPath = file.HostPath;
         handle = static_cast<DosHandle>(DeferredBase + i);
         return true;
@@ -116,7 +110,7 @@ bool Defer(const FilePlace& file, const CurrentEntry& entry, DosHandle& handle)
 int DirOf(const Deferred& d, const char*& name)
 {
     int dir = SearchDirFd(d.Search);
-    name = dir >= 0 ? d.Name.c_str() : d.HostPath.c_str();
+    name = d.HostPath.c_str() + (dir >= 0 ? d.HostPath.rfind('/') + 1 : 0);
     return dir >= 0 ? dir : AT_FDCWD;
 }
 

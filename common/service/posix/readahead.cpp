@@ -61,7 +61,7 @@ AheadStat StatOf(int fd, const char* name)
 // Null when the directory cannot be read; the search then finds that out itself.
 std::shared_ptr<AheadDir> ReadAhead(const std::string& hostDir)
 {
-    int fd = open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = OpenDir(hostDir);
     if (fd < 0)
         return nullptr;
     auto dir = std::make_shared<AheadDir>();

@@ -63,14 +63,20 @@ void Close(HostSearch& s)
     s = HostSearch();
 }
 
-HostSearch* SearchOf(const DirEntry& entry)
+// The search a reference names while it is still open, else null.
+HostSearch* Live(const SearchRef& ref)
 {
-    SearchRef ref;
-    memcpy(&ref, entry.Search, sizeof ref);
     if (ref.Slot >= SearchSlots)
         return nullptr;
     HostSearch& s = Searches[ref.Slot];
     return s.Open && s.Tag == ref.Tag ? &s : nullptr;
+}
+
+HostSearch* SearchOf(const DirEntry& entry)
+{
+    SearchRef ref;
+    memcpy(&ref, entry.Search, sizeof ref);
+    return Live(ref);
 }
 
 // The entry's own earlier search, else a free slot, else the one unused the longest.
@@ -103,12 +109,8 @@ const struct stat* DirStat(HostSearch& s)
     return s.DirKnown ? &s.Dir : nullptr;
 }
 
-// Regular files carry the archive bit, as every file written under DOS does; no write
-// permission bit at all makes a file read-only.
-uint8_t ReadOnlyBit(const struct stat& st)
-{
-    return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0 ? AttrReadOnly : 0;
-}
+// Regular files carry the archive bit, as every file written under DOS does.
+uint8_t ReadOnlyBit(const struct stat& st) { return ReadOnly(st) ? AttrReadOnly : 0; }
 
 uint8_t AttrOf(const struct stat& st, const char* hostName, HostSearch& s)
 {
@@ -237,7 +239,7 @@ uint16_t Advance(HostSearch& s, DirEntry& entry)
             continue;
         // A breadth-first walk will search it later.
         if (attr == AttrDirectory)
-            ExpectDir(s.HostDir == "/" ? "/" + std::string(host) : s.HostDir + '/' + host, st, all);
+            ExpectDir(HostChild(s.HostDir, host), st, all);
         Give(s, entry, &st, attr, i, host, t.Dos[i].Text);
         return DosOk;
     }
@@ -264,7 +266,7 @@ uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, Find
         return place.Last.empty() ? PathNotFound : FileNotFound;
     HostSearch& s = SlotFor(entry);
     s.HostDir = std::move(place.HostDir);
-    s.Fd = Retry([&] { return open(s.HostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC); });
+    s.Fd = Retry([&] { return OpenDir(s.HostDir); });
     if (s.Fd >= 0) {
         AheadTake got = TakeAhead(s.HostDir);
         s.DevKnown = got.Expected;
@@ -324,7 +326,6 @@ bool FindCurrentEntry(const std::string& hostPath, CurrentEntry& entry)
             && hostPath.compare(dir + 1, std::string::npos, s.Current) == 0) {
             entry.St = s.CurrentSt;
             entry.Search = SearchRef{static_cast<uint8_t>(&s - Searches), s.Tag};
-            entry.Name = s.Current;
             return true;
         }
     }
@@ -333,11 +334,11 @@ bool FindCurrentEntry(const std::string& hostPath, CurrentEntry& entry)
 
 int SearchDirFd(const SearchRef& search)
 {
-    if (search.Slot >= SearchSlots)
-        return -1;
-    const HostSearch& s = Searches[search.Slot];
-    return s.Open && s.Tag == search.Tag ? s.Fd : -1;
+    const HostSearch* s = Live(search);
+    return s != nullptr ? s->Fd : -1;
 }
+
+bool ReadOnly(const struct stat& st) { return S_ISREG(st.st_mode) && (st.st_mode & 0222) == 0; }
 
 void EndSearches()
 {

@@ -6,6 +6,10 @@
 
 #include <string>
 
+// A file is read-only for DOS when nobody may write it: no write permission bit at all.
+// DOS refuses to write to or erase it; the host would let root do it.
+bool ReadOnly(const struct stat& st);
+
 // Ends every open search (their directories are closed); for a new start.
 void EndSearches();
 
@@ -18,8 +22,7 @@ struct SearchRef {
 };
 struct CurrentEntry {
     struct stat St;
-    SearchRef Search;
-    std::string Name;  // the host name in that search's directory
+    SearchRef Search;  // the entry is the last component of its host path there
 };
 bool FindCurrentEntry(const std::string& hostPath, CurrentEntry& entry);
 // The descriptor of that search's directory while the search is open, else -1.

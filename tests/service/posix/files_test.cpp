@@ -196,9 +196,18 @@ time_t MTimeOf(const std::string& path)
     return st.st_mtime;
 }
 
-// Such an open may be made only when the handle is first written; the handle must
-// still act as any open file: written, stamped, closed once, and stamping the right
-// file after its search has ended and another search took its directory's place.
+size_t OpenDescriptors()
+{
+    size_t n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd"))
+        ++n;
+    return n;
+}
+
+// Such an open is made only when the handle is first written, so that a stamp needs no
+// descriptor; the handle must still act as any open file: written, stamped, closed
+// once, and stamping the right file after its search has ended and another search took
+// its directory's place.
 TEST_F(FileTest, AFileOpenedAsItsSearchFoundItActsAsAnyOpenFile)
 {
     File("f.txt", "old!");
@@ -209,9 +218,14 @@ TEST_F(FileTest, AFileOpenedAsItsSearchFoundItActsAsAnyOpenFile)
     DirEntry e, other;
     ASSERT_EQ(DosFindFirst(V("F.TXT"), AttrDirectory, e), 0);
     DosHandle h;
+    size_t before = OpenDescriptors();
     ASSERT_EQ(DosOpenReadWrite(V("F.TXT"), h), 0);
     EXPECT_FALSE(DosIsCharDevice(h));
+    EXPECT_EQ(DosSetFileTime(h, second), 0);
+    EXPECT_EQ(OpenDescriptors(), before) << "no descriptor before the first write";
+    EXPECT_EQ(MTimeOf(Host("f.txt")), 936868148);
     EXPECT_EQ(DosWrite(h, "new", 3), 0);
+    EXPECT_EQ(OpenDescriptors(), before + 1);
     EXPECT_EQ(DosSetFileTime(h, first), 0);
     EXPECT_EQ(DosClose(h), 0);
     EXPECT_EQ(DosClose(h), 6);
