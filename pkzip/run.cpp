@@ -224,10 +224,11 @@ int RunArchiver(const Options& opts)
     std::string password = opts.Password;
     if (opts.Encrypt && password.empty() && opts.Act != Action::Delete) {
         std::string why;
-        if (!AskPassword(password, why))
-            return Say(ExitBadParameters, why);
+        bool typed = AskPassword(password, why);
         if (CompressionCancelled())
             return Say(ExitBreak, "");
+        if (!typed)
+            return Say(ExitBadParameters, why);
     }
 
     // The names: the command line's, then each list file's lines.

@@ -49,7 +49,8 @@ class Drive(unittest.TestCase):
         return self.run_prog(PKZIP, *args, cwd=cwd)
 
     def on_terminal(self, args, answers=()):
-        """Runs pkzip.exe on a pseudo-terminal, typing each answer after a prompt."""
+        """Runs pkzip.exe on a pseudo-terminal, typing each answer after a prompt: a
+        string as a line, bytes as they are."""
         import pty
         pid, fd = pty.fork()
         if pid == 0:
@@ -65,7 +66,8 @@ class Drive(unittest.TestCase):
                 break
             out += chunk
             if answers and out.rstrip().endswith(b":"):
-                os.write(fd, answers.pop(0).encode() + b"\n")
+                answer = answers.pop(0)
+                os.write(fd, answer if isinstance(answer, bytes) else answer.encode() + b"\n")
         _, status = os.waitpid(pid, 0)
         os.close(fd)
         return os.waitstatus_to_exitcode(status), out
@@ -234,6 +236,8 @@ class Commands(Drive):
         cases = [
             ("an empty password", [""], 16),
             ("two passwords that differ", ["one", "two"], 16),
+            ("Ctrl-C at the prompt", [b"Sec\x03"], 255),
+            ("Ctrl-C at the second prompt", ["Secret", b"\x03"], 255),
             ("the same password twice", ["Secret", "Secret"], 0),
         ]
         for what, answers, code in cases:
