@@ -37,6 +37,12 @@ int Say(int code, const std::string& detail)
     return code;
 }
 
+// The ending of a run that could not open some files: each was named as it was found.
+int CannotOpen(const std::vector<std::string>& problems)
+{
+    return Say(ExitCannotOpen, std::to_string(problems.size()) + (problems.size() == 1 ? " file" : " files"));
+}
+
 // How libzip is to take a stored name: UTF-8 with its flag where the host name is
 // UTF-8 beyond ASCII; any other name as its own bytes, without the flag (libzip refuses
 // a name flagged UTF-8 that is not).
@@ -346,7 +352,7 @@ int RunArchiver(const Options& opts)
         zip_discard(za);
         if (c)
             StopCompressor(c);
-        return problems.empty() ? Say(ExitNothingToDo, "") : Say(ExitCannotOpen, problems.front());
+        return problems.empty() ? Say(ExitNothingToDo, "") : CannotOpen(problems);
     }
 
     ProgressLine progress{isatty(STDOUT_FILENO) == 1, added.size(), 0};
@@ -396,6 +402,6 @@ int RunArchiver(const Options& opts)
     printf("PKZIP: %s: %zu added, %zu replaced, %zu deleted\n", a.Dos.c_str(), added.size() - replaced, replaced,
            deleted);
     if (!problems.empty())
-        return Say(ExitCannotOpen, problems.size() == 1 ? problems.front() : std::to_string(problems.size()) + " files");
+        return CannotOpen(problems);
     return ExitDone;
 }

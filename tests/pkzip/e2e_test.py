@@ -323,6 +323,16 @@ class ExitCodes(Drive):
                 self.assertTrue(r.stderr.strip(), "a message")
         self.assertEqual(self.names(zpath), ["a.txt"], "the readable file is archived all the same")
 
+    def test_each_missing_file_named_once(self):
+        self.file("a.txt", b"a")
+        for args in (["GONE.TXT", "NO.TXT"], ["A.TXT", "GONE.TXT", "NO.TXT"]):
+            with self.subTest(args[0]):
+                r = self.pkzip("B", *args)
+                self.assertEqual(r.returncode, 18, r.stderr)
+                self.assertEqual(r.stderr.count("GONE.TXT"), 1, r.stderr)
+                self.assertEqual(r.stderr.count("NO.TXT"), 1, r.stderr)
+                self.assertIn("2 files", r.stderr)
+
     def as_user(self):
         """Runs pkzip.exe as a user that mode 000 shuts out: nobody when run as root."""
         if os.geteuid() != 0:
