@@ -143,8 +143,9 @@ bool ReadHostFile(const std::string& host, std::string& text)
 
 // The progress line, on a terminal only, updated in place.
 struct ProgressLine {
-    bool Shown = isatty(STDOUT_FILENO) == 1;
+    bool Shown;
     uint64_t Files, Bytes;
+    Compressor* Source;  // null when only deleting
     void Tick(const CompressProgress& p)
     {
         if (!Shown)
@@ -155,22 +156,20 @@ struct ProgressLine {
     }
     // The last update shows where the run ended (the totals when complete): libzip's
     // own updates come at steps and may miss the last files.
-    void End(Compressor* c)
+    void End()
     {
-        if (!Shown || c == nullptr)
+        if (!Shown || Source == nullptr)
             return;
-        Tick(ProgressOf(c));
+        Tick(ProgressOf(Source));
         printf("\n");
     }
 };
 
-ProgressLine* ShownProgress = nullptr;
-Compressor* Running = nullptr;
-
-void OnProgress(zip_t*, double, void*)
+void OnProgress(zip_t*, double, void* state)
 {
-    if (ShownProgress && Running)
-        ShownProgress->Tick(ProgressOf(Running));
+    ProgressLine& line = *static_cast<ProgressLine*>(state);
+    if (line.Source)
+        line.Tick(ProgressOf(line.Source));
 }
 
 int Cancel(zip_t*, void*) { return CompressionCancelled() ? 1 : 0; }
@@ -355,17 +354,13 @@ int RunArchiver(const Options& opts)
         return problems.empty() ? Say(ExitNothingToDo, "") : CannotOpen(problems);
     }
 
-    ProgressLine progress{isatty(STDOUT_FILENO) == 1, added.size(), 0};
+    ProgressLine progress{isatty(STDOUT_FILENO) == 1, added.size(), 0, c};
     for (const SourceFile& f : added)
         progress.Bytes += f.Size;
-    ShownProgress = &progress;
-    Running = c;
-    zip_register_progress_callback_with_state(za, 0.01, OnProgress, nullptr, nullptr);
+    zip_register_progress_callback_with_state(za, 0.01, OnProgress, nullptr, &progress);
     zip_register_cancel_callback_with_state(za, Cancel, nullptr, nullptr);
     int closed = zip_close(za);
-    progress.End(c);
-    ShownProgress = nullptr;
-    Running = nullptr;
+    progress.End();
     if (closed != 0) {
         int code = CloseFailure(za, c);
         zip_discard(za);
