@@ -98,8 +98,10 @@ const char* MethodName(zip_t* za, zip_uint64_t i, const zip_stat_t& st)
 
 int ListArchive(const ArchiveFile& a)
 {
-    int err = 0;
-    zip_t* za = zip_open(a.Host.c_str(), ZIP_RDONLY, &err);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_t* za = OpenArchive(a.Host, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
     if (za == nullptr)
         return Say(ExitDamaged, a.Dos);
     printf(" Length  Method   Size  Ratio   Date    Time    CRC-32  Attr  Name\n");
@@ -247,15 +249,11 @@ int RunArchiver(const Options& opts)
             patterns.push_back(std::move(line));
     }
 
-    int err = 0;
     zip_error_t openError;
     zip_error_init(&openError);
-    zip_source_t* file = ArchiveSource(a.Host, &openError);
-    zip_t* za = file ? zip_open_from_source(file, ZIP_CREATE, &openError) : nullptr;
+    zip_t* za = OpenArchive(a.Host, ZIP_CREATE, &openError);
     if (za == nullptr) {
-        if (file)
-            zip_source_free(file);
-        err = zip_error_code_zip(&openError);
+        int err = zip_error_code_zip(&openError);
         std::string why = zip_error_strerror(&openError);
         zip_error_fini(&openError);
         if (err == ZIP_ER_OPEN || err == ZIP_ER_READ)
@@ -376,7 +374,10 @@ int RunArchiver(const Options& opts)
         struct timespec times[2] = {a.St.st_atim, a.St.st_mtim};
         utimensat(AT_FDCWD, a.Host.c_str(), times, 0);
     } else if (opts.DateFromNewest) {
-        zip_t* done = zip_open(a.Host.c_str(), ZIP_RDONLY, &err);
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_t* done = OpenArchive(a.Host, ZIP_RDONLY, &error);
+        zip_error_fini(&error);
         if (done != nullptr) {
             time_t newest = 0;
             for (zip_int64_t i = 0, n = zip_get_num_entries(done, 0); i < n; ++i) {

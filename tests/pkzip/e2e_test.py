@@ -414,6 +414,10 @@ class ExitCodes(Drive):
         self.assertEqual(self.bytes_of(damaged), before)
         # An empty file is an archive without entries yet.
         empty = self.file("EMPTY.ZIP", b"")
+        listed = self.pkzip("-v", "EMPTY")
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        self.assertEqual(listed.stdout.split()[-1], "0", "no entries")
+        self.assertEqual(self.pkzip("-v", "BAD").returncode, 3)
         self.assertEqual(self.pkzip("EMPTY", "A.TXT").returncode, 0)
         self.assertEqual(self.names(empty), ["a.txt"])
         self.assertEqual([n for n in os.listdir(self.root) if ".ZIP." in n.upper()], [])
