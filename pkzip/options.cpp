@@ -2,6 +2,8 @@
 
 #include <ctype.h>
 
+#include "stamp.h"
+
 namespace {
 
 bool IsOption(const std::string& w) { return w.size() >= 2 && (w[0] == '-' || w[0] == '/'); }
@@ -19,7 +21,7 @@ bool ParseDate(const std::string& digits, unsigned& word)
     bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
     if (month == 2 && day == 29 && !leap)
         return false;
-    word = (year - 1980) << 9 | month << 5 | day;
+    word = PackStamp(DateTime{uint16_t(year), uint16_t(month), uint16_t(day), 0, 0, 0}) >> 16;
     return true;
 }
 

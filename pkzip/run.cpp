@@ -26,6 +26,7 @@
 #include "exitcodes.h"
 #include "password.h"
 #include "select.h"
+#include "stamp.h"
 
 namespace {
 
@@ -293,7 +294,7 @@ int RunArchiver(const Options& opts)
         }
     } else {
         DosDate today = DosGetDate();
-        unsigned todayWord = unsigned(today.Year - 1980) << 9 | unsigned(today.Month) << 5 | today.Day;
+        unsigned todayWord = PackStamp(DateTime{today.Year, today.Month, today.Day, 0, 0, 0}) >> 16;
         // All files are looked for first: workers reading files while the names are
         // resolved in the same directories only slow both down.
         Selection sel = SelectFiles(patterns, opts, todayWord, a.Exists ? a.St.st_dev : 0, a.Exists ? a.St.st_ino : 0);
