@@ -9,7 +9,7 @@ set(PACKAGE_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PACKAGE_NAME})
 set(PACKAGE_CONTACT "KEEPUP and REDATER maintainers <maintainers@keepup-redater.example>"
     CACHE STRING "Maintainer of the Debian package")
 
-install(TARGETS keepup redater RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS keepup redater pkzip RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Man pages and the changelog are installed compressed, as Debian keeps them.
 set(package_out ${CMAKE_BINARY_DIR}/package)

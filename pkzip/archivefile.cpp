@@ -218,7 +218,7 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
 
 } // namespace
 
-zip_source_t* ArchiveSource(const std::string& hostPath, zip_error_t* error)
+zip_t* OpenArchive(const std::string& hostPath, int flags, zip_error_t* error)
 {
     ArchiveFile* a = new ArchiveFile;
     a->Path = hostPath;
@@ -227,6 +227,10 @@ zip_source_t* ArchiveSource(const std::string& hostPath, zip_error_t* error)
     if (src == nullptr) {
         zip_error_fini(&a->Error);
         delete a;
+        return nullptr;
     }
-    return src;
+    zip_t* za = zip_open_from_source(src, flags, error);
+    if (za == nullptr)
+        zip_source_free(src);
+    return za;
 }

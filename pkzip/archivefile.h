@@ -9,6 +9,7 @@
 
 #include <zip.h>
 
-// A libzip source for the archive at hostPath (which need not exist yet); null with
-// error set when none can be made. Free it with zip_source_free unless an archive took it.
-zip_source_t* ArchiveSource(const std::string& hostPath, zip_error_t* error);
+// The archive at hostPath (which need not exist yet under ZIP_CREATE), for listing as
+// for writing, so that an empty file is an archive without entries to both; null with
+// error set when it cannot be opened.
+zip_t* OpenArchive(const std::string& hostPath, int flags, zip_error_t* error);

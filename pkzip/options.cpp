@@ -2,6 +2,8 @@
 
 #include <ctype.h>
 
+#include "stamp.h"
+
 namespace {
 
 bool IsOption(const std::string& w) { return w.size() >= 2 && (w[0] == '-' || w[0] == '/'); }
@@ -19,7 +21,7 @@ bool ParseDate(const std::string& digits, unsigned& word)
     bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
     if (month == 2 && day == 29 && !leap)
         return false;
-    word = (year - 1980) << 9 | month << 5 | day;
+    word = PackStamp(DateTime{uint16_t(year), uint16_t(month), uint16_t(day), 0, 0, 0}) >> 16;
     return true;
 }
 
@@ -156,7 +158,8 @@ const char* UsageText()
     return "Usage: PKZIP [options] zipfile [@listfile ...] [files ...]\n"
            "  -a add (default)   -u update   -f freshen   -m move (-mu, -mf)   -d delete\n"
            "  -v list the archive\n"
-           "  -e[x|n|f|s|0] compression: maximal, normal (default), fast, super-fast, store\n"
+           "  -e[x|n|f|s|0] compression: maximal, normal (default), fast, super-fast, store;\n"
+           "                -e alone is maximal\n"
            "  -p store recursed paths   -P store paths as given   -r recurse subdirectories\n"
            "  -t[mmddyy] files on or after the date   -T[mmddyy] files before the date\n"
            "  -k keep the archive's date   -o archive date = newest entry\n"

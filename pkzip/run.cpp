@@ -26,6 +26,7 @@
 #include "exitcodes.h"
 #include "password.h"
 #include "select.h"
+#include "stamp.h"
 
 namespace {
 
@@ -35,6 +36,12 @@ int Say(int code, const std::string& detail)
 {
     fprintf(stderr, "PKZIP: %s%s%s\n", ExitMessage(code), detail.empty() ? "" : ": ", detail.c_str());
     return code;
+}
+
+// The ending of a run that could not open some files: each was named as it was found.
+int CannotOpen(const std::vector<std::string>& problems)
+{
+    return Say(ExitCannotOpen, std::to_string(problems.size()) + (problems.size() == 1 ? " file" : " files"));
 }
 
 // How libzip is to take a stored name: UTF-8 with its flag where the host name is
@@ -92,8 +99,10 @@ const char* MethodName(zip_t* za, zip_uint64_t i, const zip_stat_t& st)
 
 int ListArchive(const ArchiveFile& a)
 {
-    int err = 0;
-    zip_t* za = zip_open(a.Host.c_str(), ZIP_RDONLY, &err);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_t* za = OpenArchive(a.Host, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
     if (za == nullptr)
         return Say(ExitDamaged, a.Dos);
     printf(" Length  Method   Size  Ratio   Date    Time    CRC-32  Attr  Name\n");
@@ -137,8 +146,9 @@ bool ReadHostFile(const std::string& host, std::string& text)
 
 // The progress line, on a terminal only, updated in place.
 struct ProgressLine {
-    bool Shown = isatty(STDOUT_FILENO) == 1;
+    bool Shown;
     uint64_t Files, Bytes;
+    Compressor* Source;  // null when only deleting
     void Tick(const CompressProgress& p)
     {
         if (!Shown)
@@ -149,22 +159,20 @@ struct ProgressLine {
     }
     // The last update shows where the run ended (the totals when complete): libzip's
     // own updates come at steps and may miss the last files.
-    void End(Compressor* c)
+    void End()
     {
-        if (!Shown || c == nullptr)
+        if (!Shown || Source == nullptr)
             return;
-        Tick(ProgressOf(c));
+        Tick(ProgressOf(Source));
         printf("\n");
     }
 };
 
-ProgressLine* ShownProgress = nullptr;
-Compressor* Running = nullptr;
-
-void OnProgress(zip_t*, double, void*)
+void OnProgress(zip_t*, double, void* state)
 {
-    if (ShownProgress && Running)
-        ShownProgress->Tick(ProgressOf(Running));
+    ProgressLine& line = *static_cast<ProgressLine*>(state);
+    if (line.Source)
+        line.Tick(ProgressOf(line.Source));
 }
 
 int Cancel(zip_t*, void*) { return CompressionCancelled() ? 1 : 0; }
@@ -224,10 +232,11 @@ int RunArchiver(const Options& opts)
     std::string password = opts.Password;
     if (opts.Encrypt && password.empty() && opts.Act != Action::Delete) {
         std::string why;
-        if (!AskPassword(password, why))
-            return Say(ExitBadParameters, why);
+        bool typed = AskPassword(password, why);
         if (CompressionCancelled())
             return Say(ExitBreak, "");
+        if (!typed)
+            return Say(ExitBadParameters, why);
     }
 
     // The names: the command line's, then each list file's lines.
@@ -241,15 +250,11 @@ int RunArchiver(const Options& opts)
             patterns.push_back(std::move(line));
     }
 
-    int err = 0;
     zip_error_t openError;
     zip_error_init(&openError);
-    zip_source_t* file = ArchiveSource(a.Host, &openError);
-    zip_t* za = file ? zip_open_from_source(file, ZIP_CREATE, &openError) : nullptr;
+    zip_t* za = OpenArchive(a.Host, ZIP_CREATE, &openError);
     if (za == nullptr) {
-        if (file)
-            zip_source_free(file);
-        err = zip_error_code_zip(&openError);
+        int err = zip_error_code_zip(&openError);
         std::string why = zip_error_strerror(&openError);
         zip_error_fini(&openError);
         if (err == ZIP_ER_OPEN || err == ZIP_ER_READ)
@@ -289,7 +294,7 @@ int RunArchiver(const Options& opts)
         }
     } else {
         DosDate today = DosGetDate();
-        unsigned todayWord = unsigned(today.Year - 1980) << 9 | unsigned(today.Month) << 5 | today.Day;
+        unsigned todayWord = PackStamp(DateTime{today.Year, today.Month, today.Day, 0, 0, 0}) >> 16;
         // All files are looked for first: workers reading files while the names are
         // resolved in the same directories only slow both down.
         Selection sel = SelectFiles(patterns, opts, todayWord, a.Exists ? a.St.st_dev : 0, a.Exists ? a.St.st_ino : 0);
@@ -345,20 +350,16 @@ int RunArchiver(const Options& opts)
         zip_discard(za);
         if (c)
             StopCompressor(c);
-        return problems.empty() ? Say(ExitNothingToDo, "") : Say(ExitCannotOpen, problems.front());
+        return problems.empty() ? Say(ExitNothingToDo, "") : CannotOpen(problems);
     }
 
-    ProgressLine progress{isatty(STDOUT_FILENO) == 1, added.size(), 0};
+    ProgressLine progress{isatty(STDOUT_FILENO) == 1, added.size(), 0, c};
     for (const SourceFile& f : added)
         progress.Bytes += f.Size;
-    ShownProgress = &progress;
-    Running = c;
-    zip_register_progress_callback_with_state(za, 0.01, OnProgress, nullptr, nullptr);
+    zip_register_progress_callback_with_state(za, 0.01, OnProgress, nullptr, &progress);
     zip_register_cancel_callback_with_state(za, Cancel, nullptr, nullptr);
     int closed = zip_close(za);
-    progress.End(c);
-    ShownProgress = nullptr;
-    Running = nullptr;
+    progress.End();
     if (closed != 0) {
         int code = CloseFailure(za, c);
         zip_discard(za);
@@ -374,7 +375,10 @@ int RunArchiver(const Options& opts)
         struct timespec times[2] = {a.St.st_atim, a.St.st_mtim};
         utimensat(AT_FDCWD, a.Host.c_str(), times, 0);
     } else if (opts.DateFromNewest) {
-        zip_t* done = zip_open(a.Host.c_str(), ZIP_RDONLY, &err);
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_t* done = OpenArchive(a.Host, ZIP_RDONLY, &error);
+        zip_error_fini(&error);
         if (done != nullptr) {
             time_t newest = 0;
             for (zip_int64_t i = 0, n = zip_get_num_entries(done, 0); i < n; ++i) {
@@ -395,6 +399,6 @@ int RunArchiver(const Options& opts)
     printf("PKZIP: %s: %zu added, %zu replaced, %zu deleted\n", a.Dos.c_str(), added.size() - replaced, replaced,
            deleted);
     if (!problems.empty())
-        return Say(ExitCannotOpen, problems.size() == 1 ? problems.front() : std::to_string(problems.size()) + " files");
+        return CannotOpen(problems);
     return ExitDone;
 }

@@ -27,7 +27,9 @@ struct SourceFile {
 struct Selection {
     std::vector<SourceFile> Files;
     std::vector<std::string> Problems;  // names that reached no readable file
-    std::vector<std::string> Warnings;  // names skipped by rule (duplicates)
+    // Names skipped by rule: a later file under a stored name already taken, a
+    // directory named, a wildcard that matches no file.
+    std::vector<std::string> Warnings;
 };
 
 // The lines of a list file: CR LF or LF, ";" starts a comment, blanks around a name
@@ -49,8 +51,10 @@ struct NameBase {
 std::string StoredName(const std::string& hostPath, const NameBase& base, PathMode mode, bool dosNames);
 
 // Resolves every file pattern. Files that match no date bound are left out silently;
-// a name that reaches nothing is a problem; a second file under a stored name already
-// taken is a warning and stays out (the first one named wins). Files with the device
-// and inode of skip (the archive itself) are never selected.
+// a name that reaches no readable file (missing, unreadable, no plain file, in a
+// directory not found, too long) is a problem; a wildcard that matches no file and a
+// named directory are warnings, as is a second file under a stored name already taken,
+// which stays out (the first one named wins). Files with the device and inode of skip
+// (the archive itself) are never selected.
 Selection SelectFiles(const std::vector<std::string>& patterns, const Options& opts, uint32_t todayWord,
                       dev_t skipDev, ino_t skipIno);

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <string>
 
+#include "stamp.h"
+
 namespace {
 
 constexpr zip_uint32_t ArchiveAttribute = 0x20;
@@ -82,8 +84,10 @@ void DosStamp(const std::string& text, zip_uint16_t& date, zip_uint16_t& time)
         || y < 1980 || y > 2107 || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59
         || s > 59)
         Fail("bad stamp " + text);
-    date = zip_uint16_t((y - 1980) << 9 | mo << 5 | d);
-    time = zip_uint16_t(h << 11 | mi << 5 | s / 2);
+    PackedStamp p = PackStamp(DateTime{uint16_t(y), uint16_t(mo), uint16_t(d), uint16_t(h),
+                                       uint16_t(mi), uint16_t(s)});
+    date = zip_uint16_t(p >> 16);
+    time = zip_uint16_t(p);
 }
 
 }  // namespace

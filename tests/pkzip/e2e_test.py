@@ -49,7 +49,8 @@ class Drive(unittest.TestCase):
         return self.run_prog(PKZIP, *args, cwd=cwd)
 
     def on_terminal(self, args, answers=()):
-        """Runs pkzip.exe on a pseudo-terminal, typing each answer after a prompt."""
+        """Runs pkzip.exe on a pseudo-terminal, typing each answer after a prompt: a
+        string as a line, bytes as they are."""
         import pty
         pid, fd = pty.fork()
         if pid == 0:
@@ -65,7 +66,8 @@ class Drive(unittest.TestCase):
                 break
             out += chunk
             if answers and out.rstrip().endswith(b":"):
-                os.write(fd, answers.pop(0).encode() + b"\n")
+                answer = answers.pop(0)
+                os.write(fd, answer if isinstance(answer, bytes) else answer.encode() + b"\n")
         _, status = os.waitpid(pid, 0)
         os.close(fd)
         return os.waitstatus_to_exitcode(status), out
@@ -234,6 +236,8 @@ class Commands(Drive):
         cases = [
             ("an empty password", [""], 16),
             ("two passwords that differ", ["one", "two"], 16),
+            ("Ctrl-C at the prompt", [b"Sec\x03"], 255),
+            ("Ctrl-C at the second prompt", ["Secret", b"\x03"], 255),
             ("the same password twice", ["Secret", "Secret"], 0),
         ]
         for what, answers, code in cases:
@@ -319,6 +323,16 @@ class ExitCodes(Drive):
                 self.assertTrue(r.stderr.strip(), "a message")
         self.assertEqual(self.names(zpath), ["a.txt"], "the readable file is archived all the same")
 
+    def test_each_missing_file_named_once(self):
+        self.file("a.txt", b"a")
+        for args in (["GONE.TXT", "NO.TXT"], ["A.TXT", "GONE.TXT", "NO.TXT"]):
+            with self.subTest(args[0]):
+                r = self.pkzip("B", *args)
+                self.assertEqual(r.returncode, 18, r.stderr)
+                self.assertEqual(r.stderr.count("GONE.TXT"), 1, r.stderr)
+                self.assertEqual(r.stderr.count("NO.TXT"), 1, r.stderr)
+                self.assertIn("2 files", r.stderr)
+
     def as_user(self):
         """Runs pkzip.exe as a user that mode 000 shuts out: nobody when run as root."""
         if os.geteuid() != 0:
@@ -400,6 +414,10 @@ class ExitCodes(Drive):
         self.assertEqual(self.bytes_of(damaged), before)
         # An empty file is an archive without entries yet.
         empty = self.file("EMPTY.ZIP", b"")
+        listed = self.pkzip("-v", "EMPTY")
+        self.assertEqual(listed.returncode, 0, listed.stderr)
+        self.assertEqual(listed.stdout.split()[-1], "0", "no entries")
+        self.assertEqual(self.pkzip("-v", "BAD").returncode, 3)
         self.assertEqual(self.pkzip("EMPTY", "A.TXT").returncode, 0)
         self.assertEqual(self.names(empty), ["a.txt"])
         self.assertEqual([n for n in os.listdir(self.root) if ".ZIP." in n.upper()], [])
