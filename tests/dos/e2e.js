@@ -421,10 +421,11 @@ async function runScenario(s, bin, facts, emu, seen = null, way = emu.ways[0]) {
       `${y} ${mo} ${da} ${h} ${mi} ${se}`, s.heap === null ? '-' : String(s.heap), ...s.env];
     const jobFile = path.join(scratch, 'JOB.TXT');
     fs.writeFileSync(jobFile, job.join('\r\n') + '\r\n', 'latin1');
-    const exits = s.pkzips.map((p) => `${p.exit} ${drive}:${p.path}`).join('\r\n') + '\r\n';
-    fs.writeFileSync(path.join(scratch, 'PKEXIT.TXT'), exits, 'latin1');
-    const talkers = s.pkzips.filter((p) => p.talks).map((p) => `0 C:${p.path}`).join('\r\n') + '\r\n';
-    fs.writeFileSync(path.join(scratch, 'PKTALK.TXT'), talkers, 'latin1');
+    // The stand-in PKZIP finds its own path, on the scenario's drive, in these lists.
+    const pkzipList = (file, pkzips, number) => fs.writeFileSync(path.join(scratch, file),
+      pkzips.map((p) => `${number(p)} ${drive}:${p.path}`).join('\r\n') + '\r\n', 'latin1');
+    pkzipList('PKEXIT.TXT', s.pkzips, (p) => p.exit);
+    pkzipList('PKTALK.TXT', s.pkzips.filter((p) => p.talks), () => 0);
     for (const f of [exe, 'RUN.EXE']) dos.mtools('mcopy', ['-i', d, path.join(bin, f), `::${f}`]);
     for (const f of ['JOB.TXT', 'PKEXIT.TXT', 'PKTALK.TXT']) dos.mtools('mcopy', ['-i', d, path.join(scratch, f), `::${f}`]);
 
