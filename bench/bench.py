@@ -3,7 +3,7 @@
 prints one table. Run through bench/run.sh, which builds the programs and the trees.
 
 usage: bench.py BIN_DIR WORK_DIR
-  BIN_DIR   holds keepup and redater
+  BIN_DIR   holds keepup, redater and pkzip.exe
   WORK_DIR  holds the trees t10k and t100k (made by gentree.py) and scratch files
 
 BENCH_ROUNDS (default 5) sets how many times each side of a comparison runs; the two
@@ -56,15 +56,24 @@ class Tree:
         return run(cmd, cwd=self.root, env=self.env, **kw)
 
 
-def versus(tree, ours, theirs, rounds):
-    """Median times of both sides, taking turns; one unmeasured run of each first, so
-    that neither side's first round pays for the other's cold caches or its own."""
-    tree.ours(ours, out=tree.scratch("ours.out"))
-    run(theirs, out=tree.scratch("theirs.out"))
+def remove(*paths):
+    for path in paths:
+        if os.path.exists(path):
+            os.remove(path)
+
+
+def versus(tree, ours, theirs, rounds, theirs_cwd=None, fresh=lambda: None):
+    """Median times of both sides, taking turns, theirs run in theirs_cwd and fresh()
+    before each turn; one unmeasured turn first, so that neither side's first round pays
+    for the other's cold caches or its own."""
     a, b = [], []
-    for _ in range(rounds):
-        a.append(tree.ours(ours, out=tree.scratch("ours.out")))
-        b.append(run(theirs, out=tree.scratch("theirs.out")))
+    for turn in range(rounds + 1):
+        fresh()
+        took_a = tree.ours(ours, out=tree.scratch("ours.out"))
+        took_b = run(theirs, cwd=theirs_cwd, out=tree.scratch("theirs.out"))
+        if turn > 0:
+            a.append(took_a)
+            b.append(took_b)
     return statistics.median(a), statistics.median(b)
 
 
@@ -126,8 +135,7 @@ def archiver_rows(tree, bins, rounds):
         f.write("\r\n".join(dos) + "\r\n")
     ours_zip, theirs_zip = os.path.join(tree.root, "BENCH.ZIP"), tree.scratch("theirs.zip")
     # zip -@ gets the host names of the same files: the names pkzip -P stored.
-    if os.path.exists(ours_zip):
-        os.remove(ours_zip)
+    remove(ours_zip)
     tree.ours([pkzip, "-P", "-e0", "C:\\BENCH.ZIP", "@C:\\BENCH.LST"])
     import zipfile
     host_list = tree.scratch("host.lst")
@@ -137,22 +145,13 @@ def archiver_rows(tree, bins, rounds):
     for label, ours_level, zip_level in (("normal", "-en", "-6"), ("store", "-e0", "-0")):
         ours_cmd = [pkzip, "-P", ours_level, "C:\\BENCH.ZIP", "@C:\\BENCH.LST"]
         theirs_cmd = ["sh", "-c", "zip -q %s -@ '%s' < '%s'" % (zip_level, theirs_zip, host_list)]
-        a, b = [], []
-        for i in range(rounds + 1):
-            for z in (ours_zip, theirs_zip):
-                if os.path.exists(z):
-                    os.remove(z)
-            took_a = tree.ours(ours_cmd)
-            took_b = run(theirs_cmd, cwd=tree.root)
-            if i > 0:  # the first round warms the caches
-                a.append(took_a)
-                b.append(took_b)
-        ta, tb = statistics.median(a), statistics.median(b)
+        # Each turn writes a new archive on both sides.
+        ta, tb = versus(tree, ours_cmd, theirs_cmd, rounds, tree.root, lambda: remove(ours_zip, theirs_zip))
         rows.append(("pkzip.exe %s vs zip %s -@, %d files" % (ours_level, zip_level, len(dos)),
                      "%.3f s vs %.3f s: ratio %.2f; archives %d vs %d bytes"
                      % (ta, tb, ta / tb, os.path.getsize(ours_zip), os.path.getsize(theirs_zip)),
                      "met" if ta <= tb else "MISSED"))
-    # Peak memory: many small files, and one file of 16 MB against one of 256 MB.
+    # Peak memory: one file of 16 MB against one of 256 MB.
     rss = {}
     block = os.urandom(1 << 20)
     for mb in (16, 256):
@@ -161,15 +160,12 @@ def archiver_rows(tree, bins, rounds):
         with open(path, "wb") as f:
             for _ in range(mb):
                 f.write(block)
-        if os.path.exists(ours_zip):
-            os.remove(ours_zip)
+        remove(ours_zip)
         rss[mb] = max_rss_kb(tree, [pkzip, "-ef", "C:\\BENCH.ZIP", name])
         os.remove(path)
     rows.append(("max RSS pkzip.exe, one file of 16 MB vs 256 MB",
                  "%d KB vs %d KB" % (rss[16], rss[256]), "met" if rss[256] <= rss[16] * 1.05 + 256 else "MISSED"))
-    for z in (ours_zip, theirs_zip, dos_list):
-        if os.path.exists(z):
-            os.remove(z)
+    remove(ours_zip, theirs_zip, dos_list)
     return rows
 
 

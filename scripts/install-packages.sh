@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of the named groups (build, test, fuzz, node, dos, bench)
-# of packages.txt. An item NAME>=VERSION takes the archive's current version and fails
-# the set-up when that is older than VERSION; a bare NAME takes any version.
+# of packages.txt. An item NAME>=VERSION, missing or installed older than VERSION, takes
+# the archive's current version and fails the set-up when that is older than VERSION; a
+# bare NAME, missing, takes the current version and otherwise stays as it is.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export DEBIAN_FRONTEND=noninteractive
@@ -20,15 +21,20 @@ for group in "$@"; do
     done
 done
 
-installed() { dpkg-query -W -f='${Status} ${Version}' "$1" 2>/dev/null | sed -n 's/^install ok installed //p'; }
+# Empty for a package not installed (dpkg-query fails then).
+installed() { dpkg-query -W -f='${Status} ${Version}' "$1" 2>/dev/null | sed -n 's/^install ok installed //p' || true; }
 
-missing=()
-for name in "${names[@]}"; do
-    [ -n "$(installed "$name")" ] || missing+=("$name")
+# apt-get install upgrades a package already installed to the archive's current version.
+wanted=()
+for i in "${!names[@]}"; do
+    have=$(installed "${names[$i]}")
+    if [ -z "$have" ] || { [ -n "${minimums[$i]}" ] && ! dpkg --compare-versions "$have" ge "${minimums[$i]}"; }; then
+        wanted+=("${names[$i]}")
+    fi
 done
-if [ ${#missing[@]} -gt 0 ]; then
+if [ ${#wanted[@]} -gt 0 ]; then
     apt-get update -qq
-    apt-get install -y -qq --no-install-recommends "${missing[@]}"
+    apt-get install -y -qq --no-install-recommends "${wanted[@]}"
 fi
 
 for i in "${!names[@]}"; do

@@ -1,8 +1,9 @@
 // One run on DOS: drive C: as a partitioned FAT16 image that holds the scenario's tree,
-// drive D: as a floppy image with our programs, the job for RUN.EXE and the records of
-// the stand-in PKZIP (and, on DOSBox, drive E: for the redirected output). DOSBox-X
-// (the npm package "emulators") or Debian's DOSBox runs RUN.EXE, and the images are
-// read back with mtools.
+// drive D: with our programs, the job for RUN.EXE and the records of the stand-in PKZIP
+// (and, where the output is redirected to a file, drive E: for it). DOSBox-X (the npm
+// package "emulators") mounts D: as a floppy image, Debian's DOSBox 0.74 as a host
+// folder, FreeDOS booted by QEMU as a hard-disk image; the images are read back with
+// mtools.
 'use strict';
 const fs = require('fs');
 const os = require('os');
@@ -224,17 +225,6 @@ const freedosFloppy = process.env.FREEDOS_FLOPPY ||
 // the port be missing.
 const exitProgram = Buffer.from([0xb0, 0x01, 0xe6, 0xf4, 0xcd, 0x20]);
 
-// Boots a copy of the floppy whose AUTOEXEC.BAT runs the lines and then the exit
-// program, with drive B: empty (no medium) or the floppy floppyB in it write-protected,
-// and the hard-disk images in order as C:, D:, ... (padded to an even count: SeaBIOS
-// may stall on a channel with a master and no slave). COM1 goes to the file serial
-// (for CTTY COM1). With onSignal COM2 is watched and, when a byte arrives there, the
-// bytes onSignal.send go to QEMU's monitor (onSignal.to "monitor": say
-// "sendkey ctrl-c\n") or into COM1's input (onSignal.to "serial": what a terminal on
-// COM1 types): the moment comes from inside the machine, the key from outside. When
-// a second byte arrives on COM2, onSignal.then (if any) goes the same way, and with
-// onSignal.record what comes back from the monitor is written to that file.
-// Resolves once the exit program ends the run.
 // The watcher: argv signal file, socket, the bytes to send (hex), the file that
 // receives what arrives on the socket ("" for none), the bytes to send at the second
 // byte (hex, "" for none). It ends when QEMU closes the socket.
@@ -260,6 +250,17 @@ const watch = setInterval(() => {
   if (++sent === (then ? 2 : 1)) clearInterval(watch);
 }, 2);`;
 
+// Boots a copy of the floppy whose AUTOEXEC.BAT runs the lines and then the exit
+// program, with drive B: empty (no medium) or the floppy floppyB in it write-protected,
+// and the hard-disk images in order as C:, D:, ... (padded to an even count: SeaBIOS
+// may stall on a channel with a master and no slave). COM1 goes to the file serial
+// (for CTTY COM1). With onSignal COM2 is watched and, when a byte arrives there, the
+// bytes onSignal.send go to QEMU's monitor (onSignal.to "monitor": say
+// "sendkey ctrl-c\n") or into COM1's input (onSignal.to "serial": what a terminal on
+// COM1 types): the moment comes from inside the machine, the key from outside. When
+// a second byte arrives on COM2, onSignal.then (if any) goes the same way, and with
+// onSignal.record what comes back from the monitor is written to that file.
+// Resolves once the exit program ends the run.
 function sessionQemu(dir, disks, lines, timeoutMs, { serial = null, floppyB = null, onSignal = null } = {}) {
   const boot = path.join(dir, 'boot.img');
   fs.copyFileSync(freedosFloppy, boot);
@@ -314,6 +315,6 @@ function tempDir(prefix) {
 }
 
 module.exports = {
-  makeHardDisk, partition, geometryFault, makeFloppy, put, mkdir, readTree, freeBytes, sessionX, sessionDosbox, sessionQemu,
+  makeHardDisk, partition, makeFloppy, put, mkdir, readTree, freeBytes, sessionX, sessionDosbox, sessionQemu,
   freedosFloppy, mtools, tempDir, utc,
 };

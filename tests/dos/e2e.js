@@ -54,7 +54,8 @@ const emulators = {
   'dosbox-x': {
     title: 'DOSBox-X (npm emulators)',
     stamps: true,
-    // A redirected program's end crashes this build (see DOS-NOTES).
+    // A redirected program's end crashes this build (see ../shared/DOS-NOTES.md beside
+    // the repository).
     ways: ['console'],
     fullDisk: true,
     bareNames: true,
@@ -422,20 +423,20 @@ async function runScenario(s, bin, facts, emu, seen = null, way = emu.ways[0]) {
       `${y} ${mo} ${da} ${h} ${mi} ${se}`, s.heap === null ? '-' : String(s.heap), ...s.env];
     const jobFile = path.join(scratch, 'JOB.TXT');
     fs.writeFileSync(jobFile, job.join('\r\n') + '\r\n', 'latin1');
-    const exits = s.pkzips.map((p) => `${p.exit} ${drive}:${p.path}`).join('\r\n') + '\r\n';
-    fs.writeFileSync(path.join(scratch, 'PKEXIT.TXT'), exits, 'latin1');
-    const talkers = s.pkzips.filter((p) => p.talks).map((p) => `0 C:${p.path}`).join('\r\n') + '\r\n';
-    fs.writeFileSync(path.join(scratch, 'PKTALK.TXT'), talkers, 'latin1');
+    // The stand-in PKZIP finds its own path, on the scenario's drive, in these lists.
+    const pkzipList = (file, pkzips, number) => fs.writeFileSync(path.join(scratch, file),
+      pkzips.map((p) => `${number(p)} ${drive}:${p.path}`).join('\r\n') + '\r\n', 'latin1');
+    pkzipList('PKEXIT.TXT', s.pkzips, (p) => p.exit);
+    pkzipList('PKTALK.TXT', s.pkzips.filter((p) => p.talks), () => 0);
     for (const f of [exe, 'RUN.EXE']) dos.mtools('mcopy', ['-i', d, path.join(bin, f), `::${f}`]);
     for (const f of ['JOB.TXT', 'PKEXIT.TXT', 'PKTALK.TXT']) dos.mtools('mcopy', ['-i', d, path.join(scratch, f), `::${f}`]);
 
-
-    // The runner needs a 386 itself: on an older processor the shell runs the program
-    // and echoes its exit code after its output (exact below 15: a longer autoexec
-    // crashes DOSBox-X).
     // Where the target has real full disks, standard output goes to one.
     const realRoom = s.stdoutRoom !== null && emu.fullOutput;
     const fault = s.fault && !(realRoom && s.fault.kind === 'room') ? ` ${s.fault.words.join(' ')}` : '';
+    // The runner needs a 386 itself: on an older processor the shell runs the program
+    // and echoes its exit code after its output (exact below 15: a longer autoexec
+    // crashes DOSBox-X).
     const command = s.cpu === null ? `D:\\RUN.EXE D:\\JOB.TXT D:\\RESULT.TXT${fault}`
       : ['C:', `CD ${s.cwd}`, `D:\\${exe}${s.args === '' ? '' : ` ${s.args}`}`,
         ...Array.from({ length: 15 }, (_, n) => `IF ERRORLEVEL ${n} IF NOT ERRORLEVEL ${n + 1} ECHO @@EXIT ${n}`),

@@ -35,7 +35,7 @@ function makeTree() {
     while (names.size < count) {
       const ext = extensions[r(extensions.length)];
       const base = `${words[r(words.length)].slice(0, 5)}${r(1000)}`;
-      names.add(ext ? `${base}.${ext}` : base);
+      names.add(`${base}.${ext}`);
     }
     for (const name of names) files.push({ path: `${dir}\\${name}`, stamp: stamp(), size: r(1500), attrs: '' });
   };
