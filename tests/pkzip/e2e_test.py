@@ -50,7 +50,8 @@ class Drive(unittest.TestCase):
 
     def on_terminal(self, args, answers=()):
         """Runs pkzip.exe on a pseudo-terminal, typing each answer after a prompt: a
-        string as a line, bytes as they are."""
+        string as a line, bytes as they are. An answer goes only once the prompt is the
+        last thing written: typed before the next prompt, its flush would discard it."""
         import pty
         pid, fd = pty.fork()
         if pid == 0:
@@ -65,7 +66,7 @@ class Drive(unittest.TestCase):
             if not chunk:
                 break
             out += chunk
-            if answers and out.rstrip().endswith(b":"):
+            if answers and out.endswith(b": "):
                 answer = answers.pop(0)
                 os.write(fd, answer if isinstance(answer, bytes) else answer.encode() + b"\n")
         _, status = os.waitpid(pid, 0)
