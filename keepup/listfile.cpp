@@ -52,8 +52,9 @@ void EraseListFile()
 }
 
 // Each step is marked done only once its DOS call has returned, and a Ctrl-C is taken
-// only at the start of a call, before the call acts: a run again after a break redoes at
-// most the step that was cut short. What is still buffered is not written: the file goes.
+// at the start of a call, before the call acts: a run again after a break redoes at most
+// the step that was cut short, and never closes a handle twice. What is still buffered
+// is not written: the file goes.
 void DropListFile()
 {
     if (State == ListState::Open) {

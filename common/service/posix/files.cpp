@@ -23,7 +23,7 @@ namespace {
 // must an open for writing be checked against them; else the host refuses it itself.
 bool Override = false;
 uid_t User = 0;
-const char* Program = "dos";
+const char* ProgramName = "dos";  // the run, in messages on standard error
 
 bool OverridesModes() { return Override; }
 
@@ -38,7 +38,7 @@ bool OverridesModes() { return Override; }
 uint16_t Refuse(StrView path, const std::string& hostPath)
 {
     fprintf(stderr, "%s: %.*s not created: the host file %s is not a DOS file of that name; rename or move it\n",
-            Program, int(path.Len), path.Text, hostPath.c_str());
+            ProgramName, int(path.Len), path.Text, hostPath.c_str());
     return AccessDenied;
 }
 
@@ -166,7 +166,7 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
 
 void StartFiles(const char* program)
 {
-    Program = program;
+    ProgramName = program;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] = {};
     Override = syscall(SYS_capget, &header, data) != 0 || (data[0].effective & (1u << CAP_DAC_OVERRIDE)) != 0;
