@@ -30,10 +30,14 @@ constexpr const char* SwitchUsage[] = {
 TextFile Output;
 bool Ending = false;  // the run is on its way out: closing the stream
 
-// Every end of the run passes here before the process ends; the status of standard
-// output once its last block has been written out.
+// Every end of the run passes here before the process ends: the program's end step,
+// then standard output closed; its status once its last block has been written out.
+// A Ctrl-C during the end step comes back here through EndRun and starts it again; one
+// during the close ends the process at once (OnBreak).
 uint16_t CloseRun()
 {
+    if (Program->AtEnd != nullptr)
+        Program->AtEnd();
     Ending = true;
     uint16_t status = TextClose(Output);
     DosRestoreVectors();

@@ -50,6 +50,11 @@ struct ProgramDesc {
     // The file filter reads only the entry's name: the entry's time, size and read-only
     // bit are then fetched only for the files it selects (the host stats each one).
     bool FilterByName = false;
+
+    // Runs first at every end of the run (normal, error exit, run failure, Ctrl-C),
+    // before the standard streams are closed (nullptr: none). A Ctrl-C while it runs
+    // ends the run afresh and runs it again, so it must be safe to repeat from any point.
+    void (*AtEnd)() = nullptr;
 };
 
 // The description of the running program, set by RunStart.

@@ -16,8 +16,10 @@ void RunArchiver()
     // the path, so a directory such as C:\X.EXE\ passes it as well; the path checked is
     // the path run.
     Str program = FindProgram(View("PKZIP"));
-    if (program.Len == 0 || Pos(View(".EXE"), View(program)) == 0)
+    if (program.Len == 0 || Pos(View(".EXE"), View(program)) == 0) {
+        KeepListFile();
         RaiseError(ErrNoArchiver, "PKZIP.EXE not found in directory or path!");
+    }
 
     ShrinkMemory();
 
@@ -28,7 +30,10 @@ void RunArchiver()
     Append(tail, View(ZipParms));
     // PKZIP writes to the same standard output: KEEPUP's lines must be out before it.
     FlushOutput();
-    CheckIoStatus(DosExec(View(program), View(tail)));
-    CheckIoStatus(DosErase(View(ListFileName)));
+    uint16_t started = DosExec(View(program), View(tail));
+    if (started != 0)
+        KeepListFile();
+    CheckIoStatus(started);
+    EraseListFile();
     EndNormally();
 }

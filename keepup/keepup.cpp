@@ -43,6 +43,8 @@ constexpr ProgramDesc Keepup = {
     ListFileName,  // the list file never lists itself
     SubdirRule::Always,
     GrowMemory,
+    false,         // the filter reads the entry's stamp
+    DropListFile,  // no list file stays behind that no PKZIP will read
 };
 
 }  // namespace

@@ -11,3 +11,9 @@ void CreateListFile();
 void CloseListFile();
 // One line: the directory text (ending in "\") and the name.
 void ListFile(StrView dir, StrView name);
+// PKZIP could not be run on it (not found, not started): it stays for a rerun.
+void KeepListFile();
+// Erases it once PKZIP has read it; error 7 when it cannot be.
+void EraseListFile();
+// The end step of every run: a list file this run made and no PKZIP will read goes.
+void DropListFile();

@@ -34,7 +34,9 @@ ShortStr<13> GeneratedZipName(const DosDate& date, const DosTime& time)
     Append(name, View(ZeroPad(time.Hour, 2)));
     Append(name, View(ZeroPad(time.Min, 2)));
     Append(name, '.');
-    Append(name, View(ZeroPad(uint16_t(date.Year - 1900), 2)));
+    // Two digits of the year: from 2000 on, year - 1900 would give a four-character
+    // extension, which no DOS file has (DOS would cut it, and PKZIP make another name).
+    Append(name, View(ZeroPad(uint16_t(date.Year % 100), 2)));
     Append(name, 'Z');
     return name;
 }

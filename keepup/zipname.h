@@ -17,5 +17,5 @@ void TakeZipName(StrView rest);
 // Completes ZipName: an empty name, or a bare drive such as "A:", gets the generated
 // name (behind the drive); any other name stays exactly as parsed.
 void DefaultZipName();
-// MMDDHHMM.YYZ from the given moment; the year field has three digits from 2000 on.
+// MMDDHHMM.YYZ from the given moment; YY is the year's last two digits (26 for 2026).
 ShortStr<13> GeneratedZipName(const DosDate& date, const DosTime& time);

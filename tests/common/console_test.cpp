@@ -132,6 +132,55 @@ void Note(const std::string& text)
         _exit(97);
 }
 
+// The program's end step marks each time it runs; the first run, when breakInStep is
+// set, meets a Ctrl-C halfway.
+bool BreakInStep = false;
+int StepRuns = 0;
+void MarkEnd()
+{
+    ++StepRuns;
+    Note("end step " + std::to_string(StepRuns) + ";");
+    if (BreakInStep && StepRuns == 1) {
+        raise(SIGINT);
+        DosGetDate();
+        Note("went on after the break;");
+    }
+}
+
+// Every way out runs the end step once, first; a Ctrl-C inside it ends the run with
+// 255 and runs the step again from the start, and nothing after the break.
+TEST(Console, TheEndStepRunsAtEveryEndAndAgainAfterABreakInIt)
+{
+    struct Case {
+        const char* What;
+        void (*End)();
+        bool BreakInStep;
+        int Exit;
+        const char* Marks;
+    } const cases[] = {
+        {"normal end", [] { EndNormally(); }, false, 0, "end step 1;"},
+        {"error exit", [] { RaiseError(ErrBadDate, "Invalid date=!"); }, false, 5, "end step 1;"},
+        {"failed line", [] { FailStdoutWrites(); WriteLn(std::string(200, 'x').c_str()); }, false, -1,
+         "end step 1;"},
+        {"Ctrl-C", [] { raise(SIGINT); DosGetDate(); }, false, 255, "end step 1;"},
+        {"Ctrl-C in the step", [] { EndRun(0); }, true, 255, "end step 1;end step 2;"},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = RunInChild({}, [&c] {
+            ProgramDesc desc = TestDesc;
+            desc.AtEnd = MarkEnd;
+            BreakInStep = c.BreakInStep;
+            RunStart(desc);
+            c.End();
+        });
+        if (c.Exit >= 0)
+            EXPECT_EQ(r.Exit, c.Exit) << c.What;
+        else
+            EXPECT_NE(r.Exit, 0) << c.What;
+        EXPECT_EQ(r.Err, c.Marks) << c.What;
+    }
+}
+
 TEST(Console, AFailedLineEndsTheRunWithItsStatus)
 {
     // /dev/full is a character device, so every line is handed over and fails at once

@@ -322,6 +322,7 @@ TEST(ListFileFaults, AFullDiskGivesError7WithStatus101)
     EXPECT_NE(std::find(lines.begin(), lines.end(), "KEEPUP: IOErr 101 encountered!"), lines.end())
         << out;
     EXPECT_EQ(Count(out, "Done with KEEPUP"), 0u);
+    EXPECT_NE(access((Drive(box) + "/KEEPUP.DAT").c_str(), F_OK), 0) << "the list file stays";
 }
 
 // ---- a PKZIP.EXE that cannot be started ------------------------------------------------
@@ -430,7 +431,7 @@ TEST(WalkFaults, AFileGoneBetweenSearchAndStampIsSkippedButCounted)
 
 // Ctrl-C in the middle of the walk: exit code 255, the output stops there (what was
 // written is what a whole run writes up to that point), no summary and no notice, and
-// the only trace on the drive is the list file, holding the start of the whole run's.
+// the drive is as it was: the list file, which no PKZIP will read, is gone.
 TEST(WalkFaults, CtrlCInTheMiddleOfAWalkEndsItThereWith255)
 {
     Sandbox box;
@@ -439,8 +440,7 @@ TEST(WalkFaults, CtrlCInTheMiddleOfAWalkEndsItThereWith255)
     std::string whole;
     ASSERT_EQ(RunToFile(box, Drive(box), box.Records() + "/whole", command, &whole).Exit, 9)
         << "without PATH no PKZIP is found: the run ends after the walk";
-    std::string wholeList = Slurp(Drive(box) + "/KEEPUP.DAT");
-    ASSERT_EQ(unlink((Drive(box) + "/KEEPUP.DAT").c_str()), 0);
+    ASSERT_EQ(unlink((Drive(box) + "/KEEPUP.DAT").c_str()), 0) << "error 9 keeps the list file";
     std::map<std::string, std::string> before = Snapshot(Drive(box));
 
     PipedRun run(box, Drive(box), command);
@@ -456,12 +456,7 @@ TEST(WalkFaults, CtrlCInTheMiddleOfAWalkEndsItThereWith255)
     EXPECT_EQ(got.find("Done with"), std::string::npos);
     EXPECT_EQ(got.find("If you have found"), std::string::npos);
 
-    std::map<std::string, std::string> after = Snapshot(Drive(box));
-    ASSERT_EQ(after.count("/KEEPUP.DAT"), 1u) << "the list file stays";
-    std::string list = after["/KEEPUP.DAT"];
-    EXPECT_EQ(wholeList.compare(0, list.size(), list), 0);
-    after.erase("/KEEPUP.DAT");
-    EXPECT_TRUE(after == before) << "the drive changed besides the list file";
+    EXPECT_TRUE(Snapshot(Drive(box)) == before) << "the drive changed";
 }
 
 // ---- shapes of trees ----------------------------------------------------------------

@@ -58,21 +58,56 @@ TEST_F(Outside, SizesOf2GiBAndMorePrintUnsignedAndAddUp)
     EXPECT_FALSE(Has(r.Stdout, "S:-")) << r.Stdout;
 }
 
-// A list file left in lower case is the DOS file KEEPUP.DAT: it is reused, and PKZIP,
-// a host program given @KEEPUP.DAT, must find what was written there.
-TEST_F(Outside, ALowerCaseListFileReachesPkzip)
+// A keepup.dat of the host's user is the DOS file KEEPUP.DAT only in the drive's view:
+// KEEPUP refuses to replace it before the walk (error 7, access denied, and a line on
+// standard error naming the host file), and leaves it as it was, name and bytes; a
+// log-only run needs no list file and goes on. A KEEPUP.DAT left by a broken run is
+// the list file itself: replaced, handed to PKZIP, erased.
+TEST(UsersListFile, IsNeverReplaced)
 {
-    Scenario s;
-    s.Pkzips.push_back(PkzipSpec{"\\PKZIP.EXE", 0, false});
-    Build(s);
-    std::ofstream(Drive() + "/keepup.dat") << "old";
-    std::ofstream(Drive() + "/NEW.TXT") << "new";
-    RunResult r = box.Run(ProgramBinary("keepup"), {"BACKUP", "/D01/01/90"}, {}, "\\", s.Clock);
-    EXPECT_EQ(r.Exit, 0) << r.Stdout;
-    EXPECT_EQ(Slurp(box.Records() + "/list"), "C:\\NEW.TXT\r\n");
-    EXPECT_FALSE(Has(r.Stdout, "QUEUE: C:\\KEEPUP")) << r.Stdout;
-    EXPECT_NE(access((Drive() + "/keepup.dat").c_str(), F_OK), 0);
-    EXPECT_NE(access((Drive() + "/KEEPUP.DAT").c_str(), F_OK), 0);
+    struct Case {
+        const char* Name;
+        std::vector<std::string> Args;
+        int Exit;
+        bool Stays;
+    } const cases[] = {
+        {"keepup.dat", {"BACKUP", "/D01/01/90"}, 7, true},
+        {"Keepup.Dat", {"/G", "/D01/01/90"}, 7, true},
+        {"keepup.dat", {"BACKUP", "/L", "/D01/01/90"}, 0, true},
+        {"KEEPUP.DAT", {"BACKUP", "/D01/01/90"}, 0, false},
+    };
+    for (const Case& c : cases) {
+        Sandbox box;
+        Scenario s;
+        s.Pkzips.push_back(PkzipSpec{"\\PKZIP.EXE", 0, false});
+        std::string error;
+        ASSERT_TRUE(box.Build(s, error)) << error;
+        std::string drive = box.HostPath("\\"), mine = drive + "/" + c.Name;
+        std::ofstream(mine) << "my own notes\n";
+        std::ofstream(drive + "/NEW.TXT") << "new";
+        RunResult r = box.Run(ProgramBinary("keepup"), c.Args, {}, "\\", s.Clock);
+        std::string what = std::string(c.Name) + " " + c.Args[1];
+        EXPECT_EQ(r.Exit, c.Exit) << what << "\n" << r.Stdout << r.Stderr;
+        if (c.Stays)
+            EXPECT_EQ(Slurp(mine), "my own notes\n") << what;
+        else
+            EXPECT_NE(access(mine.c_str(), F_OK), 0) << what;
+        if (c.Exit == 7) {
+            EXPECT_TRUE(Has(r.Stdout, "KEEPUP: IOErr 5 encountered!")) << what << r.Stdout;
+            EXPECT_FALSE(Has(r.Stdout, "PROCESSING:")) << what << ": the walk began";
+            EXPECT_TRUE(Has(r.Stderr, "keepup: KEEPUP.DAT not created: the host file " + mine))
+                << what << ": " << r.Stderr;
+            EXPECT_NE(access((box.Records() + "/list").c_str(), F_OK), 0) << what << ": PKZIP ran";
+        } else {
+            EXPECT_EQ(r.Stderr, "") << what;
+        }
+        if (c.Args[1] != "/L" && c.Exit == 0)
+            EXPECT_EQ(Slurp(box.Records() + "/list"), "C:\\NEW.TXT\r\n") << what;
+        int count = 0;
+        for (const char* name : {"keepup.dat", "Keepup.Dat", "KEEPUP.DAT"})
+            count += access((drive + "/" + name).c_str(), F_OK) == 0;
+        EXPECT_EQ(count, c.Stays ? 1 : 0) << what << ": a list file made or left";
+    }
 }
 
 // The open for reading and writing succeeds, setting the stamp does not (the file is

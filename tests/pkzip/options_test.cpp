@@ -22,7 +22,7 @@ struct OptionCase {
 
 const OptionCase OptionCases[] = {
     {"add by default, .ZIP added", {"BACKUP", "@KEEPUP.DAT"}, true, Action::Add, false, 6, PathMode::None, false, "BACKUP.ZIP", 1, 0},
-    {"an extension stays", {"12221030.126Z", "@KEEPUP.DAT"}, true, Action::Add, false, 6, PathMode::None, false, "12221030.126Z", 1, 0},
+    {"an extension stays", {"12221030.26Z", "@KEEPUP.DAT"}, true, Action::Add, false, 6, PathMode::None, false, "12221030.26Z", 1, 0},
     {"letters combined, options after the names", {"B", "@L", "-exP"}, true, Action::Add, false, 9, PathMode::Given, false, "B.ZIP", 1, 0},
     {"slash as lead, store", {"/e0", "B.ZIP", "A.TXT", "/r"}, true, Action::Add, false, 0, PathMode::None, true, "B.ZIP", 0, 1},
     {"move and update", {"-mu", "B", "*.*"}, true, Action::Update, true, 6, PathMode::None, false, "B.ZIP", 0, 1},

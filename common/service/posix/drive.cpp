@@ -383,6 +383,7 @@ FilePlace ResolveFile(StrView path, Reach reach)
     if (k >= 0) {
         file.Exists = true;
         file.Type = table->Type[k];
+        file.Renamed = table->Host[k] != name.Text;
         file.HostPath += table->Host[k];
     } else {
         file.HostPath += name.Text;  // DOS keeps new names in upper case

@@ -67,6 +67,9 @@ struct FilePlace {
     std::string HostPath;    // the existing entry, or where a new file would go
     bool Exists = false;
     uint8_t Type = 0;        // d_type of the existing entry
+    // Its host name is not its DOS name exactly: DOS shows it upper-cased (keepup.dat)
+    // or under an alias (Long File Name.txt).
+    bool Renamed = false;
 };
 FilePlace ResolveFile(StrView path, Reach reach = Reach::Files);
 // An existing entry by its DOS path, with its own status (links not followed): 0, the

@@ -15,9 +15,7 @@
 #include "drive.h"
 #include "files.h"
 #include "hostio.h"
-#include "names.h"
 #include "search.h"
-#include "text.h"
 
 namespace {
 
@@ -25,34 +23,23 @@ namespace {
 // must an open for writing be checked against them; else the host refuses it itself.
 bool Override = false;
 uid_t User = 0;
+const char* ProgramName = "dos";  // the run, in messages on standard error
 
 bool OverridesModes() { return Override; }
 
-// A file DOS creates or truncates must be found on the host by the name DOS gave it, as
-// a host program handed that name (PKZIP given @KEEPUP.DAT) looks for it. An existing
-// host name that differs from it only in letter case takes the DOS name; a new name
-// that an aliased host entry already holds (KEEPUP.DAT beside keepup.dat, both shown
-// as aliases) cannot be made, and truncating that entry would write another DOS file.
-uint16_t PlaceCreated(FilePlace& file, int& flags)
+// A file DOS creates or truncates is found on the host by the name DOS gave it, as a
+// host program handed that name (PKZIP given @KEEPUP.DAT) looks for it. An existing
+// host file is replaced only when its host name is that DOS name exactly: one that DOS
+// shows under it upper-cased (keepup.dat) or as an alias (Long File Name.txt) is a host
+// user's own file, which a DOS program cannot mean, and is neither truncated nor
+// renamed. Neither is the host file a new name would fall on (KEEPUP.DAT beside
+// keepup.dat, both shown as aliases). Either refusal is access denied, with a line on
+// standard error that names the host file, since the DOS status alone cannot.
+uint16_t Refuse(StrView path, const std::string& hostPath)
 {
-    if (!file.Exists) {
-        flags |= O_EXCL;
-        return 0;
-    }
-    size_t slash = file.HostPath.rfind('/');
-    std::string host = file.HostPath.substr(slash + 1), upper = host;
-    for (char& c : upper)
-        c = UpCase(c);
-    DosName name;
-    StrView typed{upper.data(), static_cast<uint8_t>(upper.size() < 255 ? upper.size() : 255)};
-    if (upper == host || !ParseDosName(typed, name) || upper != name.Text)
-        return 0;  // shown as it is, or under an alias of its own
-    std::string renamed = file.HostPath.substr(0, slash + 1) + upper;
-    if (renameat2(AT_FDCWD, file.HostPath.c_str(), AT_FDCWD, renamed.c_str(), RENAME_NOREPLACE) != 0)
-        return StatusOf(errno);
-    ForgetDirs();
-    file.HostPath = renamed;
-    return 0;
+    fprintf(stderr, "%s: %.*s not created: the host file %s is not a DOS file of that name; rename or move it\n",
+            ProgramName, int(path.Len), path.Text, hostPath.c_str());
+    return AccessDenied;
 }
 
 // An open for reading and writing of the file a search has just returned is made only
@@ -154,11 +141,13 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
         return AccessDenied;
     if (current && flags == O_RDWR && MayDefer(entry.St) && Defer(file, entry, handle))
         return 0;
-    if (flags & O_CREAT) {
-        if (uint16_t status = PlaceCreated(file, flags))
-            return status;
-    }
+    if ((flags & O_CREAT) && file.Renamed)
+        return Refuse(path, file.HostPath);
+    if ((flags & O_CREAT) && !file.Exists)
+        flags |= O_EXCL;
     int fd = Retry([&] { return open(file.HostPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666); });
+    if (fd < 0 && errno == EEXIST)
+        return Refuse(path, file.HostPath);
     if (fd < 0)
         return StatusOf(errno);
     if (fd >= DeferredBase) {
@@ -175,8 +164,9 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
 
 } // namespace
 
-void StartFiles()
+void StartFiles(const char* program)
 {
+    ProgramName = program;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] = {};
     Override = syscall(SYS_capget, &header, data) != 0 || (data[0].effective & (1u << CAP_DAC_OVERRIDE)) != 0;

@@ -49,7 +49,7 @@ void HostStart(int argc, char** argv, const LoadRequest& load)
     signal(SIGXFSZ, SIG_IGN);
     StartClock();
     EndSearches();
-    StartFiles();
+    StartFiles(program);
 
     char here[PATH_MAX], real[PATH_MAX];
     if (getcwd(here, sizeof here) == nullptr || realpath(here, real) == nullptr)

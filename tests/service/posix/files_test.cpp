@@ -42,29 +42,37 @@ TEST_F(FileTest, CreateWritesANewFileUnderItsDosName)
 }
 
 // A host program handed the DOS name (PKZIP given @KEEPUP.DAT) must find the file that
-// was written, and a create must never truncate a file DOS shows under another name.
-TEST_F(FileTest, CreateLeavesTheFileUnderTheNameDosGaveIt)
+// was written, and a create must never truncate or rename a host file whose name is not
+// the DOS name exactly: that is a host user's own file.
+TEST_F(FileTest, CreateReplacesOnlyAHostFileNamedAsDosNamesIt)
 {
-    Dir("lower");
-    File("lower/keepup.dat", "old");
-    Dir("both");
-    File("both/KEEPUP.DAT", "upper");
-    File("both/keepup.dat", "lower");
-    Start("lower");
-    ASSERT_EQ(CreateWith("KEEPUP.DAT", "new"), 0);
-    EXPECT_EQ(Read("lower/KEEPUP.DAT"), "new");
-    EXPECT_FALSE(std::filesystem::exists(Host("lower/keepup.dat")));
-    // Both show as aliases; no DOS file is named KEEPUP.DAT, and none can be made.
-    Start("both");
-    EXPECT_EQ(Names("*.DAT"), (std::vector<std::string>{"KEEPUP~1.DAT", "KEEPUP~2.DAT"}));
-    EXPECT_EQ(CreateWith("KEEPUP.DAT", "new"), 5);
-    EXPECT_EQ(Read("both/KEEPUP.DAT"), "upper");
-    EXPECT_EQ(Read("both/keepup.dat"), "lower");
-    // A long name keeps its host name under its alias.
-    File("Long File Name.txt", "old");
-    Start();
-    ASSERT_EQ(CreateWith("LONGFI~1.TXT", ""), 0);
-    EXPECT_EQ(Read("Long File Name.txt"), "");
+    struct Case {
+        const char* Dir;
+        std::vector<std::pair<const char*, const char*>> Files;  // host name, contents
+        const char* Created;
+        uint16_t Status;
+    } const cases[] = {
+        {"exact", {{"KEEPUP.DAT", "old"}}, "keepup.dat", 0},
+        {"lower", {{"keepup.dat", "old"}}, "KEEPUP.DAT", 5},
+        {"mixed", {{"Keepup.Dat", "old"}}, "KEEPUP.DAT", 5},
+        // Both show as aliases; no DOS file is named KEEPUP.DAT, and none can be made.
+        {"both", {{"KEEPUP.DAT", "upper"}, {"keepup.dat", "lower"}}, "KEEPUP.DAT", 5},
+        {"long", {{"Long File Name.txt", "old"}}, "LONGFI~1.TXT", 5},
+    };
+    for (const Case& c : cases) {
+        Dir(c.Dir);
+        for (const auto& [name, text] : c.Files)
+            File(std::string(c.Dir) + "/" + name, text);
+        Start(c.Dir);
+        EXPECT_EQ(CreateWith(c.Created, "new"), c.Status) << c.Dir;
+        std::vector<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(Host(c.Dir)))
+            names.push_back(e.path().filename());
+        EXPECT_EQ(names.size(), c.Files.size()) << c.Dir << ": a file made or renamed";
+        for (const auto& [name, text] : c.Files)
+            EXPECT_EQ(Read(std::string(c.Dir) + "/" + name), c.Status == 0 ? "new" : text)
+                << c.Dir << " " << name;
+    }
 }
 
 TEST_F(FileTest, AliasedFilesAreOpenedAndErasedThroughTheirAlias)
@@ -166,8 +174,8 @@ TEST_F(FileTest, ReadOnlyMeansThatNobodyMayWrite)
             continue;
         }
         const uint16_t status = c.ReadOnly ? 5 : 0;
-        File("f.txt", "old");
-        chmod(Host("f.txt").c_str(), c.Mode);
+        File("F.TXT", "old");
+        chmod(Host("F.TXT").c_str(), c.Mode);
         Start();
         DosHandle h;
         uint16_t opened = DosOpenReadWrite(V("F.TXT"), h);
@@ -178,10 +186,10 @@ TEST_F(FileTest, ReadOnlyMeansThatNobodyMayWrite)
         EXPECT_EQ(created, status);
         if (created == 0)
             DosClose(h);
-        EXPECT_EQ(Read("f.txt"), c.ReadOnly ? "old" : "");
+        EXPECT_EQ(Read("F.TXT"), c.ReadOnly ? "old" : "");
         EXPECT_EQ(DosErase(V("F.TXT")), status);
-        EXPECT_EQ(std::filesystem::exists(Host("f.txt")), c.ReadOnly);
-        std::filesystem::remove(Host("f.txt"));
+        EXPECT_EQ(std::filesystem::exists(Host("F.TXT")), c.ReadOnly);
+        std::filesystem::remove(Host("F.TXT"));
     }
     if (skipped)
         GTEST_SKIP() << "the modes its owner may not read and write need root";
