@@ -22,7 +22,8 @@ struct Fcb {
 constexpr Fcb BlankFcb = {0, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, {}};
 
 // What 4Dh tells once after a run: AH how the child ended, AL its exit code. Only a
-// child that ended itself gave a code; for the others AL means nothing.
+// child that ended itself gave a code; for the others AL means nothing. A way that DOS
+// does not name counts as an end from outside, never as success.
 ChildExit ChildExitOfRun()
 {
     DosRegs r = Regs(0x4D00);
