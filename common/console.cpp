@@ -151,13 +151,20 @@ void RaiseError(uint8_t code, const char* before, StrView value, const char* aft
     if (code != ErrHelp)
         WriteLn();
     ShowUsage();
+    WriteMessage(before, value, after);
+    WriteLn();
+    ShowNotice();
+    EndRun(code);
+}
+
+void WriteMessage(const char* message) { WriteMessage(message, StrView{nullptr, 0}, ""); }
+
+void WriteMessage(const char* before, StrView value, const char* after)
+{
     Write(Program->MessagePrefix);
     Write(before);
     Write(value);
     WriteLn(after);
-    WriteLn();
-    ShowNotice();
-    EndRun(code);
 }
 
 void EndRun(uint8_t code)
@@ -182,8 +189,7 @@ void EndNormally()
 
 void EndLogOnly()
 {
-    Write(Program->MessagePrefix);
-    WriteLn("Log of files only!");
+    WriteMessage("Log of files only!");
     WriteLn();
     EndNormally();
 }

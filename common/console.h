@@ -8,7 +8,7 @@
 #include "shortstr.h"
 
 // The exit codes of the shared code's own errors; a program numbers its own errors
-// between them (KEEPUP: 7, 9, 10).
+// between them (KEEPUP: 7 to 10).
 enum ErrorCode : uint8_t {
     ErrHelp = 1,
     ErrTooManyParms = 2,
@@ -29,6 +29,10 @@ void ShowNotice();
 // becomes the exit code. The message is a text, or a text, a value and a text.
 [[noreturn]] void RaiseError(uint8_t code, const char* message);
 [[noreturn]] void RaiseError(uint8_t code, const char* before, StrView value, const char* after);
+// One message line without the usage text: the program's message prefix followed by
+// the message, a text or a text, a value and a text.
+void WriteMessage(const char* message);
+void WriteMessage(const char* before, StrView value, const char* after);
 // Standard output closed (the buffered rest written out), vectors restored, process
 // ended. When the last block of standard output cannot be written, its status is the
 // exit code.

@@ -6,7 +6,40 @@
 #include "handback.h"
 #include "listfile.h"
 #include "locate.h"
+#include "text.h"
 #include "zipname.h"
+
+namespace {
+
+// The code a PKZIP broken off by Ctrl-C or a critical error (on the host: by a signal)
+// is shown with: it gave none, and 255 is what a run broken off by Ctrl-C ends with here.
+constexpr uint8_t BrokenOffCode = ErrBreak;
+
+// ZipName, the list file after "@" and ZipParms, one blank between them and nothing
+// quoted. Kept to 255 characters, which only a tail far too long for DOS exceeds.
+Str ArchiverTail()
+{
+    Str tail = ZipName;
+    Append(tail, " @");
+    Append(tail, ListFileName);
+    Append(tail, ' ');
+    Append(tail, View(ZipParms));
+    return tail;
+}
+
+uint8_t ExitCodeOf(const ChildExit& ended)
+{
+    bool own = ended.How == ChildEnd::Normal || ended.How == ChildEnd::Resident;
+    return own ? ended.Code : BrokenOffCode;
+}
+
+}  // namespace
+
+void CheckArchiverTail()
+{
+    if (ArchiverTail().Len > DosTailMax)
+        RaiseError(ErrTailTooLong, "PKZIP parameters too long!");
+}
 
 void RunArchiver()
 {
@@ -23,17 +56,23 @@ void RunArchiver()
 
     ShrinkMemory();
 
-    Str tail = ZipName;
-    Append(tail, " @");
-    Append(tail, ListFileName);
-    Append(tail, ' ');
-    Append(tail, View(ZipParms));
+    Str tail = ArchiverTail();
     // PKZIP writes to the same standard output: KEEPUP's lines must be out before it.
     FlushOutput();
-    uint16_t started = DosExec(View(program), View(tail));
+    ChildExit ended;
+    uint16_t started = DosExec(View(program), View(tail), ended);
     if (started != 0)
         KeepListFile();
     CheckIoStatus(started);
+    uint8_t pkzipCode = ExitCodeOf(ended);
+    // Said before the list file is erased, so that a failing erase cannot hide it.
+    if (pkzipCode != 0) {
+        WriteLn();
+        WriteMessage("PKZIP ended with exit code ", View(LongStr(pkzipCode)), "!");
+        WriteLn();
+    }
     EraseListFile();
-    EndNormally();
+    ShowNotice();
+    // The run's one exit code: a failed PKZIP first.
+    EndRun(pkzipCode != 0 ? ErrArchiverFailed : 0);
 }

@@ -61,6 +61,7 @@ extern "C" void ProgramEntry()
     ZipParms.Len = 0;
     LowerBound = ParseParms();
     DumpSettings();
+    CheckArchiverTail();
     if (!Settings.LogOnly)
         CreateListFile();
     WalkDrive();

@@ -24,6 +24,7 @@ enum : uint16_t {
     InvalidBlock = 9,
     BadEnvironment = 10,
     BadFormat = 11,
+    InvalidData = 13,
     InvalidDrive = 15,
     NotSameDevice = 17,
     NoMoreFiles = 18,
@@ -119,12 +120,25 @@ bool DosIsCharDevice(DosHandle handle);
 uint16_t DosSetFileTime(DosHandle handle, PackedStamp stamp);
 
 // ---- Programs -----------------------------------------------------------------------
-// Loads and runs a program and returns the status of its start; the child's exit code
-// is not read. A path longer than DosPathMax is not found (cut, it could name another
-// program); the tail is cut to DosTailMax. The child gets this program's environment
-// and current directory; the interrupt entries taken at start-up are handed back for
-// the run.
-uint16_t DosExec(StrView path, StrView tail);
+// How a program that ran came to its end (DOS function 4Dh: AH how, AL the code).
+enum class ChildEnd : uint8_t {
+    Normal = 0,    // it ended itself, with its exit code
+    Break = 1,     // ended by Ctrl-C (the host: by SIGINT)
+    Critical = 2,  // ended on a critical error (the host: by any other signal)
+    Resident = 3,  // it ended itself and stayed resident, with its exit code
+};
+struct ChildExit {
+    ChildEnd How;
+    uint8_t Code;  // its exit code when it ended itself; 0 otherwise
+};
+
+// Loads and runs a program and returns the status of its start; when it started, ended
+// tells how it ended. A path longer than DosPathMax is not found (cut, it could name
+// another program); a tail longer than DosTailMax is refused with InvalidData and the
+// program is not run (cut, it would lose a password's end or the list file's name). The
+// child gets this program's environment and current directory; the interrupt entries
+// taken at start-up are handed back for the run.
+uint16_t DosExec(StrView path, StrView tail, ChildExit& ended);
 
 // ---- Memory -----------------------------------------------------------------------
 // Memory is counted in 16-byte paragraphs and addressed by linear 20-bit addresses

@@ -7,7 +7,7 @@
 //   PKMEM.TXT   "<largest free block> <parent's block>" in paragraphs: what KEEPUP
 //               left free and what it kept while the stand-in runs
 // Its exit code comes from the line "<code> <path>" for its own path in D:\PKEXIT.TXT,
-// 0 when no line names it: KEEPUP must not care. When a line of D:\PKTALK.TXT names it
+// 0 when no line names it; KEEPUP reports any other. When a line of D:\PKTALK.TXT names it
 // the same way, it writes the line "PKZIP AT WORK" to the standard output it shares
 // with KEEPUP.
 #include "dos.h"

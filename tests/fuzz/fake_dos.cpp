@@ -219,10 +219,13 @@ uint16_t DosSetFileTime(DosHandle handle, PackedStamp)
     return Open.count(handle) != 0 ? 0 : InvalidHandle;
 }
 
-uint16_t DosExec(StrView, StrView)
+uint16_t DosExec(StrView, StrView tail, ChildExit& ended)
 {
     Call();
+    if (tail.Len > DosTailMax)
+        return InvalidData;
     ++Result.Execs;
+    ended = {ChildEnd::Normal, 0};
     return DosOk;
 }
 

@@ -1,7 +1,9 @@
 // KEEPUP's whole run over the fake DOS layer: command tail, KEEPUP and PATH variables,
 // current directory and clock from the input. The drive is empty, so a run that gets
-// past parsing either lists nothing (log-only, code 0) or finds no PKZIP (code 9); a
-// failing list file (code 7) cannot happen here.
+// past parsing either lists nothing (log-only, code 0) or finds no PKZIP (code 9), unless
+// its PKZIP command tail is too long (code 2); a failing list file (code 7) cannot
+// happen here.
+#include <algorithm>
 #include <string>
 
 #include "newer.h"
@@ -12,13 +14,25 @@
 namespace {
 
 const ProgramRules Rules = {
-    "KEEPUP", "KEEPUP.EXE, part of the Quillion Utilities", "KEEPUP: ", {0, 1, 2, 5, 6, 9, 10},
+    "KEEPUP", "KEEPUP.EXE, part of the Quillion Utilities", "KEEPUP: ", {0, 1, 2, 5, 6, 9, 10}, {2},
 };
+
+// The command tail PKZIP would get: ZipName, " @KEEPUP.DAT ", ZipParms.
+size_t ArchiverTailLength() { return ZipName.Len + 13u + ZipParms.Len; }
 
 std::string Text(const Str& s) { return std::string(s.Text, s.Len); }
 
 void CheckKeepup(const FakeSetup& setup, const FakeResult& run)
 {
+    std::vector<std::string> lines = OutputLines(run.Stdout);
+    if (run.Exit == 2) {
+        // Too many parameters in parsing; or, once the settings are shown, a PKZIP command
+        // tail longer than DOS passes, refused before anything is written.
+        bool dumped = lines.size() > 9 && lines[4].rfind("fLog     =", 0) == 0;
+        std::string message = dumped ? "KEEPUP: PKZIP parameters too long!" : "KEEPUP: Too many parameters!";
+        FUZZ_CHECK(std::find(lines.begin(), lines.end(), message) != lines.end(), setup, run);
+        FUZZ_CHECK(!dumped || ArchiverTailLength() > 126, setup, run);
+    }
     if (run.Exit != 0 && run.Exit != 9) {
         FUZZ_CHECK(run.Files.empty(), setup, run);
         return;
@@ -36,7 +50,7 @@ void CheckKeepup(const FakeSetup& setup, const FakeResult& run)
                setup, run);
     FUZZ_CHECK(parms.size() <= 126 && parms.find('"') == std::string::npos, setup, run);
 
-    std::vector<std::string> lines = OutputLines(run.Stdout);
+    FUZZ_CHECK(ArchiverTailLength() <= 126, setup, run);
     FUZZ_CHECK(lines.size() > 9, setup, run);
     FUZZ_CHECK(lines[4] == std::string("fLog     =") + (Settings.LogOnly ? "TRUE" : "FALSE") &&
                lines[5] == std::string("fGlobal  =") + (Settings.WholeDrive ? "TRUE" : "FALSE") &&

@@ -94,7 +94,9 @@ void CheckFrame(const ProgramRules& rules, const FakeSetup& setup, const FakeRes
         const std::string& message = lines[notice - 2];
         FUZZ_CHECK(StartsWith(message, rules.Prefix), setup, run);
         std::string expected = MessageOf(run.Exit);
-        FUZZ_CHECK(expected.empty() || message == rules.Prefix + expected, setup, run);
+        bool own = std::find(rules.OwnMessages.begin(), rules.OwnMessages.end(), run.Exit) !=
+                   rules.OwnMessages.end();
+        FUZZ_CHECK(own || expected.empty() || message == rules.Prefix + expected, setup, run);
     }
     // The refused texts: the date window as taken (8 characters, or wider only over the
     // digits of a longer year), the time window with ":00:00".

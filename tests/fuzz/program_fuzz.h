@@ -25,6 +25,8 @@ struct ProgramRules {
     const char* Title;        // first banner line
     const char* Prefix;       // "KEEPUP: "
     std::initializer_list<int> Codes;  // the exit codes an empty drive allows
+    // Codes with more than one message, which the program's own check compares.
+    std::initializer_list<int> OwnMessages = {};
 };
 
 // A failed invariant: the message on standard error, then a trap, so that the fuzzer

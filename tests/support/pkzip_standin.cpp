@@ -6,7 +6,7 @@
 //         directory), absent when that file could not be read
 //   ran   the host path of the copy that ran
 // Its exit code comes from the line "<code> <host path>" for its own path in the file
-// "exits" there, 0 when no line names it: KEEPUP must not care. When a line of the
+// "exits" there, 0 when no line names it; KEEPUP reports any other. When a line of the
 // file "talkers" names it the same way, it writes the line "PKZIP AT WORK" to its
 // standard output, which it shares with KEEPUP.
 #include <algorithm>

@@ -21,20 +21,34 @@ struct Fcb {
 };
 constexpr Fcb BlankFcb = {0, {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '}, {}};
 
+// What 4Dh tells once after a run: AH how the child ended, AL its exit code. Only a
+// child that ended itself gave a code; for the others AL means nothing. A way that DOS
+// does not name counts as an end from outside, never as success.
+ChildExit ChildExitOfRun()
+{
+    DosRegs r = Regs(0x4D00);
+    DosCall(&r);
+    uint8_t how = uint8_t(r.eax >> 8);
+    ChildEnd end = how <= uint8_t(ChildEnd::Resident) ? ChildEnd(how) : ChildEnd::Critical;
+    bool own = end == ChildEnd::Normal || end == ChildEnd::Resident;
+    return {end, own ? uint8_t(r.eax) : uint8_t(0)};
+}
+
 }  // namespace
 
-uint16_t DosExec(StrView path, StrView tail)
+uint16_t DosExec(StrView path, StrView tail, ChildExit& ended)
 {
     if (path.Len > DosPathMax)
         return PathNotFound;
+    if (tail.Len > DosTailMax)
+        return InvalidData;
     AsciiPath p = MakePath(path);
     // Length byte, the text and a carriage return.
     char line[1 + DosTailMax + 1];
-    uint8_t n = tail.Len < DosTailMax ? tail.Len : DosTailMax;
-    line[0] = char(n);
-    for (uint8_t i = 0; i < n; ++i)
+    line[0] = char(tail.Len);
+    for (uint8_t i = 0; i < tail.Len; ++i)
         line[1 + i] = tail.Text[i];
-    line[1 + n] = '\r';
+    line[1 + tail.Len] = '\r';
 
     uint16_t segment = OwnSegment();
     ExecBlock block = {0,
@@ -44,5 +58,7 @@ uint16_t DosExec(StrView path, StrView tail)
     LendVectors();
     uint16_t status = DosExecCall(p.Text, &block);
     ReclaimVectors();
+    if (status == 0)
+        ended = ChildExitOfRun();
     return status;
 }

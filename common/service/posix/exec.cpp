@@ -67,26 +67,38 @@ int Spawn(const std::string& path, const std::vector<std::string>& words, pid_t&
     return err;
 }
 
-uint16_t Run(StrView path, StrView tail)
+// A wait status in DOS's terms: SIGINT is the host's Ctrl-C; any other signal ended the
+// child from outside as a critical error does on DOS. Neither gives an exit code.
+ChildExit ChildExitOf(int status)
+{
+    if (WIFEXITED(status))
+        return {ChildEnd::Normal, uint8_t(WEXITSTATUS(status))};
+    bool isBreak = WIFSIGNALED(status) && WTERMSIG(status) == SIGINT;
+    return {isBreak ? ChildEnd::Break : ChildEnd::Critical, 0};
+}
+
+uint16_t Run(StrView path, StrView tail, ChildExit& ended)
 {
     FilePlace file;
     struct stat st;
     // A longer path is not cut: cut, it could name another program.
     if (path.Len > DosPathMax)
         return PathNotFound;
+    if (tail.Len > DosTailMax)
+        return InvalidData;
     if (uint16_t status = StatExisting(path, file, st, Reach::Programs))
         return status;
     if (!S_ISREG(st.st_mode))
         return AccessDenied;  // a directory, or a link that is not followed
-    StrView given = Copy(tail, 1, DosTailMax);
-    RecordRun(given);
+    RecordRun(tail);
     pid_t pid;
     IgnoreBreak();  // Ctrl-C is the child's while it runs
-    int err = Spawn(file.HostPath, WordsOf(given), pid);
+    int err = Spawn(file.HostPath, WordsOf(tail), pid);
     if (err == 0) {
-        int status;
+        int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+        ended = ChildExitOf(status);
     }
     HeedBreak();
     return err == 0 ? 0 : StatusOf(err);
@@ -94,10 +106,10 @@ uint16_t Run(StrView path, StrView tail)
 
 } // namespace
 
-uint16_t DosExec(StrView path, StrView tail)
+uint16_t DosExec(StrView path, StrView tail, ChildExit& ended)
 {
     CheckBreak();
-    uint16_t status = Run(path, tail);
+    uint16_t status = Run(path, tail, ended);
     ForgetDirs();  // the child may have changed any directory
     CheckBreak();
     return status;

@@ -80,7 +80,8 @@ TEST_F(CacheTest, EverythingIsReadAgainAfterAProgramRun)
     EXPECT_EQ(ReadThrough("\\D\\LONGNA~1\\F.TXT"), "one");
     std::ofstream(Host("MAKE")) << "#!/bin/sh\nmkdir 'D/Long name 0'\necho zero > 'D/Long name 0/F.TXT'\n";
     chmod(Host("MAKE").c_str(), 0755);
-    ASSERT_EQ(DosExec(V("\\MAKE"), V("")), 0);
+    ChildExit ended;
+    ASSERT_EQ(DosExec(V("\\MAKE"), V(""), ended), 0);
     EXPECT_EQ(ReadThrough("\\D\\LONGNA~1\\F.TXT"), "zero\n");
 }
 

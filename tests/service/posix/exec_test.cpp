@@ -21,7 +21,8 @@ protected:
 
 TEST_F(ExecTest, TailWordsArriveLiterally)
 {
-    ASSERT_EQ(DosExec(V("C:\\TOOLS\\SHOW-A~1"), V("BACKUP  @KEEPUP.DAT\t-ex;rm $(touch PWNED) 'q' *.* ")), 0);
+    ChildExit ended;
+    ASSERT_EQ(DosExec(V("C:\\TOOLS\\SHOW-A~1"), V("BACKUP  @KEEPUP.DAT\t-ex;rm $(touch PWNED) 'q' *.* "), ended), 0);
     EXPECT_EQ(Read("ARGS.OUT"), Host("tools/show-args")
                                     + "\nBACKUP\n@KEEPUP.DAT\n-ex;rm\n$(touch\nPWNED)\n'q'\n*.*\n");
     EXPECT_FALSE(std::filesystem::exists(Host("PWNED")));
@@ -29,18 +30,49 @@ TEST_F(ExecTest, TailWordsArriveLiterally)
     EXPECT_EQ(Names("ARGS.OUT"), (std::vector<std::string>{"ARGS.OUT"}));
 }
 
-TEST_F(ExecTest, TailIsCutTo126)
+// DOS passes at most 126 characters; a longer tail is refused, never cut (cut, it could
+// lose a password's end), and nothing runs.
+TEST_F(ExecTest, ATailOf126ArrivesWholeAndALongerOneIsRefused)
 {
     std::string tail = "xy";
-    for (int i = 0; i < 30; ++i)
-        tail += "w" + std::to_string(1000 + i) + " ";  // 6 characters a word
-    ASSERT_EQ(DosExec(V("TOOLS\\SHOW-A~1"), V(tail)), 0);
-    // 2 + 20 words of 6 = 122 characters, then the first 4 of the next word.
-    std::string expected = Host("tools/show-args") + "\nxyw1000\n";
-    for (int i = 1; i < 20; ++i)
+    for (int i = 0; i < 20; ++i)
+        tail += " w" + std::to_string(1000 + i);  // 6 characters a word
+    tail += " abc";
+    ASSERT_EQ(tail.size(), 126u);
+    ChildExit ended;
+    ASSERT_EQ(DosExec(V("TOOLS\\SHOW-A~1"), View(tail.c_str()), ended), 0);
+    std::string expected = Host("tools/show-args") + "\nxy\n";
+    for (int i = 0; i < 20; ++i)
         expected += "w" + std::to_string(1000 + i) + "\n";
-    expected += "w102\n";
+    expected += "abc\n";
     EXPECT_EQ(Read("ARGS.OUT"), expected);
+    std::filesystem::remove(Host("ARGS.OUT"));
+    tail += "d";
+    EXPECT_EQ(DosExec(V("TOOLS\\SHOW-A~1"), View(tail.c_str()), ended), InvalidData);
+    EXPECT_FALSE(std::filesystem::exists(Host("ARGS.OUT")));
+}
+
+// How the child ended, in DOS's terms: its own exit code, or Ctrl-C (SIGINT) or an end
+// from outside (any other signal), which give no code.
+TEST_F(ExecTest, TheChildsEndIsReported)
+{
+    struct Case {
+        const char* Script;
+        ChildEnd How;
+        uint8_t Code;
+    } const cases[] = {
+        {"exit 0", ChildEnd::Normal, 0},    {"exit 3", ChildEnd::Normal, 3},
+        {"exit 255", ChildEnd::Normal, 255}, {"kill -INT $$", ChildEnd::Break, 0},
+        {"kill -TERM $$", ChildEnd::Critical, 0}, {"kill -KILL $$", ChildEnd::Critical, 0},
+    };
+    for (const Case& c : cases) {
+        std::ofstream(Host("tools/ends")) << "#!/bin/sh\n" << c.Script << "\n";
+        chmod(Host("tools/ends").c_str(), 0755);
+        ChildExit ended = {ChildEnd::Resident, 99};
+        ASSERT_EQ(DosExec(V("TOOLS\\ENDS"), V(""), ended), 0) << c.Script;
+        EXPECT_EQ(ended.How, c.How) << c.Script;
+        EXPECT_EQ(ended.Code, c.Code) << c.Script;
+    }
 }
 
 TEST_F(ExecTest, ProgramsThatDoNotStart)
@@ -48,7 +80,8 @@ TEST_F(ExecTest, ProgramsThatDoNotStart)
     // 80 characters that, cut to 79, would name C:\TOOLS\SHOW-A~1 and run it.
     std::string cut = "C:\\TOOLS" + std::string(63, '\\') + "SHOW-A~1X";
     ASSERT_EQ(cut.size(), 80u);
-    EXPECT_EQ(DosExec(View(cut.c_str()), V("")), 3);
+    ChildExit ended;
+    EXPECT_EQ(DosExec(View(cut.c_str()), V(""), ended), 3);
     EXPECT_FALSE(std::filesystem::exists(Host("ARGS.OUT")));
     struct Case {
         const char* Path;
@@ -58,7 +91,7 @@ TEST_F(ExecTest, ProgramsThatDoNotStart)
         {"TOOLS", 5},            {"D:\\PKZIP.EXE", 15},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DosExec(View(c.Path), V("")), c.Status) << c.Path;
+        EXPECT_EQ(DosExec(View(c.Path), V(""), ended), c.Status) << c.Path;
     }
 }
 
@@ -69,7 +102,8 @@ TEST_F(ExecTest, CtrlCBelongsToTheChildWhileItRuns)
     EXPECT_EXIT(
         {
             DosTakeVectors([] { _exit(42); });
-            uint16_t status = DosExec(V("TOOLS\\BREAK"), V(""));
+            ChildExit ended;
+            uint16_t status = DosExec(V("TOOLS\\BREAK"), V(""), ended);
             DosGetDate();  // no Ctrl-C was noted for this program
             _exit(status == 0 && !std::filesystem::exists(Host("ARGS.OUT")) ? 0 : 1);
         },
