@@ -63,7 +63,7 @@ const emulators = {
     cpus: ['8086', '286'],
     gaps: {
       keepup_read_only_list_file: 'DOSBox-X truncates a read-only file on create (3Ch)',
-      redater_read_only_file_skipped_but_counted: 'DOSBox-X opens a read-only file for writing (3D02h)',
+      redater_read_only_file_skipped_and_not_counted: 'DOSBox-X opens a read-only file for writing (3D02h)',
     },
     session: sessionDosboxX,
   },
@@ -81,7 +81,7 @@ const emulators = {
     disks: 'hdd',
     gaps: {
       keepup_read_only_list_file: 'DOSBox truncates a read-only file on create (3Ch)',
-      redater_read_only_file_skipped_but_counted: 'DOSBox opens a read-only file for writing (3D02h)',
+      redater_read_only_file_skipped_and_not_counted: 'DOSBox opens a read-only file for writing (3D02h)',
       walk_redater_opens_a_long_path_whole: 'DOSBox opens no path longer than 79 characters (3D02h)',
     },
     session: sessionDosbox,
