@@ -13,11 +13,11 @@
 //            the first K bytes of it have gone to DOS: DOS reports a Ctrl-C part way
 //            through a write to a character device (FreeDOS, the keys looked at
 //            between characters) with part of the text already shown; K = 0 is the
-//            check at the start of the write. (DOSBox-X's INT 21h looks only at a flag of its own, set when
-//            its console input functions read a ^C or its keyboard sees the keys; it
-//            does not look into the BIOS keyboard buffer at other calls as DOS does
-//            with BREAK ON, so a keystroke stuffed there would never reach a program
-//            that reads no input.)
+//            check at the start of the write. (DOSBox-X's INT 21h looks only at a
+//            flag of its own, set when its console input functions read a ^C or its
+//            keyboard sees the keys; it does not look into the BIOS keyboard buffer
+//            at other calls as DOS does with BREAK ON, so a keystroke stuffed there
+//            would never reach a program that reads no input.)
 //   a signal  at the program's Nth search call the hook writes one byte to COM2,
 //            so that the test, which watches that port, can type a key through
 //            the emulator at that moment (a real Ctrl-C, during the walk, on the
