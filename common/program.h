@@ -40,7 +40,9 @@ struct ProgramDesc {
 
     // Walk.
     bool (*FileFilter)(StrView path, const DirEntry& entry);
-    void (*FileAction)(StrView dir, StrView name, const DirEntry& entry);
+    // Acts on a selected file; the answer says whether the file counts in the summary
+    // (a file the action could not act on does not).
+    bool (*FileAction)(StrView dir, StrView name, const DirEntry& entry);
     const char* ExcludedName;   // never handed to the file action
     SubdirRule Subdirs;
 

@@ -12,9 +12,15 @@ void TextFlush(TextFile& file)
 {
     if (!file.IsOpen || file.Count == 0 || file.Status != 0)
         return;
-    // Ctrl-C is seen on entry to the write, before anything is stored; the block stays
-    // in the buffer so that closing the stream at the end of the run still writes it.
-    file.Status = DosWrite(file.Handle, file.Buffer, file.Count);
+    // Ctrl-C ends the run from inside the write, and the run's end closes the stream,
+    // which flushes again. On a file DOS sees the break on entry to the write, before
+    // anything is stored: the block stays in the buffer for the close to write. A
+    // character device may see it part way, with part of the block already shown: that
+    // block is handed over once only, so that nothing after the ^C repeats it.
+    uint8_t count = file.Count;
+    if (file.LineFlush)
+        file.Count = 0;
+    file.Status = DosWrite(file.Handle, file.Buffer, count);
     file.Count = 0;
 }
 

@@ -11,7 +11,7 @@ struct TextFile {
     DosHandle Handle;
     uint16_t Status;  // 0, a DOS code, or 101 for a short write
     bool IsOpen;
-    bool LineFlush;   // hand the buffer to DOS at every line end (character devices)
+    bool LineFlush;   // a character device: the buffer goes to DOS at every line end
     uint8_t Count;
     char Buffer[128];
 };

@@ -97,10 +97,8 @@ void ProcessDir(StrView dir)
             bool selected = Program->FileFilter(View(item), Entry) &&
                             !Equal(View(Entry.Name), View(Program->ExcludedName)) &&
                             DosFindDetails(Entry);
-            if (selected) {
-                Program->FileAction(View(base), View(Entry.Name), Entry);
+            if (selected && Program->FileAction(View(base), View(Entry.Name), Entry))
                 ++FileCount;
-            }
         } else if (!IsDotEntry(Entry.Name) && WantsSubdirs()) {
             Write("<<< DIR >>>  ");
             WriteLn(View(item));

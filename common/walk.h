@@ -7,7 +7,7 @@
 
 #include "shortstr.h"
 
-extern int32_t FileCount;  // files handed to the file action
+extern int32_t FileCount;  // files the file action counted
 
 // The current directory, or in whole-drive mode every directory from the root; the
 // program's filter and action see every file, its subdirectory rule decides which

@@ -69,10 +69,11 @@ Str QueueLine(StrView dir, StrView name, PackedStamp stamp, uint32_t size)
     return line;
 }
 
-void QueueFile(StrView dir, StrView name, const DirEntry& entry)
+bool QueueFile(StrView dir, StrView name, const DirEntry& entry)
 {
     TotalSize += entry.Size;
     WriteLn(View(QueueLine(dir, name, entry.Time, entry.Size)));
     if (!Settings.LogOnly)
         ListFile(dir, name);
+    return true;
 }

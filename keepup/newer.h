@@ -17,7 +17,7 @@ extern PackedStamp LowerBound;
 // The walker's file filter: the entry's stamp is at or after LowerBound.
 bool IsNewer(StrView path, const DirEntry& entry);
 // The walker's file action: counts the size, writes the report line and, unless the run
-// is log-only, the file's path to the list file.
-void QueueFile(StrView dir, StrView name, const DirEntry& entry);
+// is log-only, the file's path to the list file. Every queued file counts.
+bool QueueFile(StrView dir, StrView name, const DirEntry& entry);
 // The report line: "QUEUE: ", directory, name padded to 12, date, time and size.
 Str QueueLine(StrView dir, StrView name, PackedStamp stamp, uint32_t size);

@@ -1,11 +1,14 @@
 #include "mask.h"
 
+#include "console.h"
 #include "path.h"
 #include "text.h"
 
 Str Mask;
 
 namespace {
+
+bool MaskNamesPlace = false;  // the mask word held a drive or a directory
 
 constexpr uint8_t NameWidth = 8;
 constexpr uint8_t ExtWidth = 4;  // the dot and three characters
@@ -57,7 +60,21 @@ ShortStr<12> NormalizeMask(StrView word)
     return NormalizeName(View(joined));
 }
 
-void TakeMask(StrView word) { Assign(Mask, View(NormalizeMask(word))); }
+void TakeMask(StrView word)
+{
+    Assign(Mask, View(NormalizeMask(word)));
+    // The mask is matched against names only, in the directories the walk visits: a
+    // drive or directory in it would silently stamp the files of the walk instead. A
+    // switch given as the first word keeps its use; "/" separates no directory.
+    MaskNamesPlace = !(word.Len > 0 && word.Text[0] == '/') &&
+                     (Pos(':', word) != 0 || Pos('\\', word) != 0);
+}
+
+void RefusePlacedMask(StrView)
+{
+    if (MaskNamesPlace)
+        RaiseError(ErrTooManyParms, "No drive or directory allowed in mask!");
+}
 
 bool MatchMask(StrView path, const DirEntry&)
 {

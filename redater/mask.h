@@ -12,6 +12,10 @@ extern Str Mask;
 
 // Parsing hook: the first command-line word as typed becomes Mask.
 void TakeMask(StrView word);
+// Parsing hook once the switches are read (the rest of the words is dropped): a mask
+// word that does not begin with "/" and holds a drive or a directory (":" or "\") is
+// refused with error 2, after help and the date and time checks.
+void RefusePlacedMask(StrView rest);
 // The name and extension of path, padded with blanks to 8 and 4 characters.
 ShortStr<12> NormalizeName(StrView path);
 // The mask form of a command-line word: upper-cased, directory dropped, "*" widened to

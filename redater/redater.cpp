@@ -33,7 +33,7 @@ const ProgramDesc Redater = {
     true,     // TimeNow
     TakeMask, // the mask word is taken as typed, before the words are joined and cleaned
     nullptr,  // nothing taken out of the joined words
-    nullptr,  // the rest of the command text is dropped
+    RefusePlacedMask,  // a mask naming a place is refused; the rest is dropped
     ExtraSettings,
     MatchMask,
     TouchFile,

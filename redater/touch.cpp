@@ -11,28 +11,29 @@ constexpr uint8_t NameColumn = 12;  // the "TOUCHED: " line pads the name to thi
 
 PackedStamp NewStamp = 0;
 
-void TouchFile(StrView dir, StrView name, const DirEntry&)
+bool TouchFile(StrView dir, StrView name, const DirEntry&)
 {
     if (Settings.LogOnly) {
         Write("TO TOUCH: ");
         Write(dir);
         WriteLn(name);
-        return;
+        return true;
     }
     Str path;
     Assign(path, dir);
     Append(path, name);
     DosHandle handle;
     if (DosOpenReadWrite(View(path), handle) != 0)
-        return;
+        return false;
     // A stamp that was not set is no file touched: closed, skipped like a failed open.
     bool stamped = DosSetFileTime(handle, NewStamp) == 0;
     if (DosClose(handle) != 0 || !stamped)
-        return;
+        return false;
     Write("TOUCHED: ");
     Write(dir);
     Write(name);
     for (uint8_t n = name.Len; n < NameColumn; ++n)
         Write(" ");
     WriteLn();
+    return true;
 }

@@ -1,11 +1,15 @@
 // Buffered text output on host descriptors: when blocks reach DOS on a file and on a
-// character device, and the sticky status of a failed write.
+// character device, a block that Ctrl-C cuts short, and the sticky status of a failed
+// write.
 #include <gtest/gtest.h>
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -13,6 +17,32 @@
 
 #include "child.h"
 #include "textfile.h"
+
+// A write cut short by Ctrl-C, as Linux cuts a write to a terminal whose output has
+// stalled: once armed, the next write to the descriptor stores its first Stored bytes
+// (none: nothing) and returns their count; the one after that finds SIGINT and is
+// broken off. Every other write of this test program goes straight to the system.
+struct CutWrite {
+    int Fd = -1;
+    size_t Stored = 0;
+};
+CutWrite Cut;
+
+extern "C" ssize_t write(int fd, const void* data, size_t count)
+{
+    if (fd == Cut.Fd && Cut.Stored > 0) {
+        size_t stored = Cut.Stored < count ? Cut.Stored : count;
+        Cut.Stored = 0;
+        return syscall(SYS_write, fd, data, stored);
+    }
+    if (fd == Cut.Fd) {
+        Cut.Fd = -1;
+        raise(SIGINT);
+        errno = EINTR;
+        return -1;
+    }
+    return syscall(SYS_write, fd, data, count);
+}
 
 namespace {
 
@@ -117,6 +147,65 @@ TEST(TextFileDevice, ADeviceGetsEveryLineAndEveryFullBlock)
     EXPECT_EQ(f.Count, 2);
     EXPECT_EQ(TextClose(f), 0);
     EXPECT_EQ(term.Read(2), "zz");
+}
+
+// Ctrl-C inside a write: the break handler ends the run, closing the stream as the run's
+// end does. A device may have shown part of the block (DOS reports the break part way
+// through a write to the screen), so nothing of that block comes again; a file has
+// stored nothing of it (DOS sees the break on entry), so the close writes it whole.
+TextFile Broken;
+
+TEST(TextFileBreak, ABlockCutShortOnADeviceIsNotWrittenAgain)
+{
+    Terminal term;
+    ASSERT_GE(term.Slave, 0);
+    char pattern[] = "/tmp/textfile_break.XXXXXX";
+    int file = mkstemp(pattern);
+    ASSERT_GE(file, 0);
+    unlink(pattern);
+    const std::string block(128, 'b');
+    struct Case {
+        int Fd;
+        size_t Stored;
+        std::string Shown;
+    } const cases[] = {
+        {term.Slave, 5, "first line\r\nsecon"},
+        {file, 0, block},
+    };
+    for (const Case& c : cases) {
+        ChildResult r = RunInChild({}, [&] {
+            DosTakeVectors([] {
+                TextClose(Broken);
+                DosExit(255);
+            });
+            TextBind(Broken, DosHandle(c.Fd));
+            if (Broken.LineFlush) {
+                Write(Broken, "first line");
+                TextWriteLn(Broken);
+                Cut = {c.Fd, c.Stored};
+                Write(Broken, "second line");
+                TextWriteLn(Broken);
+            } else {
+                Cut = {c.Fd, c.Stored};
+                Write(Broken, block);  // the full buffer goes to DOS
+            }
+            DosExit(0);
+        });
+        EXPECT_EQ(r.Exit, 255) << c.Shown;
+        std::string shown;
+        if (c.Fd == term.Slave) {
+            // Whatever the run wrote arrives ahead of a mark written after it ended.
+            ASSERT_EQ(::write(term.Slave, "#", 1), 1);
+            shown = term.Read(c.Shown.size() + 1);
+        } else {
+            char text[512];
+            ssize_t n = pread(file, text, sizeof text, 0);
+            shown.assign(text, size_t(n > 0 ? n : 0));
+            shown += "#";
+        }
+        EXPECT_EQ(shown, c.Shown + "#");
+    }
+    close(file);
 }
 
 TEST(TextFileStatus, AFailedWriteIsStickyAndLaterTextIsDropped)

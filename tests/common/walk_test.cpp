@@ -24,7 +24,8 @@ std::string VanishOnAction;
 std::function<void()> ChangeOnAction;
 
 // The hooks report on the console so that their lines fall in order among the walker's.
-// Files whose names begin with N are not selected.
+// Files whose names begin with N are not selected; those beginning with U are acted on
+// but do not count, as a file the action could not act on.
 bool RecordFilter(StrView path, const DirEntry& entry)
 {
     Write("FILTER ");
@@ -34,7 +35,7 @@ bool RecordFilter(StrView path, const DirEntry& entry)
     return entry.Name.Text[0] != 'N';
 }
 
-void RecordAction(StrView dir, StrView name, const DirEntry& entry)
+bool RecordAction(StrView dir, StrView name, const DirEntry& entry)
 {
     Write("ACTION ");
     Write(dir);
@@ -46,6 +47,7 @@ void RecordAction(StrView dir, StrView name, const DirEntry& entry)
         fs::remove_all(VanishOnAction);
     if (ChangeOnAction)
         ChangeOnAction();
+    return name.Text[0] != 'U';
 }
 
 const char* const NoMoreUsage[] = {nullptr};
@@ -169,6 +171,30 @@ TEST_F(WalkTest, HiddenAndSystemEntriesAreNeitherSelectedNorVisited)
                          "PROCESSING: \\DIR",
                          "FILTER \\DIR\\B.TXT B.TXT",
                          "ACTION \\DIR\\ B.TXT 0",
+                         "COUNT 2",
+                     }));
+}
+
+TEST_F(WalkTest, OnlyTheFilesTheActionCountsAreCounted)
+{
+    File("A.TXT");
+    File("U1.TXT");
+    File("SUB/U2.TXT");
+    File("SUB/Z.TXT");
+    ChildResult r = Walk("", true);
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, (Lines{
+                         "PROCESSING: \\",
+                         "FILTER \\A.TXT A.TXT",
+                         "ACTION \\ A.TXT 0",
+                         "<<< DIR >>>  \\SUB",
+                         "FILTER \\U1.TXT U1.TXT",
+                         "ACTION \\ U1.TXT 0",
+                         "PROCESSING: \\SUB",
+                         "FILTER \\SUB\\U2.TXT U2.TXT",
+                         "ACTION \\SUB\\ U2.TXT 0",
+                         "FILTER \\SUB\\Z.TXT Z.TXT",
+                         "ACTION \\SUB\\ Z.TXT 0",
                          "COUNT 2",
                      }));
 }

@@ -63,7 +63,7 @@ const emulators = {
     cpus: ['8086', '286'],
     gaps: {
       keepup_read_only_list_file: 'DOSBox-X truncates a read-only file on create (3Ch)',
-      redater_read_only_file_skipped_but_counted: 'DOSBox-X opens a read-only file for writing (3D02h)',
+      redater_read_only_file_skipped_and_not_counted: 'DOSBox-X opens a read-only file for writing (3D02h)',
     },
     session: sessionDosboxX,
   },
@@ -81,7 +81,7 @@ const emulators = {
     disks: 'hdd',
     gaps: {
       keepup_read_only_list_file: 'DOSBox truncates a read-only file on create (3Ch)',
-      redater_read_only_file_skipped_but_counted: 'DOSBox opens a read-only file for writing (3D02h)',
+      redater_read_only_file_skipped_and_not_counted: 'DOSBox opens a read-only file for writing (3D02h)',
       walk_redater_opens_a_long_path_whole: 'DOSBox opens no path longer than 79 characters (3D02h)',
     },
     session: sessionDosbox,
@@ -152,15 +152,17 @@ function reportLocation(bin, program, at) {
   throw new Error(`${at.fn} has no call ${at.n} of WriteLn`);
 }
 
-// The engine has expanded the rest; where a run-failure report points and the lines of
-// the directories made by "dirs:" are this runner's.
+// The engine has expanded the rest; where a run-failure report points, the lines of
+// the directories made by "dirs:" and a last line cut short ("@cut" at its end: the
+// output stops there, with no line end) are this runner's.
 function expectedStdout(s, where) {
   const lines = [];
   for (const line of s.stdout) {
     if (line === '@dir-lines') lines.push(...s.dirs.map((d) => `<<< DIR >>>  C:${d.path}`));
     else lines.push(line.split('@where').join(where));
   }
-  return lines.map((l) => l + '\r\n').join('');
+  const text = lines.map((l) => l + '\r\n').join('');
+  return text.endsWith('@cut\r\n') ? text.slice(0, -'@cut\r\n'.length) : text;
 }
 
 // ---- The C: tree -----------------------------------------------------------------
@@ -284,16 +286,16 @@ function faultProblems(s, got, way) {
 }
 
 // The screen after a Ctrl-C typed on the keyboard: its rows are whole lines of the
-// run's output up to somewhere in the walk, then the "^C" DOS echoes, then nothing.
-// With BREAK ON DOS sees the key as the next call begins; with BREAK OFF only in the
-// next write to the console, which FreeDOS still completes after its echo: one line
-// more.
+// run's output up to somewhere in the walk, then the start of the next line, if DOS
+// showed any of it, and the "^C" DOS echoes, then nothing: the line DOS was writing
+// never comes again after the ^C. With BREAK ON DOS sees the key as the next call
+// begins; with BREAK OFF only in the next write to the console, where FreeDOS looks
+// between characters.
 function screenProblems(s, want, screen) {
   const rows = screen.replace(/(\r\n)+$/, '').split('\r\n');
-  const at = rows.lastIndexOf('^C');
-  const more = s.fault.state === 'OFF' ? 1 : 0;
-  if (at < 1 || rows.length !== at + 1 + more) return [`the screen does not end with ${more} line(s) after a ^C:\n${screen}`];
-  const shown = [...rows.slice(0, at), ...rows.slice(at + 1)].join('\r\n') + '\r\n';
+  const at = rows.length - 1;
+  if (at < 1 || !rows[at].endsWith('^C')) return [`the screen does not end with the ^C:\n${screen}`];
+  const shown = rows.slice(0, at).join('\r\n') + '\r\n' + rows[at].slice(0, -2).trimEnd();
   const from = want.indexOf(`\n${shown}`);
   if (from < 0) return [`the screen shows no part of the whole output:\n${screen}`];
   if (from + 1 + shown.length > want.indexOf('\r\n\r\nDone with') + 2) return ['the Ctrl-C came after the walk: the screen shows its end'];

@@ -9,11 +9,15 @@
 //            returns with IRET, or with RETF and the carry clear, has the call
 //            restarted; RETF with the carry set ends the program, as DOS's abort.
 //            Only the moment is chosen by the test; the handler is called as DOS
-//            calls it. (DOSBox-X's INT 21h looks only at a flag of its own, set when
-//            its console input functions read a ^C or its keyboard sees the keys; it
-//            does not look into the BIOS keyboard buffer at other calls as DOS does
-//            with BREAK ON, so a keystroke stuffed there would never reach a program
-//            that reads no input.)
+//            calls it. Or at the program's Nth write (40h) to standard output, after
+//            the first K bytes of it have gone to DOS: DOS reports a Ctrl-C part way
+//            through a write to a character device (FreeDOS, the keys looked at
+//            between characters) with part of the text already shown; K = 0 is the
+//            check at the start of the write. (DOSBox-X's INT 21h looks only at a
+//            flag of its own, set when its console input functions read a ^C or its
+//            keyboard sees the keys; it does not look into the BIOS keyboard buffer
+//            at other calls as DOS does with BREAK ON, so a keystroke stuffed there
+//            would never reach a program that reads no input.)
 //   a signal  at the program's Nth search call the hook writes one byte to COM2,
 //            so that the test, which watches that port, can type a key through
 //            the emulator at that moment (a real Ctrl-C, during the walk, on the
@@ -105,6 +109,7 @@ RunnerHook:
     je      .Lchain
     decw    %cs:BreakCountdown
     jnz     .Lchain
+.Lbreak:
     movb    $1, %cs:HookTracing
     movw    %sp, %cs:SpAtCall
     int     $0x23
@@ -198,8 +203,29 @@ RunnerHook:
 4:  popw    %bp
     jmp     .Lchain
 
-// ---- A nearly full disk -------------------------------------------------------------
+// ---- Ctrl-C inside a write to standard output ---------------------------------------
 .Lwrite:
+    cmpw    $0, %cs:WriteBreakCountdown
+    je      .Lroom
+    cmpw    $1, %bx
+    jne     .Lroom
+    decw    %cs:WriteBreakCountdown
+    jnz     .Lroom
+    cmpw    $0, %cs:WriteBreakShown
+    je      .Lbreak
+    pushw   %ax                     // the first bytes go to DOS; then every register
+    pushw   %cx                     // is as at the call for INT 23h
+    cmpw    %cs:WriteBreakShown, %cx
+    jbe     1f
+    movw    %cs:WriteBreakShown, %cx
+1:  pushf
+    lcallw  *%cs:HookOldInt21
+    popw    %cx
+    popw    %ax
+    jmp     .Lbreak
+
+// ---- A nearly full disk -------------------------------------------------------------
+.Lroom:
     cmpw    %cs:RoomHandle, %bx
     jne     .Lchain
     cmpw    %cs:Room, %cx
@@ -284,11 +310,13 @@ Trace:
     .globl HookOldInt21, HookSaved, BreakCountdown, CritCountdown, CritFunction
     .globl CritHandle, CritError, CritFlags, HookAnswer, HookKept, HookVectorsChanged
     .globl HookTracing, HookTrace, HookTraceLen, HookTraceStart, RoomHandle, Room, SignalCountdown
-    .globl HookKeyLeft, HookTyped
+    .globl HookKeyLeft, HookTyped, WriteBreakCountdown, WriteBreakShown
     .set HookTraceMax, 32
 HookOldInt21:       .long 0
 HookSaved:          .long 0, 0      // vectors 23h and 24h before the run
 BreakCountdown:     .word 0         // 0: no Ctrl-C
+WriteBreakCountdown: .word 0        // 0: no Ctrl-C inside a write
+WriteBreakShown:    .word 0         // bytes of that write that reach DOS first
 SignalCountdown:    .word 0         // 0: no signal
 CritCountdown:      .word 0         // 0: no critical error
 CritHandle:         .word 0

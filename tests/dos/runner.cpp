@@ -35,7 +35,7 @@ void RunnerHook();
 void RunnerBreak();
 extern uint32_t HookOldInt21;
 extern uint32_t HookSaved[2];
-extern uint16_t BreakCountdown, SignalCountdown, CritCountdown, CritHandle, CritError, RoomHandle, Room;
+extern uint16_t BreakCountdown, WriteBreakCountdown, WriteBreakShown, SignalCountdown, CritCountdown, CritHandle, CritError, RoomHandle, Room;
 extern uint8_t CritFunction, CritFlags, HookAnswer, HookKept, HookVectorsChanged, HookTracing, HookTyped;
 extern uint16_t HookTrace[], HookTraceLen, HookTraceStart, HookKeyLeft;
 }
@@ -348,6 +348,9 @@ extern "C" void ProgramEntry()
     StrView fault = word();
     if (Equal(fault, View("BREAK"))) {
         BreakCountdown = uint16_t(Decimal(word()));
+    } else if (Equal(fault, View("WBREAK"))) {
+        WriteBreakCountdown = uint16_t(Decimal(word()));
+        WriteBreakShown = uint16_t(Decimal(word()));
     } else if (Equal(fault, View("SIGNAL"))) {
         SignalCountdown = uint16_t(Decimal(word()));
     } else if (Equal(fault, View("CRIT"))) {

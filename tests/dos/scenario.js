@@ -18,6 +18,11 @@ const dosKeys = {
   cpu(s, v) { s.cpu = v; return v === '8086' || v === '286'; },
   'disk-free'(s, v) { s.diskFree = Number(v); return /^\d+$/.test(v); },
   break(s, v) { s.fault = { kind: 'break', words: ['BREAK', v] }; return /^[1-9]\d*$/.test(v); },
+  'break-write'(s, v) {
+    const m = /^([1-9]\d*) (\d+)$/.exec(v);
+    s.fault = { kind: 'break', words: ['WBREAK', ...(m ? [m[1], m[2]] : [])] };
+    return m !== null;
+  },
   'key-break'(s, v) {
     const m = /^([1-9]\d*) (ON|OFF)$/.exec(v);
     s.fault = { kind: 'key', words: ['SIGNAL', m ? m[1] : ''], state: m ? m[2] : '' };

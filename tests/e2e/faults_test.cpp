@@ -405,8 +405,8 @@ TEST(WalkFaults, AFileRemovedWhileItsDirectoryIsSearchedIsPassedOver)
 
 // The file is found, then stamping it fails as for a file removed in between (strace
 // makes the calls that reach it fail, by its whole host path or by its name in its
-// directory): no line, but counted, and the run goes on.
-TEST(WalkFaults, AFileGoneBetweenSearchAndStampIsSkippedButCounted)
+// directory): no line, not counted, and the run goes on.
+TEST(WalkFaults, AFileGoneBetweenSearchAndStampIsSkippedAndNotCounted)
 {
     if (access(StraceBin, X_OK) != 0)
         GTEST_SKIP() << "needs strace";
@@ -425,7 +425,7 @@ TEST(WalkFaults, AFileGoneBetweenSearchAndStampIsSkippedButCounted)
     EXPECT_EQ(o.Exit, 0);
     EXPECT_EQ(Count(out, "TOUCHED: \\A\\TWO.TXT"), 0u);
     EXPECT_EQ(Count(out, "TOUCHED: \\A\\"), 2u);
-    EXPECT_EQ(Count(out, "Done with REDATER, 3 files \"touched\"."), 1u) << out;
+    EXPECT_EQ(Count(out, "Done with REDATER, 2 files \"touched\"."), 1u) << out;
     EXPECT_NE(MTime(Drive(box) + "/A/ONE.TXT"), MTime(Drive(box) + "/A/TWO.TXT"));
 }
 

@@ -111,7 +111,7 @@ TEST(UsersListFile, IsNeverReplaced)
 }
 
 // The open for reading and writing succeeds, setting the stamp does not (the file is
-// another user's, mode 666): the file is counted but not reported as touched.
+// another user's, mode 666): the file is neither reported as touched nor counted.
 TEST_F(Outside, AStampTheHostRefusesIsNoFileTouched)
 {
     if (geteuid() != 0)
@@ -142,7 +142,7 @@ TEST_F(Outside, AStampTheHostRefusesIsNoFileTouched)
     ASSERT_NE(WEXITSTATUS(status), 90) << "cannot become another user";
     EXPECT_EQ(WEXITSTATUS(status), 0) << text;
     EXPECT_FALSE(Has(text, "TOUCHED:")) << text;
-    EXPECT_TRUE(Has(text, "Done with REDATER, 1 files")) << text;
+    EXPECT_TRUE(Has(text, "Done with REDATER, 0 files")) << text;
 }
 
 }  // namespace

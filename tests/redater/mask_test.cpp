@@ -4,6 +4,7 @@
 
 #include "mask.h"
 #include "parms.h"
+#include "parse.h"
 
 namespace {
 
@@ -99,6 +100,40 @@ TEST(MatchMask, SelectsByTheNormalisedMask)
 {
     for (const MatchCase& c : MatchCases)
         EXPECT_EQ(Selects(c.Mask, c.Name), c.Selected) << "mask " << c.Mask << " name " << c.Name;
+}
+
+const char* const NoMoreUsage[] = {nullptr};
+const SettingLine MaskLine[] = {{"Mask     =", &Mask}, {nullptr, nullptr}};
+// REDATER's parsing hooks under a test description.
+const ProgramDesc MaskRules = {
+    "MT", "$1", "MT: ", "USAGE:  MT", NoMoreUsage, "REDATER", "NOW", true, TakeMask, nullptr,
+    RefusePlacedMask, MaskLine, MatchMask, nullptr, "MT.DAT", SubdirRule::GlobalOnly, nullptr,
+};
+
+// The mask is matched in the directories the walk visits: a mask word that names a
+// drive or a directory would stamp files there that the user never named, so it is
+// refused, after help and the date and time checks, as error 2. A switch as the first
+// word keeps its use, and a "/" is no directory separator.
+TEST(TakeMask, AMaskWordWithADriveOrDirectoryIsRefused)
+{
+    const std::string refused = "MT: No drive or directory allowed in mask!";
+    Check(MaskRules, {
+        {{"SUB\\INNER\\*.TXT", "/D=06/01/92"}, 2, {refused}},
+        {{"C:*.TXT"}, 2, {refused}},
+        {{"C:\\DIR\\*.BAK", "/L"}, 2, {refused}},
+        {{"\\*.TXT"}, 2, {refused}},
+        {{"A:"}, 2, {refused}},
+        {{"*.TXT/T12:00"}, 2, {refused}},
+        {{"SUB\\*.TXT", "/?"}, 1, {"MT: Display help only."}},
+        {{"SUB\\*.TXT", "/D99/99/99"}, 5, {"MT: Invalid date=99/99/99!"}},
+        {{"SUB\\*.TXT", "/X"}, 2, {"MT: Too many parameters!"}},
+        {{"*.TXT", "SUB\\X"}, 0, {"Mask     =????????.TXT"}},
+        {{"/T=12:00"}, 0, {"Mask     =00          ", "TimeParm =12:00:00:00"}},
+        {{"/G\\X"}, 0, {"Mask     =X           ", "fGlobal  =TRUE"}},
+        {{"*.TXT/G"}, 0, {"Mask     =????????.TXT", "fGlobal  =TRUE"}},
+        {{"*.TXT"}, 0, {"Mask     =????????.TXT"}},
+        {{}, 0, {"Mask     =????????.???"}},
+    });
 }
 
 }  // namespace

@@ -28,15 +28,18 @@ const PackedStamp OldStamp = 0x2A215000;  // 1 January 2001, 10:00:00
 
 class TouchTest : public TempDriveTest {
 protected:
-    // Touches each name in C:\WORK\ and then shows every name's stamp as the DOS layer
-    // sees it ("-" for a file that is not there).
+    // Touches each name in C:\WORK\, shows how many of them counted, and then every
+    // name's stamp as the DOS layer sees it ("-" for a file that is not there).
     ChildResult Touch(bool log, const std::vector<std::string>& names)
     {
         return RunInChild(TouchDesc, "WORK", 0x100, [&] {
             Settings.LogOnly = log;
             NewStamp = TouchStamp;
+            int32_t counted = 0;
             for (const std::string& name : names)
-                TouchFile(View("C:\\WORK\\"), StrView{name.data(), uint8_t(name.size())}, {});
+                counted += TouchFile(View("C:\\WORK\\"), StrView{name.data(), uint8_t(name.size())}, {});
+            Write("COUNTED ");
+            WriteLn(View(LongStr(counted)));
             for (const std::string& name : names) {
                 std::string path = "C:\\WORK\\" + name;
                 DirEntry entry;
@@ -83,6 +86,7 @@ TEST_F(TouchTest, ChangesOnlyTheStampAndSaysSoWithThePaddedName)
     EXPECT_EQ(r.Out, (Lines{
                          "TOUCHED: C:\\WORK\\A.TXT       ",
                          "TOUCHED: C:\\WORK\\LONGNAME.DOC",
+                         "COUNTED 2",
                          "STAMP A.TXT 18C17400",
                          "STAMP LONGNAME.DOC 18C17400",
                      }));
@@ -90,7 +94,7 @@ TEST_F(TouchTest, ChangesOnlyTheStampAndSaysSoWithThePaddedName)
     EXPECT_EQ(Content("LONGNAME.DOC"), "x");
 }
 
-TEST_F(TouchTest, AFileThatCannotBeOpenedIsSkippedWithoutALine)
+TEST_F(TouchTest, AFileThatCannotBeOpenedIsSkippedWithoutALineAndNotCounted)
 {
     OldFile("RO.TXT", "ro", true);
     OldFile("B.TXT", "b");
@@ -98,6 +102,7 @@ TEST_F(TouchTest, AFileThatCannotBeOpenedIsSkippedWithoutALine)
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Out, (Lines{
                          "TOUCHED: C:\\WORK\\B.TXT       ",
+                         "COUNTED 1",
                          "STAMP RO.TXT 2A215000",
                          "STAMP GONE.TXT -",
                          "STAMP B.TXT 18C17400",
@@ -105,12 +110,12 @@ TEST_F(TouchTest, AFileThatCannotBeOpenedIsSkippedWithoutALine)
     EXPECT_EQ(Content("RO.TXT"), "ro");
 }
 
-TEST_F(TouchTest, LogOnlyNamesTheFileUnpaddedAndChangesNothing)
+TEST_F(TouchTest, LogOnlyNamesAndCountsTheFileUnpaddedAndChangesNothing)
 {
     OldFile("A.TXT", "a");
     ChildResult r = Touch(true, {"A.TXT"});
     EXPECT_EQ(r.Exit, 0);
-    EXPECT_EQ(r.Out, (Lines{"TO TOUCH: C:\\WORK\\A.TXT", "STAMP A.TXT 2A215000"}));
+    EXPECT_EQ(r.Out, (Lines{"TO TOUCH: C:\\WORK\\A.TXT", "COUNTED 1", "STAMP A.TXT 2A215000"}));
 }
 
 }  // namespace

@@ -18,13 +18,14 @@ const SettingLine NoSettings[] = {{nullptr, nullptr}};
 
 bool EveryFile(StrView, const DirEntry&) { return true; }
 
-void ListFile(StrView dir, StrView name, const DirEntry& entry)
+bool ListFile(StrView dir, StrView name, const DirEntry& entry)
 {
     Write("FILE: ");
     Write(dir);
     Write(name);
     Write(" ");
     WriteLn(View(LongStr(int32_t(entry.Size))));
+    return true;
 }
 
 const ProgramDesc Lister = {
