@@ -53,6 +53,9 @@ constexpr ProgramDesc Keepup = {
 // it back before PKZIP runs, so PKZIP gets everything above the load block.
 extern const LoadRequest ProgramLoad = {8192, 0};
 extern const char ProgramCpuRefusal[] = "KEEPUP: needs an 80386 or later processor.\r\n$";
+// On a host, KEEPUP BACKUP /G -P -ex hands -P -ex to PKZIP, as the quoted "-P -ex"
+// does: a word that begins with "-" is an option there, never part of the archive name.
+extern const HostWords ProgramHostWords = HostWords::DashesQuoted;
 
 extern "C" void ProgramEntry()
 {

@@ -9,7 +9,7 @@
 
 #include <deque>
 #include <set>
-#include <unordered_set>
+#include <unordered_map>
 
 #include "clock.h"
 #include "dos.h"
@@ -53,6 +53,15 @@ std::string DosRelative(const std::string& hostPath)
     return rel;
 }
 
+// A stored name as DOS and Windows compare names: the letters a to z in upper case.
+std::string Folded(std::string name)
+{
+    for (char& c : name)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return name;
+}
+
 struct Selector {
     const Options& Opts;
     uint32_t Today;
@@ -60,7 +69,9 @@ struct Selector {
     ino_t SkipIno;
     NameBase Base;
     Selection Result;
-    std::unordered_set<std::string> Names;
+    // The files selected by their stored names, as given and as folded (indices into
+    // Result.Files).
+    std::unordered_map<std::string, size_t> Names, FoldedNames;
     std::set<std::pair<dev_t, ino_t>> Seen;
 
     bool InBounds(uint32_t stamp) const
@@ -101,10 +112,19 @@ struct Selector {
         }
         close(fd);
         f.Stored = StoredName(hostPath, Base, Opts.Paths, Opts.DosNames);
-        if (!Names.insert(f.Stored).second) {
-            Result.Warnings.push_back(dosPath + " skipped: an earlier file is already stored as " + f.Stored);
+        auto same = Names.find(f.Stored);
+        if (same != Names.end()) {
+            Result.Clashes.push_back(Result.Files[same->second].DosPath + " and " + dosPath
+                                     + " would both be stored as " + f.Stored);
             return;
         }
+        auto alike = FoldedNames.emplace(Folded(f.Stored), Result.Files.size());
+        if (!alike.second) {
+            const SourceFile& first = Result.Files[alike.first->second];
+            Result.Warnings.push_back(first.DosPath + " and " + dosPath + " are stored as " + first.Stored + " and "
+                                      + f.Stored + ", which DOS and Windows take for one name");
+        }
+        Names.emplace(f.Stored, Result.Files.size());
         Result.Files.push_back(std::move(f));
     }
 
@@ -244,7 +264,7 @@ std::string StoredName(const std::string& hostPath, const NameBase& base, PathMo
 Selection SelectFiles(const std::vector<std::string>& patterns, const Options& opts, uint32_t todayWord,
                       dev_t skipDev, ino_t skipIno)
 {
-    Selector s{opts, todayWord, skipDev, skipIno, {}, {}, {}, {}};
+    Selector s{opts, todayWord, skipDev, skipIno, {}, {}, {}, {}, {}};
     s.Base.Root = ResolveDir(View("\\*")).HostDir;
     s.Base.Cwd = ResolveDir(View("*")).HostDir;
     for (const std::string& pattern : patterns)

@@ -27,8 +27,11 @@ struct SourceFile {
 struct Selection {
     std::vector<SourceFile> Files;
     std::vector<std::string> Problems;  // names that reached no readable file
-    // Names skipped by rule: a later file under a stored name already taken, a
-    // directory named, a wildcard that matches no file.
+    // Two files under one stored name, both named in each line: an archive can keep
+    // only one of them, so the run is refused whole.
+    std::vector<std::string> Clashes;
+    // Names skipped by rule (a directory named, a wildcard that matches no file), and
+    // stored names that differ only in the case of their letters.
     std::vector<std::string> Warnings;
 };
 
@@ -53,8 +56,11 @@ std::string StoredName(const std::string& hostPath, const NameBase& base, PathMo
 // Resolves every file pattern. Files that match no date bound are left out silently;
 // a name that reaches no readable file (missing, unreadable, no plain file, in a
 // directory not found, too long) is a problem; a wildcard that matches no file and a
-// named directory are warnings, as is a second file under a stored name already taken,
-// which stays out (the first one named wins). Files with the device and inode of skip
-// (the archive itself) are never selected.
+// named directory are warnings. A second file under a stored name already taken is a
+// clash; one whose stored name differs from an earlier one only in the case of the
+// letters A to Z is a warning: both are kept, since ZIP names and host names tell them
+// apart, but extracted on DOS or Windows one replaces the other. The same file named
+// twice is taken once. Files with the device and inode of skip (the archive itself)
+// are never selected.
 Selection SelectFiles(const std::vector<std::string>& patterns, const Options& opts, uint32_t todayWord,
                       dev_t skipDev, ino_t skipIno);

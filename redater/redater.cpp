@@ -12,6 +12,8 @@
 // Up to 640 KB of heap from the start: the directory queue may take all free memory.
 extern const LoadRequest ProgramLoad = {16384, 0xA000};
 extern const char ProgramCpuRefusal[] = "REDATER: needs an 80386 or later processor.\r\n$";
+// The first word is the mask, which may begin with "-": every word stays where typed.
+extern const HostWords ProgramHostWords = HostWords::Joined;
 
 namespace {
 

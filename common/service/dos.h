@@ -180,6 +180,18 @@ struct LoadRequest {
 };
 extern const LoadRequest ProgramLoad;
 
+// How a host back-end makes the command tail of the words a shell hands it, where DOS
+// hands the tail as typed and reads none of this.
+enum class HostWords : uint8_t {
+    Joined,        // the words joined by single blanks
+    // Joined, and every word that begins with "-" outside the first pair of double
+    // quotes put inside it, in the order typed (a pair is added at the end when the
+    // line has none): a host user types the options of the program this one runs
+    // unquoted, as every host program takes options.
+    DashesQuoted,
+};
+extern const HostWords ProgramHostWords;
+
 // The line a program prints, ended by '$' (DOS function 09h), when the processor is
 // older than the 80386 its code needs; the DOS start-up prints it and ends with exit
 // code 3 before anything else runs.

@@ -110,6 +110,34 @@ TEST(UsersListFile, IsNeverReplaced)
     }
 }
 
+// The shell splits the words and drops the quotes: KEEPUP's words that begin with "-"
+// still reach PKZIP, as the DOS form BACKUP "-P -ex" gives them, typed alone or beside
+// a quoted group, and never become part of the archive name. REDATER's mask, which may
+// begin with "-", stays its first word.
+TEST_F(Outside, DashWordsTypedUnquotedReachPkzip)
+{
+    Scenario s;
+    s.Pkzips.push_back(PkzipSpec{"\\PKZIP.EXE", 0, false});
+    Build(s);
+    std::ofstream(Drive() + "/NEW.TXT") << "new";
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"BACKUP", "/D01/01/90", "-P", "-ex"}, "BACKUP @KEEPUP.DAT -P -ex"},
+        {{"-u", "BACKUP", "\"-ex\"", "/D01/01/90", "-P"}, "BACKUP @KEEPUP.DAT -u -ex -P"},
+    };
+    for (const auto& [args, tail] : cases) {
+        SCOPED_TRACE(tail);
+        RunResult r = box.Run(ProgramBinary("keepup"), args, {}, "\\", s.Clock);
+        EXPECT_EQ(r.Exit, 0) << r.Stdout << r.Stderr;
+        EXPECT_TRUE(Has(r.Stdout, "ZipName  =BACKUP\r\n")) << r.Stdout;
+        EXPECT_EQ(Slurp(box.Records() + "/tail"), tail);
+    }
+    std::ofstream(Drive() + "/-OLD1.TXT") << "old";
+    RunResult r = box.Run(ProgramBinary("redater"), {"-OLD*.TXT", "/D01/01/90", "/L"}, {}, "\\", s.Clock);
+    EXPECT_EQ(r.Exit, 0) << r.Stdout << r.Stderr;
+    EXPECT_TRUE(Has(r.Stdout, "Mask     =-OLD????.TXT\r\n")) << r.Stdout;
+    EXPECT_TRUE(Has(r.Stdout, "TO TOUCH: C:\\-OLD1.TXT\r\n")) << r.Stdout;
+}
+
 // The open for reading and writing succeeds, setting the stamp does not (the file is
 // another user's, mode 666): the file is neither reported as touched nor counted.
 TEST_F(Outside, AStampTheHostRefusesIsNoFileTouched)

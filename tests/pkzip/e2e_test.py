@@ -139,6 +139,38 @@ class KeepupArchives(Drive):
         self.assertRegex(r.stdout, r"QUEUE: \S*BACKUP.ZIP")
         self.assertNotIn("BACKUP.ZIP", self.names(os.path.join(self.root, "BACKUP.ZIP")))
 
+    def test_two_files_of_one_stored_name_are_refused_whole(self):
+        self.file("a/x.txt", b"first")
+        self.file("b/x.txt", b"second")
+        zpath = os.path.join(self.root, "BK.ZIP")
+        for before in (None, "an archive already there"):
+            with self.subTest(before or "no archive yet"):
+                if before:
+                    self.file("old.dat", b"old")
+                    self.assertEqual(self.pkzip("BK", "OLD.DAT").returncode, 0)
+                    os.remove(os.path.join(self.root, "old.dat"))
+                old = self.bytes_of(zpath) if before else None
+                r = self.run_prog(KEEPUP, "BK", "/G", "/D=01/01/95")
+                self.assertIn("\\A\\X.TXT and \\B\\X.TXT", r.stderr)
+                self.assertIn("give -P", r.stderr)
+                self.assertEqual(self.bytes_of(zpath) if before else os.path.exists(zpath), old or False)
+                self.assertEqual([n for n in os.listdir(self.root) if n.upper().startswith("BK.ZIP.")], [],
+                                 "no temporary file")
+                self.assertEqual(self.pkzip("BK", "A\\X.TXT", "B\\X.TXT").returncode, 16)
+        r = self.run_prog(KEEPUP, "BK", "/G", "/D=01/01/95", '"-P"')
+        self.assertEqual(r.returncode, 0, r.stderr)
+        z = self.check_archive(zpath)
+        self.assertEqual((z.read("a/x.txt"), z.read("b/x.txt")), (b"first", b"second"))
+
+    def test_names_that_differ_only_in_case_are_kept_with_a_warning(self):
+        self.file("a/notes.txt", b"lower")
+        self.file("b/NOTES.txt", b"upper")
+        r = self.pkzip("BK", "A\\NOTES.TXT", "B\\NOTES.TXT")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertRegex(r.stderr, r"warning: A\\NOTES.TXT and B\\NOTES.TXT .*one name")
+        z = self.check_archive(os.path.join(self.root, "BK.ZIP"))
+        self.assertEqual((z.read("notes.txt"), z.read("NOTES.txt")), (b"lower", b"upper"))
+
     def test_error_9_without_any_pkzip(self):
         alone = tempfile.mkdtemp(prefix="lonekeepup")
         try:

@@ -133,19 +133,49 @@ TEST_F(StoredNames, Table)
     }
 }
 
-TEST_F(StoredNames, SecondFileOfOneStoredNameStaysOutWithAWarning)
+// Two files of one stored name are a clash, whichever way they are named; names that
+// differ only in letter case are both kept, with a warning; the same file twice is
+// taken once.
+TEST_F(StoredNames, OneStoredNameForTwoFilesIsAClash)
 {
     Dir("a");
     Dir("b");
+    Dir("c");
     File("a/same.txt", "first");
     File("b/same.txt", "second");
+    File("c/Same.TXT", "third");
     Start();
-    Options o;
-    Selection s = SelectFiles({"A\\SAME.TXT", "B\\SAME.TXT", "A\\SAME.TXT", "MISSING.TXT"}, o, 0, 0, 0);
-    ASSERT_EQ(s.Files.size(), 1u);
-    EXPECT_EQ(s.Files[0].HostPath, Host("a/same.txt"));
-    EXPECT_EQ(s.Warnings.size(), 1u) << "the same file named twice is no warning";
-    EXPECT_EQ(s.Problems.size(), 1u);
+    struct Case {
+        const char* What;
+        std::vector<std::string> Patterns;
+        PathMode Mode;
+        bool Recurse;
+        size_t Files, Clashes, Warnings;
+    };
+    const Case cases[] = {
+        {"named, base names", {"A\\SAME.TXT", "B\\SAME.TXT", "A\\SAME.TXT", "MISSING.TXT"}, PathMode::None, false, 1, 1, 0},
+        {"searched, recursed paths", {"A\\*.*", "B\\*.*"}, PathMode::Recursed, false, 1, 1, 0},
+        {"recursed, base names", {"*.TXT"}, PathMode::None, true, 2, 1, 1},
+        {"letter case only", {"A\\SAME.TXT", "C\\SAME.TXT"}, PathMode::None, false, 2, 0, 1},
+        {"paths as given", {"*.TXT"}, PathMode::Given, true, 3, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Options o;
+        o.Paths = c.Mode;
+        o.Recurse = c.Recurse;
+        Selection s = SelectFiles(c.Patterns, o, 0, 0, 0);
+        EXPECT_EQ(s.Files.size(), c.Files);
+        ASSERT_EQ(s.Clashes.size(), c.Clashes);
+        EXPECT_EQ(s.Warnings.size(), c.Warnings);
+        if (c.Clashes) {
+            EXPECT_EQ(s.Files[0].HostPath, Host("a/same.txt"));
+            EXPECT_NE(s.Clashes[0].find("A\\SAME.TXT"), std::string::npos) << s.Clashes[0];
+            EXPECT_NE(s.Clashes[0].find("B\\SAME.TXT"), std::string::npos) << s.Clashes[0];
+        }
+        if (c.Warnings)
+            EXPECT_NE(s.Warnings[0].find("Same.TXT"), std::string::npos) << s.Warnings[0];
+    }
 }
 
 } // namespace

@@ -76,14 +76,50 @@ std::string DosPathList(const char* hostPath)
 
 } // namespace
 
-bool KeepArguments(int argc, char** argv)
+std::string CommandLine(int argc, char** argv, HostWords rule)
 {
-    std::string line;
+    std::string joined;
+    for (int i = 1; i < argc; ++i)
+        joined += (i > 1 ? " " : "") + std::string(argv[i]);
+    size_t open = joined.find('"');
+    if (rule == HostWords::Joined || (open != std::string::npos && joined.find('"', open + 1) == std::string::npos))
+        return joined;
+    // The words that stay, and the dash words typed before the first pair and after it.
+    std::string line, before, after;
+    size_t quotes = 0;
+    bool kept = false;
+    auto add = [](std::string& to, const std::string& word) {
+        if (!word.empty())
+            to += (to.empty() ? "" : " ") + word;
+    };
     for (int i = 1; i < argc; ++i) {
-        if (i > 1)
-            line += ' ';
-        line += argv[i];
+        std::string word = argv[i];
+        if (word[0] == '-' && word.find('"') == std::string::npos && quotes != 1) {
+            add(quotes == 0 ? before : after, word);
+            continue;
+        }
+        for (char c : word)
+            quotes += c == '"';
+        line += (kept ? " " : "") + word;
+        kept = true;
     }
+    if (before.empty() && after.empty())
+        return joined;
+    open = line.find('"');
+    if (open == std::string::npos) {
+        add(line, "\"" + before + "\"");
+        return line;
+    }
+    size_t close = line.find('"', open + 1);
+    std::string group = before;
+    add(group, line.substr(open + 1, close - open - 1));
+    add(group, after);
+    return line.substr(0, open + 1) + group + line.substr(close);
+}
+
+bool KeepArguments(int argc, char** argv, HostWords rule)
+{
+    std::string line = CommandLine(argc, argv, rule);
     Tail.Len = 0;
     if (line.size() > sizeof Tail.Text)
         return false;

@@ -11,5 +11,5 @@
 #include "dos.h"
 
 // Ends the process with exit code 3 and a message on standard error when the working
-// directory lies outside the drive.
-void HostStart(int argc, char** argv, const LoadRequest& load);
+// directory lies outside the drive. words is the program's rule for its command tail.
+void HostStart(int argc, char** argv, const LoadRequest& load, HostWords words = HostWords::Joined);

@@ -7,7 +7,7 @@
 int main(int argc, char** argv)
 {
     TakeHostOptions(argc, argv, PROGRAM_NAME, PROJECT_VERSION);
-    HostStart(argc, argv, ProgramLoad);
+    HostStart(argc, argv, ProgramLoad, ProgramHostWords);
     ProgramEntry();
     DosExit(0);
 }

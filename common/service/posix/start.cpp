@@ -38,7 +38,7 @@ bool Inside(const std::string& path, const std::string& root)
 
 } // namespace
 
-void HostStart(int argc, char** argv, const LoadRequest& load)
+void HostStart(int argc, char** argv, const LoadRequest& load, HostWords words)
 {
     const char* program = argc > 0 && argv[0] != nullptr ? argv[0] : "dos";
     if (const char* slash = strrchr(program, '/'))
@@ -74,7 +74,7 @@ void HostStart(int argc, char** argv, const LoadRequest& load)
         Fail(program, "the working directory " + cwd + " is too deep for DOS: " + dosCwd + " has " +
                           std::to_string(dosCwd.size()) + " characters, at most " +
                           std::to_string(DosDirMax) + " allowed");
-    if (!KeepArguments(argc, argv))
+    if (!KeepArguments(argc, argv, words))
         Fail(program, "the command line does not fit the " + std::to_string(DosTailMax) +
                           " characters of a DOS command tail");
     LayOutMemory(load);

@@ -10,6 +10,7 @@
 // No heap asked for at load beyond a small one: the queue of a test tree.
 extern const LoadRequest ProgramLoad = {8192, 0x100};
 extern const char ProgramCpuRefusal[] = "LISTER: needs an 80386 or later processor.\r\n$";
+extern const HostWords ProgramHostWords = HostWords::Joined;
 
 namespace {
 

@@ -165,6 +165,47 @@ TEST_F(DriveTest, CommandTailJoinsArgumentsUpTo126)
     EXPECT_EQ(S(tail), word + " /L " + word);
 }
 
+// A program whose words that begin with "-" are another program's options gets them
+// inside the first pair of double quotes, in the order typed; a line without a pair
+// gets one at its end. Words already inside the pair, words with a quote in them and a
+// line whose quote is never closed stay as typed.
+TEST_F(DriveTest, DashWordsJoinTheQuotedParametersWhereTheProgramSaysSo)
+{
+    struct Case {
+        std::vector<std::string> Words;
+        const char* Joined;        // HostWords::Joined: the words as typed
+        const char* DashesQuoted;
+    };
+    const Case cases[] = {
+        {{"BACKUP", "/G", "-P", "-ex"}, "BACKUP /G -P -ex", "BACKUP /G \"-P -ex\""},
+        {{"-P", "BACKUP"}, "-P BACKUP", "BACKUP \"-P\""},
+        {{"BACKUP", "\"-ex\"", "-P"}, "BACKUP \"-ex\" -P", "BACKUP \"-ex -P\""},
+        {{"-u", "B", "\"-ex", "-r\"", "/G", "-P"}, "-u B \"-ex -r\" /G -P", "B \"-u -ex -r -P\" /G"},
+        {{"B", "\"\"", "-P"}, "B \"\" -P", "B \"-P\""},
+        {{"B", "\"-ex\"", "\"X\"", "-P"}, "B \"-ex\" \"X\" -P", "B \"-ex -P\" \"X\""},
+        {{"B", "-x\"", "/L"}, "B -x\" /L", "B -x\" /L"},
+        {{"B", "-P", "\"-ex"}, "B -P \"-ex", "B -P \"-ex"},
+        {{"-*.TXT", "/L"}, "-*.TXT /L", "/L \"-*.TXT\""},
+    };
+    ShortStr<DosTailMax> tail;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Joined);
+        Start("", c.Words);
+        DosGetCommandTail(tail);
+        EXPECT_EQ(S(tail), c.Joined);
+        Start("", c.Words, {8192, 0}, HostWords::DashesQuoted);
+        DosGetCommandTail(tail);
+        EXPECT_EQ(S(tail), c.DashesQuoted);
+    }
+    // The quotes added count toward the 126 characters: 125 as typed, 127 as handed on.
+    std::vector<std::string> words = {std::string(121, 'w'), "-ex"};
+    Start("", words);
+    DosGetCommandTail(tail);
+    EXPECT_EQ(tail.Len, 125);
+    EXPECT_EXIT(Start("", words, {8192, 0}, HostWords::DashesQuoted), ::testing::ExitedWithCode(3),
+                "126 characters");
+}
+
 // A longer line reaches no DOS program; cut, it would lose its last switches (a /L
 // among them, turning a dry run into a real one).
 TEST_F(DriveTest, ALineLongerThanTheCommandTailEndsTheStart)

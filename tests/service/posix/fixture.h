@@ -58,7 +58,7 @@ protected:
 
     // Starts the back-end in a directory of the drive ("" = the root).
     void Start(const std::string& cwd = "", std::vector<std::string> args = {},
-               LoadRequest load = {8192, 0})
+               LoadRequest load = {8192, 0}, HostWords words = HostWords::Joined)
     {
         std::string dir = Root + (cwd.empty() ? "" : "/" + cwd);
         ASSERT_EQ(chdir(dir.c_str()), 0) << dir;
@@ -67,7 +67,7 @@ protected:
         for (std::string& a : args)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        HostStart(static_cast<int>(args.size()), argv.data(), load);
+        HostStart(static_cast<int>(args.size()), argv.data(), load, words);
     }
 
     std::string Host(const std::string& rel) const { return Root + "/" + rel; }
