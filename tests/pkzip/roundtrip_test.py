@@ -125,6 +125,8 @@ class RoundTrip(unittest.TestCase):
         self.put("b/x.txt", b"second\n", True)
         # Without the paths the archive could keep only one of them: nothing is written.
         r = self.keepup()
+        self.assertEqual(r.returncode, 8, r.stdout[-2000:] + r.stderr)
+        self.assertIn("KEEPUP: PKZIP ended with exit code 16!", r.stdout)
         self.assertRegex(r.stderr, r"PKZIP: \S+X\.TXT and \S+X\.TXT would both be stored as x\.txt")
         self.assertIn("give -P", r.stderr)
         self.assertFalse(os.path.exists(os.path.join(self.root, "BK.ZIP")))
