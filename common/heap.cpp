@@ -2,8 +2,8 @@
 
 namespace {
 
-FarAddr HeapPtr = 0;    // next free byte (linear)
-uint16_t HeapEnd = 0;   // first paragraph above the heap
+FarAddr HeapPtr = 0;  // next free byte
+FarAddr HeapEnd = 0;  // first byte above the heap
 
 FarAddr Linear(uint16_t paragraph) { return FarAddr(paragraph) << 4; }
 
@@ -14,23 +14,24 @@ void HeapInit()
     uint16_t psp = DosGetPsp();
     uint16_t blockSize = DosBlockSize(psp);
     HeapPtr = Linear(DosHeapOrg());
-    HeapEnd = uint16_t(psp + blockSize);
+    HeapEnd = Linear(psp) + Linear(blockSize);
 }
 
-uint16_t HeapLimit() { return HeapEnd; }
+FarAddr HeapLimit() { return HeapEnd; }
 
-void SetHeapLimit(uint16_t paragraph) { HeapEnd = paragraph; }
-
-uint32_t MaxAvail()
-{
-    FarAddr end = Linear(HeapEnd);
-    return end > HeapPtr ? end - HeapPtr : 0;
-}
+void SetHeapLimit(FarAddr limit) { HeapEnd = limit; }
 
 FarAddr HeapAlloc(uint16_t bytes)
 {
+    FarAddr wanted = HeapPtr + bytes;
+    if (wanted > HeapEnd) {
+        // Only a block that ends at the limit is extended: a limit held below it gets nothing.
+        FarAddr end = DosExtendBlock(HeapEnd, wanted);
+        if (end < wanted)
+            return NoBlock;
+        HeapEnd = end;
+    }
     FarAddr block = HeapPtr;
-    HeapPtr += bytes;
+    HeapPtr = wanted;
     return block;
 }
-

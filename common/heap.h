@@ -7,10 +7,14 @@
 
 #include "dos.h"
 
+// Linear address 0 holds the interrupt table, so no heap block ever starts there.
+constexpr FarAddr NoBlock = 0;
+
 // From the end of the program to the end of its load block (empty for a program that
 // asked for no heap at load).
 void HeapInit();
-uint16_t HeapLimit();                // first paragraph above the heap
-void SetHeapLimit(uint16_t paragraph);
-uint32_t MaxAvail();                 // bytes of the largest block still free
-FarAddr HeapAlloc(uint16_t bytes);   // the caller has checked MaxAvail
+FarAddr HeapLimit();  // first byte above the heap (linear)
+void SetHeapLimit(FarAddr limit);
+// A block of bytes, or NoBlock when it does not fit. Where the limit is the end of the
+// program's memory block, the block is first extended past it if the back-end can.
+FarAddr HeapAlloc(uint16_t bytes);

@@ -16,8 +16,7 @@ namespace {
 constexpr uint16_t LinkOffset = 0;
 constexpr uint16_t LenOffset = 4;
 constexpr uint16_t PathOffset = 5;
-// Linear address 0 holds the interrupt table, so no heap block ever starts there.
-constexpr FarAddr NoNode = 0;
+constexpr FarAddr NoNode = NoBlock;
 
 FarAddr QueueHead = NoNode;
 FarAddr QueueTail = NoNode;
@@ -51,10 +50,9 @@ bool WantsSubdirs()
 
 void QueueDir(StrView path)
 {
-    uint16_t size = uint16_t(path.Len + PathOffset);
-    if (MaxAvail() < size)
+    FarAddr node = HeapAlloc(uint16_t(path.Len + PathOffset));
+    if (node == NoBlock)
         RaiseError(ErrOutOfMemory, "Out of memory!");
-    FarAddr node = HeapAlloc(size);
     FarAddr none = NoNode;
     DosFarWrite(node + LinkOffset, &none, sizeof none);
     DosFarWrite(node + LenOffset, &path.Len, 1);

@@ -25,7 +25,7 @@ void GrowMemory()
     // The BIOS top and the end of the block agree unless something lies above us; the
     // heap must not reach into memory that is not ours.
     uint32_t blockEnd = uint32_t(psp) + largest;
-    SetHeapLimit(uint16_t(memoryTop < blockEnd ? memoryTop : blockEnd));
+    SetHeapLimit(FarAddr(memoryTop < blockEnd ? memoryTop : blockEnd) << 4);
 }
 
 void ShrinkMemory()

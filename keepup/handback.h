@@ -6,6 +6,7 @@
 // Start-up step: opens the heap up to the top of conventional memory (never past the
 // end of the enlarged block).
 void GrowMemory();
-// Gives the block back to its load size. The heap is dead afterwards: nothing on it
-// (the directory queue) may be read again.
+// Gives the block back to its load size, with whatever the heap took past conventional
+// memory. The heap is dead afterwards: nothing on it (the directory queue) may be read
+// again.
 void ShrinkMemory();

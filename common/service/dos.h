@@ -141,16 +141,24 @@ struct ChildExit {
 uint16_t DosExec(StrView path, StrView tail, ChildExit& ended);
 
 // ---- Memory -----------------------------------------------------------------------
-// Memory is counted in 16-byte paragraphs and addressed by linear 20-bit addresses
-// (segment * 16 + offset). What lies outside the program's own segment is reached
+// Memory is counted in 16-byte paragraphs and addressed by linear addresses (segment *
+// 16 + offset: 20 bits on DOS). What lies outside the program's own segment is reached
 // only through DosFarRead and DosFarWrite.
 using FarAddr = uint32_t;
 
 uint16_t DosGetPsp();
-// The size in paragraphs of the memory block at segment (the program's: DosGetPsp()).
+// The size in paragraphs of the memory block at segment (the program's: DosGetPsp()),
+// as far as it lies in conventional memory.
 uint16_t DosBlockSize(uint16_t segment);
 // Resizes the memory block at segment; on failure *largest gets the largest size possible.
+// The new size is the whole block: memory it held past conventional memory is given back.
 uint16_t DosResizeBlock(uint16_t segment, uint16_t paragraphs, uint16_t* largest);
+// Where a back-end has memory past the top of conventional memory (the host; DOS has
+// none), the program's block, once it reaches that top, may go on into it, beyond what
+// a 16-bit size can say. Asks that the block, which now ends at linear address end,
+// reach at least wanted, and returns where it ends then: at or past wanted, or end
+// itself when the block does not end there or that much cannot be had.
+FarAddr DosExtendBlock(FarAddr end, FarAddr wanted);
 uint16_t BiosMemorySize();  // conventional memory in KB
 // First paragraph above the program's code, data and stack: where its heap begins.
 uint16_t DosHeapOrg();

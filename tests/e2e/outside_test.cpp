@@ -1,5 +1,6 @@
 // The real executables as a user meets them on a host drive: files of 2 GiB and more,
-// a list file already there in lower case, and a stamp the host refuses to set.
+// a list file already there in lower case, a stamp the host refuses to set, and more
+// directories than a directory queue in 640 KB could hold.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -7,10 +8,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "exec_log.h"
 #include "runner.h"
 
 namespace e2e {
@@ -171,6 +174,55 @@ TEST_F(Outside, AStampTheHostRefusesIsNoFileTouched)
     EXPECT_EQ(WEXITSTATUS(status), 0) << text;
     EXPECT_FALSE(Has(text, "TOUCHED:")) << text;
     EXPECT_TRUE(Has(text, "Done with REDATER, 0 files")) << text;
+}
+
+// With DOSMEMORY unset the host has more than conventional memory for the directory
+// queue: 10,000 directories of 74-character paths (ten groups of 1,000 siblings) take
+// 790,000 bytes of queue nodes, where 640 KB holds some 7,400. Every directory is
+// visited, the file in the last one is found, and KEEPUP still holds no more than its
+// load block while PKZIP runs.
+TEST_F(Outside, TheHostQueuesMoreDirectoriesThan640KbHold)
+{
+    constexpr int Groups = 10, Siblings = 1000;
+    const std::string parent = "\\LEVEL001.DIR\\LEVEL002.DIR\\LEVEL003.DIR\\LEVEL004.DIR";
+    const std::string last = parent + "\\GROUP009\\D0000999.DIR\\LAST.TXT";
+    struct Case {
+        const char* program;
+        std::vector<std::string> args;
+        std::string found;  // the line of the last directory's file
+    } const cases[] = {
+        {"keepup", {"BACKUP", "/G", "/D01/01/90"}, "QUEUE: " + last},
+        {"redater", {"*.TXT", "/G", "/L"}, "TO TOUCH: " + last},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.program);
+        Sandbox sandbox;
+        Scenario s;
+        s.Pkzips.push_back(PkzipSpec{"\\PKZIP.EXE", 0, false});
+        std::string error;
+        ASSERT_TRUE(sandbox.Build(s, error)) << error;
+        std::string host = sandbox.HostPath(parent);
+        for (int group = 0; group < Groups; ++group)
+            for (int i = 0; i < Siblings; ++i) {
+                char name[32];
+                snprintf(name, sizeof name, "/GROUP%03d/D%07d.DIR", group, i);
+                std::filesystem::create_directories(host + name);
+            }
+        std::ofstream(sandbox.HostPath(last)) << "last";
+        RunResult r = sandbox.Run(ProgramBinary(c.program), c.args, {}, "\\", s.Clock);
+        EXPECT_EQ(r.Exit, 0) << r.Stdout.substr(r.Stdout.size() > 2000 ? r.Stdout.size() - 2000 : 0);
+        size_t visited = 0;
+        for (size_t at = 0; (at = r.Stdout.find("PROCESSING: ", at)) != std::string::npos; ++at)
+            ++visited;
+        EXPECT_EQ(visited, size_t(1 + 4 + Groups + Groups * Siblings));
+        EXPECT_TRUE(Has(r.Stdout, c.found)) << c.found;
+        if (std::string(c.program) == "keepup") {
+            std::vector<ExecRecord> runs = ReadExecLog(sandbox.Records() + "/exec");
+            ASSERT_EQ(runs.size(), 1u);
+            EXPECT_EQ(runs[0].Held, runs[0].Loaded) << "memory past 640 KB kept while PKZIP ran";
+            EXPECT_EQ(Slurp(sandbox.Records() + "/list"), last + "\r\n");
+        }
+    }
 }
 
 }  // namespace

@@ -250,6 +250,9 @@ uint16_t DosResizeBlock(uint16_t segment, uint16_t paragraphs, uint16_t* largest
     return 0;
 }
 
+// Not a DOS call (DOS has nothing past conventional memory), so it does not count.
+FarAddr DosExtendBlock(FarAddr end, FarAddr) { return end; }
+
 uint16_t DosBlockSize(uint16_t segment) { return segment == PspSegment ? BlockParagraphs : 0; }
 uint16_t BiosMemorySize() { return TopParagraph / 64; }
 uint16_t DosHeapOrg() { return HeapOrgSegment; }

@@ -9,6 +9,7 @@
 #include "handback.h"
 #include "heap.h"
 #include "host.h"
+#include "memory.h"
 
 namespace fs = std::filesystem;
 
@@ -50,24 +51,34 @@ TEST_F(Memory, GrowOpensTheHeapToTheTopOfMemoryAndShrinkGivesTheBlockBack)
 {
     Load("640");
     const uint16_t loadSize = BlockSize();
-    EXPECT_EQ(MaxAvail(), 0u) << "loaded without a heap";
+    EXPECT_EQ(HeapAlloc(1), NoBlock) << "loaded without a heap";
 
     GrowMemory();
-    EXPECT_EQ(HeapLimit(), 0xA000);
+    EXPECT_EQ(HeapLimit(), 0xA0000u);
     EXPECT_EQ(DosGetPsp() + BlockSize(), 0xA000) << "the block reaches the top";
-    EXPECT_EQ(MaxAvail(), (0xA000u - DosHeapOrg()) * 16);
+    EXPECT_EQ(HeapAlloc(0), FarAddr(DosHeapOrg()) * 16);
 
     HeapAlloc(100);
     ShrinkMemory();
     EXPECT_EQ(BlockSize(), loadSize);
-    EXPECT_EQ(HeapLimit(), 0xA000) << "nothing is allocated after the shrink; the limit stays";
+    EXPECT_EQ(HeapLimit(), 0xA0000u) << "nothing is allocated after the shrink; the limit stays";
 }
 
-TEST_F(Memory, HeapLimitFollowsTheBiosSize)
+// With DOSMEMORY unset the queue goes on past conventional memory; the shrink gives
+// that back too, so that PKZIP runs beside the load block alone.
+TEST_F(Memory, ShrinkGivesBackTheMemoryPastConventionalMemory)
 {
-    Load("256");
+    Load("");
     GrowMemory();
-    EXPECT_EQ(HeapLimit(), 256 * 64);
+    FarAddr block = NoBlock;
+    while ((block = HeapAlloc(0xFFFF)) != NoBlock && block < 0x200000) {
+    }
+    ASSERT_NE(block, NoBlock);
+    EXPECT_GT(ProgramBlock().Now, 0x20000u);
+    ShrinkMemory();
+    EXPECT_EQ(ProgramBlock().Now, ProgramBlock().AtLoad);
+    char back;
+    EXPECT_DEATH(DosFarRead(block, &back, 1), "outside the program's memory block");
 }
 
 }  // namespace

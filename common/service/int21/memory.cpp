@@ -34,6 +34,9 @@ uint16_t DosResizeBlock(uint16_t segment, uint16_t paragraphs, uint16_t* largest
     return status;
 }
 
+// Real mode reaches nothing past conventional memory for the block to go on into.
+FarAddr DosExtendBlock(FarAddr end, FarAddr) { return end; }
+
 uint16_t BiosMemorySize()
 {
     uint16_t kb;

@@ -57,7 +57,9 @@ Spot RootOf(bool programDrive)
 // once per subdirectory (KEEPUP /L /G over 100,000 files in 5,000 directories: 0.47 s
 // with it, 0.86 s without). The one used the longest ago goes first when the cache holds
 // too many tables or too many names, so that the ancestors a walk keeps passing stay,
-// and memory does not grow with the size of the directories.
+// and memory grows only with the size of the directories on one path: those above the
+// table just read stay however large, since a walk of a wide directory looks each of its
+// subdirectories up in it (60,000 sibling directories were read again for each one).
 constexpr size_t CacheLimit = 256, CacheNameLimit = 2048;
 struct CachedDir {
     std::string HostDir;
@@ -92,6 +94,14 @@ bool Above(const std::string& hostDir, const Spot& spot)
     return false;
 }
 
+// Whether the host directory dir lies above inner.
+bool Holds(const std::string& dir, const std::string& inner)
+{
+    size_t n = dir.size();
+    return n < inner.size() && inner.compare(0, n, dir) == 0 &&
+           (n == 0 || dir.back() == '/' || inner[n] == '/');
+}
+
 void Drop(std::list<CachedDir>::iterator at)
 {
     CachedNames -= at->Table->Host.size();
@@ -112,8 +122,15 @@ void KeepDirTable(const std::string& hostDir, const DirTablePtr& table)
     if (LastDir.Valid && Above(hostDir, LastDir.Place))
         LastDir.Valid = false;
     // The newest table stays even when it alone holds more names than the limit.
-    while (Recent.size() > 1 && (Recent.size() > CacheLimit || CachedNames > CacheNameLimit))
-        Drop(std::prev(Recent.end()));
+    auto kept = Recent.end();  // the oldest of those kept above hostDir
+    while (std::prev(kept) != Recent.begin() &&
+           (Recent.size() > CacheLimit || CachedNames > CacheNameLimit)) {
+        auto oldest = std::prev(kept);
+        if (Holds(oldest->HostDir, hostDir))
+            kept = oldest;
+        else
+            Drop(oldest);
+    }
 }
 
 namespace {

@@ -9,46 +9,83 @@
 
 namespace {
 
-constexpr uint32_t ArenaBytes = 0x100000;       // the real-mode megabyte
+constexpr uint32_t MegaByte = 0x100000;        // the real-mode megabyte
+// The most far memory: 4 GB less a megabyte, so that an address plus a count never
+// overflows 32 bits.
+constexpr uint32_t MaxArenaBytes = 0xFFF00000;
 constexpr uint16_t PspSegment = 0x00F0;          // its image begins on a host page
 constexpr uint16_t ImageParagraphs = 16 + 4096;  // prefix and one 64 KB segment
 constexpr uint16_t HeapOrg = PspSegment + ImageParagraphs;
 constexpr uint16_t MinKb = (HeapOrg + 63) / 64, MaxKb = 640;
 constexpr uint32_t PageBytes = 4096;
+// A block past conventional memory grows a megabyte at a time: one host call per step.
+constexpr uint32_t ExtendStep = MegaByte;
 
 unsigned char* Arena = nullptr;
+uint32_t ArenaBytes = 0;        // the far addresses reserved, from 0
+uint32_t Reachable = 0;         // the pages up to here are readable, from the prefix on
 uint16_t MemoryKb = MaxKb;
-uint16_t BlockParagraphs = 0;   // size of the program's block, from the PSP on
-uint16_t LoadParagraphs = 0;    // and as it was loaded
+bool MemoryBeyond = true;       // memory past the top (DOSMEMORY unset)
+FarAddr BlockEnd = 0;           // the end of the program's block
+uint16_t LoadParagraphs = 0;    // the block's size as it was loaded
 
 uint16_t Top() { return static_cast<uint16_t>(MemoryKb * 64); }
 uint32_t Linear(uint16_t paragraph) { return static_cast<uint32_t>(paragraph) * 16; }
+uint32_t PageCeil(uint32_t at) { return (at + PageBytes - 1) / PageBytes * PageBytes; }
 
-uint16_t MemoryFromEnv()
+void ReadMemorySize()
 {
     const char* text = getenv("DOSMEMORY");
-    if (text == nullptr || *text == 0)
-        return MaxKb;
-    long kb = strtol(text, nullptr, 10);
-    return static_cast<uint16_t>(kb < MinKb ? MinKb : kb > MaxKb ? MaxKb : kb);
+    MemoryBeyond = text == nullptr || *text == 0;
+    MemoryKb = MaxKb;
+    if (!MemoryBeyond) {
+        long kb = strtol(text, nullptr, 10);
+        MemoryKb = static_cast<uint16_t>(kb < MinKb ? MinKb : kb > MaxKb ? MaxKb : kb);
+    }
 }
 
-void SetBlock(uint16_t paragraphs)
+// Address space only: no host memory is taken until the block reaches it. Where the
+// host limits its processes' address space, as much as it allows.
+void ReserveArena()
 {
-    BlockParagraphs = paragraphs;
-    // Only the block (from its first page on) is readable; what lies above the block's
-    // end is no longer the program's (from the next page on).
+    for (uint32_t bytes = MaxArenaBytes; bytes >= MegaByte; bytes /= 2) {
+        void* p = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                       -1, 0);
+        if (p != MAP_FAILED) {
+            Arena = static_cast<unsigned char*>(p);
+            ArenaBytes = bytes;
+            return;
+        }
+    }
+    perror("far memory");
+    exit(3);
+}
+
+// Only the block (from its first page on) is readable; what lies above the block's end
+// is no longer the program's (from the next page on), and its host memory is given back,
+// so that it reads as zeros when the block reaches it again. False when the host has not
+// the memory to reach end.
+bool SetBlock(FarAddr end)
+{
     uint32_t from = Linear(PspSegment) / PageBytes * PageBytes;
-    uint32_t end = (Linear(PspSegment + paragraphs) + PageBytes - 1) / PageBytes * PageBytes;
-    mprotect(Arena + from, end - from, PROT_READ | PROT_WRITE);
-    mprotect(Arena + end, ArenaBytes - end, PROT_NONE);
+    uint32_t to = PageCeil(end);
+    if (to > Reachable) {
+        uint32_t grown = Reachable > from ? Reachable : from;
+        if (mprotect(Arena + grown, to - grown, PROT_READ | PROT_WRITE) != 0)
+            return false;
+    } else if (to < Reachable) {
+        mprotect(Arena + to, Reachable - to, PROT_NONE);
+        madvise(Arena + to, Reachable - to, MADV_DONTNEED);
+    }
+    Reachable = to;
+    BlockEnd = end;
+    return true;
 }
 
 // A far access outside the block is a fault of the program.
 void CheckOwned(FarAddr at, uint16_t count)
 {
-    if (Arena != nullptr && at >= Linear(PspSegment)
-        && at + count <= Linear(PspSegment + BlockParagraphs))
+    if (Arena != nullptr && at >= Linear(PspSegment) && uint64_t(at) + count <= BlockEnd)
         return;
     fprintf(stderr, "far access at %05lXh (%u bytes) outside the program's memory block\n",
             static_cast<unsigned long>(at), count);
@@ -59,25 +96,21 @@ void CheckOwned(FarAddr at, uint16_t count)
 
 void LayOutMemory(const LoadRequest& load)
 {
-    if (Arena == nullptr) {
-        void* p = mmap(nullptr, ArenaBytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (p == MAP_FAILED) {
-            perror("conventional memory");
-            exit(3);
-        }
-        Arena = static_cast<unsigned char*>(p);
-    }
-    mprotect(Arena, ArenaBytes, PROT_READ | PROT_WRITE);
-    memset(Arena, 0, ArenaBytes);
-    MemoryKb = MemoryFromEnv();
+    if (Arena == nullptr)
+        ReserveArena();
+    SetBlock(0);  // a run before this one in the process (the tests) leaves nothing
+    ReadMemorySize();
     uint16_t heap = Top() - HeapOrg;
     if (load.HeapParagraphs < heap)
         heap = load.HeapParagraphs;
-    SetBlock(ImageParagraphs + heap);
-    LoadParagraphs = BlockParagraphs;
+    LoadParagraphs = ImageParagraphs + heap;
+    SetBlock(Linear(PspSegment + LoadParagraphs));
 }
 
-BlockSizes ProgramBlock() { return BlockSizes{BlockParagraphs, LoadParagraphs}; }
+BlockSizes ProgramBlock()
+{
+    return BlockSizes{(BlockEnd - Linear(PspSegment)) / 16, LoadParagraphs};
+}
 
 unsigned char* MemoryArena() { return Arena; }
 
@@ -93,7 +126,10 @@ uint16_t BiosMemorySize() { return MemoryKb; }
 
 uint16_t DosBlockSize(uint16_t segment)
 {
-    return segment == PspSegment ? BlockParagraphs : 0;
+    if (segment != PspSegment)
+        return 0;
+    FarAddr end = BlockEnd < Linear(Top()) ? BlockEnd : Linear(Top());
+    return static_cast<uint16_t>((end - Linear(PspSegment)) / 16);
 }
 
 uint16_t DosResizeBlock(uint16_t segment, uint16_t paragraphs, uint16_t* largest)
@@ -107,8 +143,22 @@ uint16_t DosResizeBlock(uint16_t segment, uint16_t paragraphs, uint16_t* largest
             *largest = most;
         return NotEnoughMemory;
     }
-    SetBlock(paragraphs);
+    SetBlock(Linear(PspSegment + paragraphs));
     return 0;
+}
+
+FarAddr DosExtendBlock(FarAddr end, FarAddr wanted)
+{
+    if (!MemoryBeyond || end != BlockEnd || end < Linear(Top()) || wanted <= end)
+        return end;
+    if (wanted > ArenaBytes)
+        return end;
+    uint32_t step = (wanted - Linear(Top()) + ExtendStep - 1) / ExtendStep * ExtendStep;
+    uint32_t stepped = step <= ArenaBytes - Linear(Top()) ? Linear(Top()) + step : ArenaBytes;
+    // A step the host cannot give may still leave room for what was asked.
+    if (SetBlock(stepped) || SetBlock(PageCeil(wanted)))
+        return BlockEnd;
+    return end;
 }
 
 void DosFarRead(FarAddr from, void* to, uint16_t count)

@@ -1,5 +1,5 @@
-// Simulated DOS conventional memory: one arena addressed by linear 20-bit addresses,
-// holding the program's prefix, its nominal image and the memory block DOS gave it.
+// Simulated DOS memory: one far address space addressed by linear addresses, holding
+// the program's prefix, its nominal image and the memory block DOS gave it.
 //
 //   paragraph 0000h .. 00EFh   below the program (DOS): inaccessible
 //   00F0h                      program prefix (PSP), 16 paragraphs
@@ -8,10 +8,13 @@
 //   1100h = DosHeapOrg()       the heap: the rest of the block
 //   block end .. top           free memory: not readable (PROT_NONE pages)
 //   top = BiosMemorySize() * 64, A000h for 640 KB
+//   top ..                     with DOSMEMORY unset: the rest of the host's memory, up
+//                              to 4 GB of far addresses, for a block that reaches the
+//                              top to go on into (DosExtendBlock)
 //
 // The load block is the prefix and image plus the heap the program asks for at load, as
-// much of it as there is. DOSMEMORY=<KB> (68 to 640, default 640) sets a smaller machine,
-// to test running out of memory.
+// much of it as there is. DOSMEMORY=<KB> (68 to 640) sets a DOS machine of that size,
+// with nothing past its conventional memory, to test running out of memory.
 #pragma once
 
 #include <stdint.h>
@@ -19,10 +22,12 @@
 #include "dos.h"
 
 void LayOutMemory(const LoadRequest& load);
-// The size of the program's block now and as it was loaded, in paragraphs.
+// The size of the program's block now (past conventional memory too) and as it was
+// loaded, in paragraphs.
 struct BlockSizes {
-    uint16_t Now, AtLoad;
+    uint32_t Now;
+    uint16_t AtLoad;
 };
 BlockSizes ProgramBlock();
-// The arena itself (linear address 0), for tests that poke behind DosFarRead.
+// The address space itself (linear address 0), for tests that poke behind DosFarRead.
 unsigned char* MemoryArena();

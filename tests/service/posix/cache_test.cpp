@@ -72,6 +72,23 @@ TEST_F(CacheTest, APathThroughDotDotIsWalkedAgain)
     EXPECT_EQ(ReadThrough(path + "F.TXT"), "status 3");
 }
 
+// The directories above the one just read stay in the cache, however many names they
+// hold: a walk looks each subdirectory of a wide directory up in its table, and reading
+// it again for every one would cost its size each time. Seen here by the aliases of the
+// kept table, which a name made meanwhile does not move.
+TEST_F(CacheTest, TheDirectoriesAboveTheOneReadStayInTheCache)
+{
+    Dir("W/Long name 1");
+    File("W/Long name 1/F.TXT", "one");
+    for (int i = 0; i < 3000; ++i)
+        Dir("W/D" + std::to_string(i));
+    Search("\\W\\*.*");
+    Search("\\W\\D1\\*.*");  // read after W, which is above it
+    Dir("W/Long name 0");
+    File("W/Long name 0/F.TXT", "zero");
+    EXPECT_EQ(ReadThrough("\\W\\LONGNA~1\\F.TXT"), "one");
+}
+
 // A program run may change any directory.
 TEST_F(CacheTest, EverythingIsReadAgainAfterAProgramRun)
 {
