@@ -6,6 +6,7 @@
 #include "handback.h"
 #include "listfile.h"
 #include "locate.h"
+#include "walk.h"
 #include "zipname.h"
 
 void RunArchiver()
@@ -30,5 +31,5 @@ void RunArchiver()
     FlushOutput();
     CheckIoStatus(DosExec(View(program), View(tail)));
     CheckIoStatus(DosErase(View(ListFileName)));
-    EndNormally();
+    EndNormally(ReportPassedOver());
 }

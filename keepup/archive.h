@@ -2,5 +2,6 @@
 #pragma once
 
 // Finds PKZIP.EXE, gives the heap back, runs PKZIP on the list file, erases the list
-// file and ends the run (exit code 0, or error 7 or 9). PKZIP's own exit code is not read.
+// file and ends the run (exit code 0, or 11 when the walk passed over directories, or
+// error 7 or 9). PKZIP's own exit code is not read.
 [[noreturn]] void RunArchiver();

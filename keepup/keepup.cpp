@@ -74,6 +74,6 @@ extern "C" void ProgramEntry()
     WriteLn();
 
     if (Settings.LogOnly)
-        EndLogOnly();
+        EndLogOnly(ReportPassedOver());
     RunArchiver();
 }
