@@ -98,7 +98,7 @@ void ProcessDir(StrView dir)
     Write("PROCESSING: ");
     WriteLn(dir);
 
-    // The directory with its trailing "", and "*.*" behind it: a longer pattern than
+    // The directory with its trailing "\", and "*.*" behind it: a longer pattern than
     // the back-end takes is never handed on, since cut short it would search some
     // other directory.
     bool ended = dir.Len > 0 && dir.Text[dir.Len - 1] == '\\';
@@ -122,11 +122,11 @@ void ProcessDir(StrView dir)
     FindFields fields = Program->FilterByName ? FindFields::NameFirst : FindFields::All;
     uint16_t status = DosFindFirst(View(pattern), AttrDirectory, Entry, fields);
     // A root without entries is not found: empty, as a directory that ends at once.
-    const char* part = "";
     if (status == FileNotFound)
         status = NoMoreFiles;
+    const char* unseen = "";  // what a failing search leaves unseen: all, or the rest
     for (; status == DosOk; status = DosFindNext(Entry)) {
-        part = "the rest of ";
+        unseen = "the rest of ";
         bool isDir = (Entry.Attr & AttrDirectory) != 0;
         if (isDir && (IsDotEntry(Entry.Name) || !WantsSubdirs()))
             continue;
@@ -152,7 +152,7 @@ void ProcessDir(StrView dir)
     }
     // Any end but the last entry's: what the search had still to give is not seen.
     if (status != NoMoreFiles)
-        PassOver(part, dir, View(""), status);
+        PassOver(unseen, dir, View(""), status);
 }
 
 }  // namespace
