@@ -121,8 +121,9 @@ void ProcessDir(StrView dir)
     // as the search would have.
     FindFields fields = Program->FilterByName ? FindFields::NameFirst : FindFields::All;
     uint16_t status = DosFindFirst(View(pattern), AttrDirectory, Entry, fields);
-    // A root without entries is not found: empty, as a directory that ends at once.
-    if (status == FileNotFound)
+    // Only a root (the one text that ends with "\") can have no entries at all: its
+    // search finds none, and it is empty. Every other directory holds "." and "..".
+    if (status == FileNotFound && ended)
         status = NoMoreFiles;
     const char* unseen = "";  // what a failing search leaves unseen: all, or the rest
     for (; status == DosOk; status = DosFindNext(Entry)) {
