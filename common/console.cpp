@@ -181,17 +181,17 @@ __attribute__((noinline)) void FlushOutput()
     CheckIo(Output, __builtin_return_address(0));
 }
 
-void EndNormally()
+void EndNormally(uint8_t code)
 {
     ShowNotice();
-    EndRun(0);
+    EndRun(code);
 }
 
-void EndLogOnly()
+void EndLogOnly(uint8_t code)
 {
     WriteMessage("Log of files only!");
     WriteLn();
-    EndNormally();
+    EndNormally(code);
 }
 
 void Write(StrView text) { TextWrite(Output, text); }

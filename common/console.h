@@ -15,6 +15,7 @@ enum ErrorCode : uint8_t {
     ErrOutOfMemory = 4,
     ErrBadDate = 5,
     ErrBadTime = 6,
+    ErrPassedOver = 11,  // not an error exit: a normal end after a walk that passed over some
     ErrBreak = 255,
 };
 
@@ -37,10 +38,10 @@ void WriteMessage(const char* before, StrView value, const char* after);
 // ended. When the last block of standard output cannot be written, its status is the
 // exit code.
 [[noreturn]] void EndRun(uint8_t code);
-// The normal end: the closing notice and exit code 0.
-[[noreturn]] void EndNormally();
+// The normal end: the closing notice and exit code code (0, or the walk's 11).
+[[noreturn]] void EndNormally(uint8_t code);
 // The end of a log-only run: "<prefix>Log of files only!", an empty line, the notice.
-[[noreturn]] void EndLogOnly();
+[[noreturn]] void EndLogOnly(uint8_t code);
 
 // Console output. Every line ends with WriteLn, which writes CR LF and then checks the
 // stream: a failed write ends the run with the run-failure report naming the line.

@@ -5,8 +5,10 @@
 #include "heap.h"
 #include "parms.h"
 #include "program.h"
+#include "text.h"
 
 int32_t FileCount = 0;
+int32_t PassedOver = 0;
 
 namespace {
 
@@ -64,19 +66,48 @@ void QueueDir(StrView path)
     QueueTail = node;
 }
 
+// "<prefix>Passed over <part><dir><name>, <reason>!" for a directory or an entry the
+// walk cannot look into. The path is written in pieces, so that one too long for a text
+// is still named whole.
+constexpr uint16_t TooLong = DosOk;  // no DOS status: the path does not fit
+void PassOver(const char* part, StrView dir, StrView name, uint16_t status)
+{
+    ++PassedOver;
+    Write(Program->MessagePrefix);
+    Write("Passed over ");
+    Write(part);
+    Write(dir);
+    Write(name);
+    if (status == TooLong) {
+        Write(", path too long");
+    } else if (status == AccessDenied) {
+        Write(", access denied");
+    } else if (status == PathNotFound) {
+        Write(", path not found");
+    } else {
+        Write(", DOS error ");
+        Write(View(LongStr(status)));
+    }
+    WriteLn("!");
+}
+
 void ProcessDir(StrView dir)
 {
     Write("PROCESSING: ");
     WriteLn(dir);
 
-    Str base;  // the directory with its trailing "\"
-    Assign(base, dir);
-    if (base.Len == 0 || base.Text[base.Len - 1] != '\\')
-        Append(base, '\\');
-    // A longer pattern than DOS takes is never handed on: cut short it would search
-    // some other directory, so such a directory is not searched.
-    if (base.Len + 3 > DosPathMax)
+    // The directory with its trailing "\", and "*.*" behind it: a longer pattern than
+    // the back-end takes is never handed on, since cut short it would search some
+    // other directory.
+    bool ended = dir.Len > 0 && dir.Text[dir.Len - 1] == '\\';
+    if (dir.Len + (ended ? 0 : 1) + 3 > DosSearchMax) {
+        PassOver("", dir, View(""), TooLong);
         return;
+    }
+    Str base;
+    Assign(base, dir);
+    if (!ended)
+        Append(base, '\\');
     Str pattern = base;
     Append(pattern, "*.*");
 
@@ -87,22 +118,38 @@ void ProcessDir(StrView dir)
     // files it selects; a file gone since its directory was read is then passed over,
     // as the search would have.
     FindFields fields = Program->FilterByName ? FindFields::NameFirst : FindFields::All;
-    for (uint16_t status = DosFindFirst(View(pattern), AttrDirectory, Entry, fields);
-         status == DosOk; status = DosFindNext(Entry)) {
+    uint16_t status = DosFindFirst(View(pattern), AttrDirectory, Entry, fields);
+    // Only a root (the one text that ends with "\") can have no entries at all: its
+    // search finds none, and it is empty. Every other directory holds "." and "..".
+    if (status == FileNotFound && ended)
+        status = NoMoreFiles;
+    const char* unseen = "";  // what a failing search leaves unseen: all, or the rest
+    for (; status == DosOk; status = DosFindNext(Entry)) {
+        unseen = "the rest of ";
+        bool isDir = (Entry.Attr & AttrDirectory) != 0;
+        if (isDir && (IsDotEntry(Entry.Name) || !WantsSubdirs()))
+            continue;
+        if (base.Len + Entry.Name.Len > sizeof item.Text) {
+            PassOver("", View(base), View(Entry.Name), TooLong);
+            continue;
+        }
         item.Len = base.Len;
         Append(item, View(Entry.Name));
-        if ((Entry.Attr & AttrDirectory) == 0) {
+        if (!isDir) {
             bool selected = Program->FileFilter(View(item), Entry) &&
                             !Equal(View(Entry.Name), View(Program->ExcludedName)) &&
                             DosFindDetails(Entry);
             if (selected && Program->FileAction(View(base), View(Entry.Name), Entry))
                 ++FileCount;
-        } else if (!IsDotEntry(Entry.Name) && WantsSubdirs()) {
+        } else {
             Write("<<< DIR >>>  ");
             WriteLn(View(item));
             QueueDir(View(item));
         }
     }
+    // Any end but the last entry's: what the search had still to give is not seen.
+    if (status != NoMoreFiles)
+        PassOver(unseen, dir, View(""), status);
 }
 
 }  // namespace
@@ -123,4 +170,13 @@ void WalkDrive()
         ReadNodePath(node, path);
         ProcessDir(View(path));
     }
+}
+
+uint8_t ReportPassedOver()
+{
+    if (PassedOver == 0)
+        return 0;
+    WriteMessage("Passed over ", View(LongStr(PassedOver)), " directories or files!");
+    WriteLn();
+    return ErrPassedOver;
 }

@@ -7,6 +7,7 @@
 #include "listfile.h"
 #include "locate.h"
 #include "text.h"
+#include "walk.h"
 #include "zipname.h"
 
 namespace {
@@ -72,7 +73,7 @@ void RunArchiver()
         WriteLn();
     }
     EraseListFile();
-    ShowNotice();
-    // The run's one exit code: a failed PKZIP first.
-    EndRun(pkzipCode != 0 ? ErrArchiverFailed : 0);
+    // The run's one exit code: a failed PKZIP first, then a walk that passed over some.
+    uint8_t walkCode = ReportPassedOver();
+    EndNormally(pkzipCode != 0 ? uint8_t(ErrArchiverFailed) : walkCode);
 }

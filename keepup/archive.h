@@ -7,6 +7,6 @@
 void CheckArchiverTail();
 
 // Finds PKZIP.EXE, gives the heap back, runs PKZIP on the list file, erases the list
-// file and ends the run: exit code 0, or 8 when PKZIP ended with a code other than 0 or
-// was broken off, or error 7 or 9.
+// file and ends the run: exit code 8 when PKZIP ended with a code other than 0 or was
+// broken off, else 11 when the walk passed over directories, else 0; or error 7 or 9.
 [[noreturn]] void RunArchiver();

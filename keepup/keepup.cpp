@@ -80,6 +80,6 @@ extern "C" void ProgramEntry()
     WriteLn();
 
     if (Settings.LogOnly)
-        EndLogOnly();
+        EndLogOnly(ReportPassedOver());
     RunArchiver();
 }

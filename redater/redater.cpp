@@ -58,7 +58,8 @@ extern "C" void ProgramEntry()
     Write(View(LongStr(FileCount)));
     WriteLn(" files \"touched\".");
     WriteLn();
+    uint8_t code = ReportPassedOver();
     if (Settings.LogOnly)
-        EndLogOnly();
-    EndNormally();
+        EndLogOnly(code);
+    EndNormally(code);
 }

@@ -40,7 +40,7 @@ enum : uint8_t {
 };
 
 // ---- Limits of DOS itself -------------------------------------------------------------
-constexpr uint8_t DosPathMax = 79;     // a search pattern or a program's path
+constexpr uint8_t DosPathMax = 79;     // a program's path; on DOS a search pattern too
 constexpr uint8_t DosTailMax = 126;    // a command tail, without its carriage return
 constexpr uint8_t DosDirMax = 67;      // a current directory with its drive: "C:\..."
 constexpr uint8_t DosEnvNameMax = 31;  // an environment variable's name
@@ -72,10 +72,15 @@ enum class FindFields : uint8_t {
     NameFirst,  // Name and the attributes but read-only; the rest through DosFindDetails
 };
 
+// The longest search pattern the back-end takes: DosPathMax on DOS; the host's view
+// of a directory as drive C: takes as long a one as a text holds (255), so that a
+// tree deeper than DOS allows is searched whole.
+extern const uint8_t DosSearchMax;
+
 // Attributes 10h give ordinary files (read-only and archive too) and directories;
 // 3Fh gives every entry. Read the entry only while the status is 0; the end of the
 // entries is NoMoreFiles (FileNotFound when there were none). A pattern longer than
-// DosPathMax is not found: cut, it would search another place.
+// DosSearchMax is not found (PathNotFound): cut, it would search another place.
 uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry,
                       FindFields fields = FindFields::All);
 uint16_t DosFindNext(DirEntry& entry);

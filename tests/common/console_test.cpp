@@ -158,7 +158,7 @@ TEST(Console, TheEndStepRunsAtEveryEndAndAgainAfterABreakInIt)
         int Exit;
         const char* Marks;
     } const cases[] = {
-        {"normal end", [] { EndNormally(); }, false, 0, "end step 1;"},
+        {"normal end", [] { EndNormally(0); }, false, 0, "end step 1;"},
         {"error exit", [] { RaiseError(ErrBadDate, "Invalid date=!"); }, false, 5, "end step 1;"},
         {"failed line", [] { FailStdoutWrites(); WriteLn(std::string(200, 'x').c_str()); }, false, -1,
          "end step 1;"},

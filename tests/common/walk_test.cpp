@@ -1,6 +1,7 @@
 // The walker on real trees, each walk in a child process on a temporary drive.
 #include <gtest/gtest.h>
 
+#include <grp.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "temp_drive.h"
 #include "console.h"
+#include "dos.h"
 #include "parms.h"
 #include "program.h"
 #include "text.h"
@@ -67,16 +69,23 @@ protected:
     }
 
     // Walks the drive with the current directory at cwd; the walk's lines, then the
-    // count of acted-on files.
+    // count of acted-on files, then the end's report of what was passed over (and its
+    // exit code). Root walks as nobody where asked, since permissions do not keep root out.
     ChildResult Walk(const std::string& cwd, bool global, SubdirRule rule = SubdirRule::GlobalOnly,
-                  uint16_t heapParagraphs = 0x1000)
+                  uint16_t heapParagraphs = 0x1000, bool asNobody = false)
     {
         TestDesc.Subdirs = rule;
-        ChildResult r = RunInChild(TestDesc, cwd, heapParagraphs, [global] {
+        ChildResult r = RunInChild(TestDesc, cwd, heapParagraphs, [global, asNobody] {
+            constexpr uid_t Nobody = 65534;
+            if (asNobody && geteuid() == 0 &&
+                (setgroups(0, nullptr) != 0 || setresgid(Nobody, Nobody, Nobody) != 0 ||
+                 setresuid(Nobody, Nobody, Nobody) != 0))
+                DosExit(100);
             Settings.WholeDrive = global;
             WalkDrive();
             Write("COUNT ");
             WriteLn(View(LongStr(FileCount)));
+            EndRun(ReportPassedOver());
         });
         EXPECT_FALSE(r.Out.empty());
         if (!r.Out.empty())
@@ -218,7 +227,7 @@ TEST_F(WalkTest, TheExcludedNameIsAskedAboutButNeverActedOn)
                      }));
 }
 
-TEST_F(WalkTest, ADirectoryThatVanishedGivesOnlyItsProcessingLine)
+TEST_F(WalkTest, ADirectoryThatVanishedIsReportedAndTheWalkGoesOn)
 {
     File("A/X.TXT");
     File("B/Y.TXT");
@@ -226,7 +235,7 @@ TEST_F(WalkTest, ADirectoryThatVanishedGivesOnlyItsProcessingLine)
     VanishOnAction = (Drive / "B").string();  // after both are queued, before B is visited
     ChildResult r = Walk("", true);
     VanishOnAction.clear();
-    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Exit, 11);
     EXPECT_EQ(r.Out, (Lines{
                          "PROCESSING: \\",
                          "<<< DIR >>>  \\A",
@@ -235,7 +244,10 @@ TEST_F(WalkTest, ADirectoryThatVanishedGivesOnlyItsProcessingLine)
                          "FILTER \\A\\X.TXT X.TXT",
                          "ACTION \\A\\ X.TXT 0",
                          "PROCESSING: \\B",
+                         "TEST: Passed over \\B, path not found!",
                          "COUNT 1",
+                         "TEST: Passed over 1 directories or files!",
+                         "",
                      }));
 }
 
@@ -277,41 +289,70 @@ TEST_F(WalkTest, AQueuedDirectoryChangedBeforeItsVisitIsSeenAsItIsThen)
                      }));
 }
 
-TEST_F(WalkTest, AnUnreadableDirectoryGivesOnlyItsProcessingLine)
+// A directory the walk may not read is reported, and the walk goes on past it, in
+// the current directory as across the drive.
+TEST_F(WalkTest, AnUnreadableDirectoryIsReportedAndTheWalkGoesOn)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "permissions do not keep root out";
     File("LOCKED/X.TXT");
+    File("LOCKED/IN/Y.TXT");
+    File("OPEN/Z.TXT");
+    fs::permissions(Drive, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
     fs::permissions(Drive / "LOCKED", fs::perms::none);
-    ChildResult r = Walk("", true);
+    ChildResult global = Walk("", true, SubdirRule::GlobalOnly, 0x1000, true);
+    ChildResult here = Walk("LOCKED", false, SubdirRule::GlobalOnly, 0x1000, true);
     fs::permissions(Drive / "LOCKED", fs::perms::owner_all);
-    EXPECT_EQ(r.Exit, 0);
-    EXPECT_EQ(r.Out, (Lines{"PROCESSING: \\", "<<< DIR >>>  \\LOCKED", "PROCESSING: \\LOCKED",
-                            "COUNT 0"}));
+    EXPECT_EQ(global.Exit, 11);
+    EXPECT_EQ(global.Out, (Lines{"PROCESSING: \\", "<<< DIR >>>  \\LOCKED", "<<< DIR >>>  \\OPEN",
+                                 "PROCESSING: \\LOCKED", "TEST: Passed over \\LOCKED, access denied!",
+                                 "PROCESSING: \\OPEN", "FILTER \\OPEN\\Z.TXT Z.TXT", "ACTION \\OPEN\\ Z.TXT 0",
+                                 "COUNT 1", "TEST: Passed over 1 directories or files!", ""}));
+    EXPECT_EQ(here.Exit, 11);
+    EXPECT_EQ(here.Out, (Lines{"PROCESSING: C:\\LOCKED", "TEST: Passed over C:\\LOCKED, access denied!",
+                               "COUNT 0", "TEST: Passed over 1 directories or files!", ""}));
 }
 
-// DOS searches patterns of at most 79 characters: \AB below eight levels of 8-character
-// names gives exactly 79 with "\*.*" and is searched; \ABC is not, and its path is
-// neither cut nor mistaken for \AB.
-TEST_F(WalkTest, PathsTooLongForASearchAreReportedWholeAndNotSearched)
+// A drive with no entries at all (DOS: file not found at its first search) is no error.
+TEST_F(WalkTest, AnEmptyDriveIsWalkedWithoutAReport)
+{
+    ChildResult r = Walk("", true);
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, (Lines{"PROCESSING: \\", "COUNT 0"}));
+}
+
+// The host searches patterns up to the 255 characters a text holds: 27 levels of
+// 8-character names make 243, so \ABCDEFG below them (251 with "\*.*" 255) is searched
+// and \ABCDEFGH is not. In \ABCDEFG (252 with its "\") a name of 3 characters still
+// makes a path a text holds, one of 4 or more does not: that file and that directory
+// are reported by their whole paths and neither is cut to another name.
+TEST_F(WalkTest, PathsTooLongForASearchOrATextAreReportedWholeAndPassedOver)
 {
     std::string host, dos;
-    for (int level = 0; level < 8; ++level) {
+    for (int level = 0; level < 27; ++level) {
         host += "DDDDDDDD/";
         dos += "\\DDDDDDDD";
     }
-    File(host + "AB/IN.TXT");
-    File(host + "ABC/OUT.TXT");
+    File(host + "ABCDEFG/ABC");
+    File(host + "ABCDEFG/ABCD");
+    Dir(host + "ABCDEFG/SUBDIR");
+    File(host + "ABCDEFGH/OUT.TXT");
     ChildResult r = Walk("", true);
-    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Exit, 11);
+    const std::string in = dos + "\\ABCDEFG";
     const Lines tail = {
-        "<<< DIR >>>  " + dos + "\\AB",
-        "<<< DIR >>>  " + dos + "\\ABC",
-        "PROCESSING: " + dos + "\\AB",
-        "FILTER " + dos + "\\AB\\IN.TXT IN.TXT",
-        "ACTION " + dos + "\\AB\\ IN.TXT 0",
-        "PROCESSING: " + dos + "\\ABC",
+        "PROCESSING: " + dos,
+        "<<< DIR >>>  " + in,
+        "<<< DIR >>>  " + dos + "\\ABCDEFGH",
+        "PROCESSING: " + in,
+        "FILTER " + in + "\\ABC ABC",
+        "ACTION " + in + "\\ ABC 0",
+        "TEST: Passed over " + in + "\\ABCD, path too long!",
+        "TEST: Passed over " + in + "\\SUBDIR, path too long!",
+        "PROCESSING: " + dos + "\\ABCDEFGH",
+        "TEST: Passed over " + dos + "\\ABCDEFGH, path too long!",
         "COUNT 1",
+        "TEST: Passed over 3 directories or files!",
+        "",
     };
     ASSERT_GE(r.Out.size(), tail.size());
     EXPECT_EQ(Lines(r.Out.end() - tail.size(), r.Out.end()), tail);

@@ -367,7 +367,7 @@ void MakeQueueTree(const Sandbox& box)
     MakeFile(Drive(box) + "/C/INC.TXT", "c");
 }
 
-TEST(WalkFaults, ADirectoryThatVanishesFromTheQueueGivesOnlyItsProcessingLine)
+TEST(WalkFaults, ADirectoryThatVanishesFromTheQueueIsReportedAndTheWalkGoesOn)
 {
     Sandbox box;
     MakeQueueTree(box);
@@ -376,11 +376,13 @@ TEST(WalkFaults, ADirectoryThatVanishesFromTheQueueGivesOnlyItsProcessingLine)
     ASSERT_EQ(run.Got().find("PROCESSING: \\B"), std::string::npos);
     ASSERT_EQ(system(("rm -rf '" + Drive(box) + "/B'").c_str()), 0);
     Outcome o = run.Finish();
-    EXPECT_EQ(o.Exit, 0);
+    EXPECT_EQ(o.Exit, 11);
     std::vector<std::string> lines = Lines(run.Got());
     auto at = std::find(lines.begin(), lines.end(), "PROCESSING: \\B");
-    ASSERT_NE(at, lines.end());
-    EXPECT_EQ(*(at + 1), "PROCESSING: \\C");
+    ASSERT_LT(at + 2, lines.end());
+    EXPECT_EQ(*(at + 1), "KEEPUP: Passed over \\B, path not found!");
+    EXPECT_EQ(*(at + 2), "PROCESSING: \\C");
+    EXPECT_EQ(Count(run.Got(), "KEEPUP: Passed over 1 directories or files!"), 1u);
     EXPECT_EQ(Count(run.Got(), "QUEUE: \\B\\"), 0u);
     EXPECT_EQ(Count(run.Got(), "QUEUE: \\C\\INC.TXT"), 1u);
     EXPECT_EQ(Count(run.Got(), "QUEUE: \\A\\"), 1000u);
@@ -499,18 +501,25 @@ TEST(TreeShapes, ATreeThreeThousandLevelsDeep)
     std::string out;
     Outcome k = RunToFile(box, Drive(box), box.Records() + "/k",
                           Command("keepup", {"BACKUP", "/L", "/G", "/D01/01/80"}), &out);
-    EXPECT_EQ(k.Exit, 0);
+    EXPECT_EQ(k.Exit, 11);
     size_t processed = Count(out, "PROCESSING: "), queued = Count(out, "QUEUE: ");
-    EXPECT_GT(processed, 30u);
+    // \D repeated: a level's path is 2 characters a level. The walk searches down to
+    // the 125th level (\D...\D\*.* of 254 characters), whose file's path (256) a text
+    // cannot hold; the 126th cannot be searched. Both are reported, nothing deeper seen.
+    EXPECT_EQ(processed, 127u);
     EXPECT_EQ(Count(out, "<<< DIR >>>  "), processed - 1);
-    // The root holds no file, and the last level reached lies past the longest path
-    // DOS searches: every level between lists its file.
-    EXPECT_EQ(queued, processed - 2);
+    EXPECT_EQ(queued, processed - 3);
+    std::string d125;
+    for (int i = 0; i < 125; ++i)
+        d125 += "\\D";
+    EXPECT_EQ(Count(out, "KEEPUP: Passed over " + d125 + "\\F.TXT, path too long!"), 1u);
+    EXPECT_EQ(Count(out, "KEEPUP: Passed over " + d125 + "\\D, path too long!"), 1u);
+    EXPECT_EQ(Count(out, "KEEPUP: Passed over 2 directories or files!"), 1u);
     EXPECT_EQ(Count(out, "Done with KEEPUP, "), 1u);
 
     Outcome r = RunToFile(box, Drive(box), box.Records() + "/r",
                           Command("redater", {"*.TXT", "/G", "/D01/02/03", "/T12:00"}), &out);
-    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Exit, 11);
     EXPECT_EQ(Count(out, "TOUCHED: "), queued);
     // Down the chain by descriptors: the host refuses paths that long.
     fd = open(Drive(box).c_str(), O_RDONLY | O_DIRECTORY);

@@ -111,6 +111,8 @@ FakeResult FakeRun(const FakeSetup& setup, const LoadRequest& load, void (*entry
     return Result;
 }
 
+extern const uint8_t DosSearchMax = DosPathMax;
+
 uint16_t DosFindFirst(StrView, uint8_t, DirEntry&, FindFields)
 {
     Call();

@@ -132,6 +132,21 @@ class KeepupArchives(Drive):
         self.assertEqual(z.read("docs/readme.txt"), b"read me\n" * 100)
         self.assertNotIn("src/old.c", z.namelist())
 
+    def test_a_tree_deeper_than_dos_is_archived_as_deep_as_a_text_holds(self):
+        # 60 levels, each tenth a long name (LONGNA~1): the bottom file's DOS path is 175
+        # characters, past DOS's 79 and within the 255 of KEEPUP.DAT's lines. A chain
+        # of 30 aliased levels (9 characters each) goes past 255 and is reported.
+        fits = "/".join("Long Name %d" % i if i % 10 == 0 else "d" for i in range(1, 61))
+        self.file(fits + "/bottom file.txt", b"bottom\n")
+        self.file("/".join("Long Name %d" % i for i in range(30)) + "/lost.txt")
+        r = self.run_prog(KEEPUP, "BACKUP", "/G", "/D=01/01/95", '"-P"')
+        self.assertEqual(r.returncode, 11, r.stdout + r.stderr)
+        z = self.check_archive(os.path.join(self.root, "BACKUP.ZIP"))
+        self.assertEqual(z.read(fits + "/bottom file.txt"), b"bottom\n")
+        self.assertEqual([n for n in z.namelist() if n.endswith("lost.txt")], [])
+        self.assertEqual(len(re.findall(r"^KEEPUP: Passed over \\LONGNA~1\\\S+, path too long!$", r.stdout, re.M)), 1)
+        self.assertIn("KEEPUP: Passed over 1 directories or files!", r.stdout)
+
     def test_next_run_does_not_add_the_archive_to_itself(self):
         self.sample()
         self.run_prog(KEEPUP, "BACKUP", "/G", "/D=01/01/95")

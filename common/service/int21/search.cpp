@@ -61,10 +61,12 @@ uint16_t Next(uint16_t status, DirEntry& entry, uint8_t attributes)
 
 }  // namespace
 
+extern const uint8_t DosSearchMax = DosPathMax;
+
 // The transfer area holds every field, so each search fills all of them.
 uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, FindFields)
 {
-    if (pattern.Len > DosPathMax)
+    if (pattern.Len > DosSearchMax)
         return PathNotFound;
     AsciiPath p = MakePath(pattern);
     DosRegs r = Regs(0x4E00);

@@ -9,6 +9,7 @@
 #include "search.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -250,11 +251,14 @@ uint16_t Advance(HostSearch& s, DirEntry& entry)
 
 } // namespace
 
+// Host directories nest deeper than DOS allows: their paths are searched as far as
+// the core's texts can name them.
+extern const uint8_t DosSearchMax = 255;
+
 uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, FindFields fields)
 {
     CheckBreak();
-    // DOS cannot hold a longer pattern; cutting it could name another place.
-    if (pattern.Len > DosPathMax)
+    if (pattern.Len > DosSearchMax)
         return PathNotFound;
     // Searches reach the program drive, so that programs off drive C: can be found.
     DirPlace place = ResolveDir(pattern, Reach::Programs);
@@ -267,6 +271,7 @@ uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, Find
     HostSearch& s = SlotFor(entry);
     s.HostDir = std::move(place.HostDir);
     s.Fd = Retry([&] { return OpenDir(s.HostDir); });
+    int openError = s.Fd < 0 ? errno : 0;
     if (s.Fd >= 0) {
         AheadTake got = TakeAhead(s.HostDir);
         s.DevKnown = got.Expected;
@@ -282,7 +287,9 @@ uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, Find
         KeepDirTable(s.HostDir, s.Table);  // the freshest view of it, for path lookups too
     if (s.Fd < 0 || !s.Table) {
         Close(s);
-        return PathNotFound;
+        // A directory that has gone is not found; one the host will not open (no read
+        // permission, a failing disk) says why, as DOS would.
+        return openError == 0 || openError == ENOENT ? uint16_t(PathNotFound) : StatusOf(openError);
     }
     s.Open = true;
     s.Pattern = fcb;

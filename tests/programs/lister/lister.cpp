@@ -60,5 +60,5 @@ extern "C" void ProgramEntry()
     Write("Listed ");
     Write(View(LongStr(FileCount)));
     WriteLn(" files.");
-    EndNormally();
+    EndNormally(ReportPassedOver());
 }

@@ -3,7 +3,9 @@
 #include "service/posix/fixture.h"
 
 #include <sys/mount.h>
+#include <grp.h>
 #include <sys/time.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -89,14 +91,45 @@ TEST_F(SearchTest, StatusesAtTheEnds)
     EXPECT_EQ(DosFindNext(e), 18);
 }
 
-TEST_F(SearchTest, PatternLongerThanDosAllowsIsRefused)
+// The host searches paths deeper than DOS holds, up to the 255 characters of a text:
+// 31 levels of 7-character names make 248, "\\*.*" 252, and a pattern of the 32nd
+// level's name with a star is 255.
+TEST_F(SearchTest, PatternsUpToWhatATextHoldsAreSearched)
 {
-    Dir("a234567/b234567/c234567/d234567/e234567/f234567/g234567/h234567/i234567/j234567");
-    std::string dir = "\\A234567\\B234567\\C234567\\D234567\\E234567\\F234567\\G234567"
-                      "\\H234567\\I234567";
-    EXPECT_EQ(Names(dir + "\\*.*").size(), 3u);  // 76 characters: ".", "..", J234567
-    DirEntry e;
-    EXPECT_EQ(DosFindFirst(V(dir + "\\J234567\\*.*"), AttrAny, e), 3);  // 84: DOS could not hold it
+    std::string host, dos;
+    for (int level = 0; level < 32; ++level) {
+        host += "/d" + std::to_string(100000 + level);
+        dos += "\\D" + std::to_string(100000 + level);
+    }
+    Dir(host.substr(1));
+    std::string dir = dos.substr(0, 31 * 8);
+    EXPECT_EQ(Names(dir + "\\*.*"), (std::vector<std::string>{".", "..", "D100031"}));
+    EXPECT_EQ(Names(dir + "\\D1000*"), (std::vector<std::string>{"D100031"}));
+    EXPECT_EQ(DosSearchMax, 255);
+}
+
+// A directory the host will not let the run read is access denied, as DOS says of one
+// it may not search; one that is not there is a path not found.
+TEST_F(SearchTest, AnUnreadableDirectoryIsAccessDenied)
+{
+    Dir("sub/shut");
+    chmod(Host("sub/shut").c_str(), 0);
+    chmod(Root.c_str(), 0755);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        constexpr uid_t Nobody = 65534;
+        if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setresgid(Nobody, Nobody, Nobody) != 0 ||
+                               setresuid(Nobody, Nobody, Nobody) != 0))
+            _exit(100);
+        DirEntry e;
+        _exit(DosFindFirst(V("SUB\\SHUT\\*.*"), AttrDirectory, e));
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    chmod(Host("sub/shut").c_str(), 0755);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), AccessDenied);
 }
 
 TEST_F(SearchTest, TwoSearchesRunSideBySide)
