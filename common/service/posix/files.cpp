@@ -23,7 +23,7 @@ namespace {
 // must an open for writing be checked against them; else the host refuses it itself.
 bool Override = false;
 uid_t User = 0;
-const char* ProgramName = "dos";  // the run, in messages on standard error
+std::string ProgramName = "dos";  // the run, in messages on standard error (a copy: argv may not last)
 
 bool OverridesModes() { return Override; }
 
@@ -38,7 +38,7 @@ bool OverridesModes() { return Override; }
 uint16_t Refuse(StrView path, const std::string& hostPath)
 {
     fprintf(stderr, "%s: %.*s not created: the host file %s is not a DOS file of that name; rename or move it\n",
-            ProgramName, int(path.Len), path.Text, hostPath.c_str());
+            ProgramName.c_str(), int(path.Len), path.Text, hostPath.c_str());
     return AccessDenied;
 }
 
