@@ -1,6 +1,7 @@
 // REDATER's whole run over the fake DOS layer: command tail, REDATER variable, current
 // directory and clock from the input. The drive is empty, so every run that gets past
 // parsing stamps nothing and ends with code 0.
+#include <algorithm>
 #include <string>
 
 #include "mask.h"
@@ -11,7 +12,7 @@
 namespace {
 
 const ProgramRules Rules = {
-    "REDATER", "REDATER.EXE, part of the Quillion Utilities", "REDATER: ", {0, 1, 2, 5, 6},
+    "REDATER", "REDATER.EXE, part of the Quillion Utilities", "REDATER: ", {0, 1, 2, 5, 6}, {2},
 };
 
 std::string Text(const Str& s) { return std::string(s.Text, s.Len); }
@@ -24,8 +25,20 @@ void CheckRedater(const FakeSetup& setup, const FakeResult& run)
     FUZZ_CHECK(Mask.Len == 12 && Text(Mask) == std::string(mask.Text, mask.Len),
                setup, run);
     FUZZ_CHECK(run.Files.empty(), setup, run);
+    if (run.Exit == 2) {
+        // Too many parameters, or a mask word (not a switch) that names a drive or a
+        // directory: its files would not be the ones stamped.
+        bool placed = !word.empty() && word[0] != '/' && word.find_first_of(":\\") != std::string::npos;
+        std::vector<std::string> lines = OutputLines(run.Stdout);
+        std::string message = "REDATER: Too many parameters!";
+        if (placed && std::find(lines.begin(), lines.end(), message) == lines.end())
+            message = "REDATER: No drive or directory allowed in mask!";
+        FUZZ_CHECK(std::find(lines.begin(), lines.end(), message) != lines.end(), setup, run);
+    }
     if (run.Exit != 0)
         return;
+    FUZZ_CHECK(word.empty() || word[0] == '/' || word.find_first_of(":\\") == std::string::npos,
+               setup, run);
     CheckResolvedSettings(setup, run, NewStamp, true);
 
     std::vector<std::string> lines = OutputLines(run.Stdout);
