@@ -6,11 +6,13 @@ import re
 import shutil
 import signal
 import stat
+import struct
 import subprocess
 import tempfile
 import time
 import unittest
 import zipfile
+import zlib
 
 KEEPUP = os.environ.get("KEEPUP_BIN", "build/bin/keepup")
 PKZIP = os.environ.get("PKZIP_BIN", "build/bin/pkzip.exe")
@@ -568,6 +570,37 @@ class Large(Drive):
         z = self.check_archive(os.path.join(self.root, "B.ZIP"))
         self.assertEqual(len(z.infolist()), count)
         self.assertEqual(z.read("D65/F0999.TXT"), b"999")
+
+    def test_an_archive_past_4_gb_is_listed(self):
+        # One stored entry of 4.5 GB of zeros, its data a hole in a sparse file: zip64
+        # sizes, and a central directory past 4 GB.
+        size = 72 << 26
+        if shutil.disk_usage(self.root).free < size + (1 << 30):
+            self.skipTest("needs room for 4.5 GB should the filesystem not keep holes")
+        zeros, crc = bytes(1 << 26), 0
+        for _ in range(size >> 26):
+            crc = zlib.crc32(zeros, crc)
+        name, (time_, date) = b"huge.bin", (0, (14 << 9) | (6 << 5) | 1)
+        sizes = struct.pack("<HHQQ", 1, 16, size, size)
+        local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, 0, time_, date, crc, 0xFFFFFFFF, 0xFFFFFFFF,
+                            len(name), len(sizes)) + name + sizes
+        central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 45, 45, 0, 0, time_, date, crc, 0xFFFFFFFF,
+                              0xFFFFFFFF, len(name), len(sizes), 0, 0, 0, 0, 0) + name + sizes
+        at = len(local) + size
+        end64 = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, 1, 1, len(central), at)
+        locator = struct.pack("<IIQI", 0x07064B50, 0, at + len(central), 1)
+        end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), 0xFFFFFFFF, 0)
+        zpath = os.path.join(self.root, "BIG.ZIP")
+        with open(zpath, "wb") as f:
+            f.write(local)
+            f.seek(at)
+            f.write(central + end64 + locator + end)
+        if os.stat(zpath).st_blocks * 512 > 1 << 30:
+            self.skipTest("the filesystem keeps no holes")
+        self.assertEqual(zipfile.ZipFile(zpath).getinfo("huge.bin").file_size, size, "a sound zip64 archive")
+        r = self.pkzip("-v", "BIG")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertRegex(r.stdout, r"\b%d  Stored +%d .* huge\.bin" % (size, size))
 
 
 class Progress(Drive):
