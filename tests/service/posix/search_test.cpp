@@ -145,6 +145,35 @@ TEST_F(SearchTest, TwoSearchesRunSideBySide)
     EXPECT_EQ(seen, (std::vector<std::string>{"ALPHA.TXT", "LOCKED.TXT", "ZETA.TXT"}));
 }
 
+// A search by names first, each entry completed on asking, ends with what a full search
+// gives: the read-only bit, the size and the stamp.
+TEST_F(SearchTest, DetailsAskedForCompleteTheEntry)
+{
+    File("sub/sized.dat", std::string(1234, 's'));
+    struct Entry {
+        std::string Name;
+        uint8_t Attr;
+        uint32_t Size;
+        PackedStamp Time;
+        bool operator==(const Entry& o) const
+        {
+            return Name == o.Name && Attr == o.Attr && Size == o.Size && Time == o.Time;
+        }
+    };
+    std::vector<Entry> full, late;
+    DirEntry e;
+    for (uint16_t st = DosFindFirst(V("SUB\\*.*"), AttrAny, e); st == DosOk; st = DosFindNext(e))
+        full.push_back({S(e.Name), e.Attr, e.Size, e.Time});
+    for (uint16_t st = DosFindFirst(V("SUB\\*.*"), AttrAny, e, FindFields::NameFirst); st == DosOk;
+         st = DosFindNext(e)) {
+        ASSERT_TRUE(DosFindDetails(e)) << S(e.Name);
+        late.push_back({S(e.Name), e.Attr, e.Size, e.Time});
+    }
+    ASSERT_EQ(full.size(), late.size());
+    for (size_t i = 0; i < full.size(); ++i)
+        EXPECT_TRUE(full[i] == late[i]) << full[i].Name << " " << int(full[i].Attr) << " " << int(late[i].Attr);
+}
+
 TEST_F(SearchTest, EachSearchReadsTheDirectoryAfresh)
 {
     DirEntry e;
