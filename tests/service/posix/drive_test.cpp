@@ -272,6 +272,7 @@ TEST_F(DriveTest, PathFillsTheValueToTheLastCharacter)
     Str value;
     DosGetEnv(View("PATH"), value);
     const std::string own = S(value);  // the running program's directory alone
+    setenv("PATH", keep.c_str(), 1);
     ASSERT_FALSE(own.empty());
     size_t room = 255 - own.size() - 1;
     // ";C:\D10nn" entries, then one of the length that fills the room (4 to 12), and

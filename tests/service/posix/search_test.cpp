@@ -150,28 +150,17 @@ TEST_F(SearchTest, TwoSearchesRunSideBySide)
 TEST_F(SearchTest, DetailsAskedForCompleteTheEntry)
 {
     File("sub/sized.dat", std::string(1234, 's'));
-    struct Entry {
-        std::string Name;
-        uint8_t Attr;
-        uint32_t Size;
-        PackedStamp Time;
-        bool operator==(const Entry& o) const
-        {
-            return Name == o.Name && Attr == o.Attr && Size == o.Size && Time == o.Time;
+    auto entries = [&](FindFields fields) {
+        std::vector<Found> found;  // each name with its size and stamp
+        DirEntry e;
+        for (uint16_t st = DosFindFirst(V("SUB\\*.*"), AttrAny, e, fields); st == DosOk; st = DosFindNext(e)) {
+            if (fields == FindFields::NameFirst)
+                EXPECT_TRUE(DosFindDetails(e)) << S(e.Name);
+            found.push_back({S(e.Name) + " " + std::to_string(e.Size) + " " + std::to_string(e.Time), e.Attr});
         }
+        return found;
     };
-    std::vector<Entry> full, late;
-    DirEntry e;
-    for (uint16_t st = DosFindFirst(V("SUB\\*.*"), AttrAny, e); st == DosOk; st = DosFindNext(e))
-        full.push_back({S(e.Name), e.Attr, e.Size, e.Time});
-    for (uint16_t st = DosFindFirst(V("SUB\\*.*"), AttrAny, e, FindFields::NameFirst); st == DosOk;
-         st = DosFindNext(e)) {
-        ASSERT_TRUE(DosFindDetails(e)) << S(e.Name);
-        late.push_back({S(e.Name), e.Attr, e.Size, e.Time});
-    }
-    ASSERT_EQ(full.size(), late.size());
-    for (size_t i = 0; i < full.size(); ++i)
-        EXPECT_TRUE(full[i] == late[i]) << full[i].Name << " " << int(full[i].Attr) << " " << int(late[i].Attr);
+    EXPECT_EQ(entries(FindFields::NameFirst), entries(FindFields::All));
 }
 
 TEST_F(SearchTest, EachSearchReadsTheDirectoryAfresh)
