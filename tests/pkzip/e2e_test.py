@@ -598,7 +598,7 @@ class Large(Drive):
         if os.stat(zpath).st_blocks * 512 > 1 << 30:
             self.skipTest("the filesystem keeps no holes")
         self.assertEqual(zipfile.ZipFile(zpath).getinfo("huge.bin").file_size, size, "a sound zip64 archive")
-        r = self.pkzip("-v", "BIG")
+        r = self.pkzip("-v", "BIG.ZIP")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertRegex(r.stdout, r"\b%d  Stored +%d .* huge\.bin" % (size, size))
 
