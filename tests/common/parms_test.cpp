@@ -77,6 +77,7 @@ TEST(ParseParms, DateAndTimeSwitches)
         {{"/t25:00"}, 6, {"PT: Invalid time=25:00:00:00!"}},
         {{"/TNOW"}, 6, {"PT: Invalid time=NOW:00:00!"}},
         {{"/T11:3P"}, 6, {"PT: Invalid time=11:3P:00:00!"}},
+        {{"/T12:5"}, 6, {"PT: Invalid time=12:5:00:00!"}},
     });
 }
 

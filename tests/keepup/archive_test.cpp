@@ -117,6 +117,20 @@ TEST_F(Archiver, APkzipThatFailsEndsTheRunWith8AndNamesItsCode)
     }
 }
 
+// A list file that cannot be erased after PKZIP ran (here PKZIP put a directory in its
+// place) is an I/O error, error 7, even after a PKZIP that succeeded.
+TEST_F(Archiver, AListFileThatCannotBeErasedIsError7)
+{
+    File("WORK/PKZIP.EXE", "#!/bin/sh\nrm KEEPUP.DAT && mkdir KEEPUP.DAT\n");
+    ChildResult r = RunInChild(ArchiverDesc, "WORK", 0, [] {
+        Assign(ZipName, View("BACKUP"));
+        ZipParms.Len = 0;
+        RunArchiver();
+    });
+    EXPECT_EQ(r.Exit, 7) << r.Err;
+    EXPECT_NE(std::find(r.Out.begin(), r.Out.end(), "TEST: IOErr 5 encountered!"), r.Out.end());
+}
+
 // The check before the walk: a tail of 126 characters passes, one more is refused with
 // error 2 whichever part is long, also when the parts together pass 255 characters.
 TEST_F(Archiver, ATailLongerThan126IsRefusedWithError2)

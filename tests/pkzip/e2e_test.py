@@ -5,11 +5,14 @@ import os
 import re
 import shutil
 import signal
+import stat
+import struct
 import subprocess
 import tempfile
 import time
 import unittest
 import zipfile
+import zlib
 
 KEEPUP = os.environ.get("KEEPUP_BIN", "build/bin/keepup")
 PKZIP = os.environ.get("PKZIP_BIN", "build/bin/pkzip.exe")
@@ -96,7 +99,7 @@ class KeepupArchives(Drive):
         self.file("docs/Meeting Notes 2026.txt", b"notes\n" * 50)
         self.file("src/main.c", b"int main(void) { return 0; }\n")
         self.file("src/old.c", b"/* old */\n", OLD)
-        self.file("notes.txt", "caf\u00e9 au lait\n".encode())
+        os.chmod(self.file("notes.txt", "caf\u00e9 au lait\n".encode()), 0o464)  # its group may write
         self.file("Caf\u00e9.txt", b"non-ASCII name\n")
         ro = self.file("docs/fixed.txt", b"read-only\n")
         os.chmod(ro, 0o444)
@@ -221,6 +224,7 @@ class Commands(Drive):
         self.file("b.txt", b"two", OLD)
         self.assertEqual(self.pkzip("B", "A.TXT", "B.TXT").returncode, 0)
         zpath = os.path.join(self.root, "B.ZIP")
+        os.chmod(zpath, 0o600)  # not what the umask gives
         # Nothing newer: update and freshen have nothing to do, the archive stays.
         before = self.bytes_of(zpath)
         self.assertEqual(self.pkzip("-u", "B", "*.TXT").returncode, 12)
@@ -249,6 +253,23 @@ class Commands(Drive):
         self.assertEqual(self.names(zpath), ["b.txt", "c.txt", "d.txt"])
         self.assertEqual(self.pkzip("-d", "B", "NOSUCH.TXT").returncode, 12)
         self.assertEqual(self.pkzip("-v", "B").returncode, 0)
+        self.assertEqual(stat.S_IMODE(os.stat(zpath).st_mode), 0o600, "each rewrite keeps the mode")
+
+    def test_a_wildcard_in_delete_matches_the_stored_path(self):
+        for name in ("src/a.c", "src/lib/l.c", "src/a.h", "top.c"):
+            self.file(name, name.encode())
+        self.assertEqual(self.pkzip("-rP", "B", "*.*").returncode, 0)
+        zpath = os.path.join(self.root, "B.ZIP")
+        self.assertEqual(self.pkzip("-d", "B", "*.c").returncode, 0)
+        self.assertEqual(self.names(zpath), ["src/a.h"])
+
+    def test_deleting_every_entry_removes_the_archive(self):
+        self.file("a.txt", b"a")
+        self.file("sub/b.txt", b"b")
+        self.assertEqual(self.pkzip("-rP", "B", "*.*").returncode, 0)
+        r = self.pkzip("-d", "B", "*")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(sorted(os.listdir(self.root)), ["a.txt", "sub"], "no archive and no temporary file")
 
     def test_store_recursion_dates_and_encryption(self):
         self.file("top.txt", b"t" * 1000)
@@ -259,12 +280,16 @@ class Commands(Drive):
         self.assertEqual(sorted(z.namelist()), ["sub/deep/low.txt", "top.txt"])
         self.assertTrue(all(i.compress_type == zipfile.ZIP_STORED for i in z.infolist()))
         os.remove(zpath)
-        self.assertEqual(self.pkzip("-r", "-t010195", "B", "*.*").returncode, 0)
-        self.assertEqual(self.names(zpath), ["top.txt"])
-        os.remove(zpath)
-        self.assertEqual(self.pkzip("-r", "-T010195", "B", "*.*").returncode, 0)
-        self.assertEqual(self.names(zpath), ["low.txt"])
-        os.remove(zpath)
+        # (bound, the names it selects); low.txt is of 1 June 1994: -t takes files on
+        # or after the day, -T those before it.
+        for bound, selected in [("-t010195", ["top.txt"]), ("-T010195", ["low.txt"]),
+                                ("-t060194", ["low.txt", "top.txt"]), ("-T060194", [])]:
+            with self.subTest(bound):
+                r = self.pkzip("-r", bound, "B", "*.*")
+                self.assertEqual(r.returncode, 0 if selected else 12, r.stderr)
+                if selected:
+                    self.assertEqual(self.names(zpath), selected)
+                    os.remove(zpath)
         self.assertEqual(self.pkzip("-sSecret", "B", "TOP.TXT").returncode, 0)
         t = subprocess.run(["unzip", "-tqq", "-P", "Secret", zpath], capture_output=True)
         self.assertEqual(t.returncode, 0)
@@ -346,10 +371,11 @@ class Commands(Drive):
         zpath = os.path.join(self.root, "B.ZIP")
         self.assertEqual(self.pkzip("-o", "B", "A.TXT").returncode, 0)
         self.assertEqual(int(os.stat(zpath).st_mtime), int(OLD))
-        os.utime(zpath, (OLD - 100, OLD - 100))
+        os.utime(zpath, (OLD - 500, OLD - 100))
         self.file("b.txt", b"b")
         self.assertEqual(self.pkzip("-k", "B", "B.TXT").returncode, 0)
-        self.assertEqual(int(os.stat(zpath).st_mtime), int(OLD - 100))
+        st = os.stat(zpath)
+        self.assertEqual((int(st.st_atime), int(st.st_mtime)), (int(OLD - 500), int(OLD - 100)))
 
 
 class ExitCodes(Drive):
@@ -360,6 +386,7 @@ class ExitCodes(Drive):
             ("bad parameters", ["-q", "B", "A.TXT"], 16),
             ("no archive named", ["-ex"], 16),
             ("freshen without an archive", ["-f", "B", "A.TXT"], 13),
+            ("delete without an archive", ["-d", "B", "A.TXT"], 13),
             ("list file not found", ["B", "@NOLIST.LST"], 13),
             ("nothing matches", ["B", "*.DOC"], 12),
             ("a listed file is missing", ["B", "A.TXT", "GONE.TXT"], 18),
@@ -445,6 +472,24 @@ class ExitCodes(Drive):
         self.assertIn("B.TXT", r.stderr)
         self.assertEqual(self.names(os.path.join(self.root, "B.ZIP")), ["a.txt"])
 
+    def test_a_file_longer_than_listed_ends_the_run(self):
+        # A kernel file lists as 0 bytes and reads as more, as a file that grew would.
+        grown = "/proc/sys/kernel/ostype"
+        if not os.path.isfile(grown) or os.stat(grown).st_size != 0:
+            self.skipTest("needs " + grown + " listed as empty")
+        self.file("a.txt", b"a")
+        self.assertEqual(self.pkzip("B", "A.TXT").returncode, 0)
+        zpath = os.path.join(self.root, "B.ZIP")
+        before = self.bytes_of(zpath)
+        env = dict(self.env, DOSDRIVE="/")  # the whole host as drive C:, the archive in C:\TMP\...
+        for level in ("-e0", "-en"):
+            with self.subTest(level):
+                r = self.run_prog(PKZIP, level, "B", "A.TXT", "C:\\PROC\\SYS\\KERNEL\\OSTYPE", env=env)
+                self.assertEqual(r.returncode, 18, r.stderr)
+                self.assertIn("ostype", r.stderr)
+                self.assertEqual(self.bytes_of(zpath), before)
+                self.assertEqual(self.leftovers(self.root), [], "no temporary file stays")
+
     def test_read_only_and_damaged_archives_stay_as_they_are(self):
         self.file("a.txt", b"a")
         self.assertEqual(self.pkzip("B", "A.TXT").returncode, 0)
@@ -525,6 +570,37 @@ class Large(Drive):
         z = self.check_archive(os.path.join(self.root, "B.ZIP"))
         self.assertEqual(len(z.infolist()), count)
         self.assertEqual(z.read("D65/F0999.TXT"), b"999")
+
+    def test_an_archive_past_4_gb_is_listed(self):
+        # One stored entry of 4.5 GB of zeros, its data a hole in a sparse file: zip64
+        # sizes, and a central directory past 4 GB.
+        size = 72 << 26
+        if shutil.disk_usage(self.root).free < size + (1 << 30):
+            self.skipTest("needs room for 4.5 GB should the filesystem not keep holes")
+        zeros, crc = bytes(1 << 26), 0
+        for _ in range(size >> 26):
+            crc = zlib.crc32(zeros, crc)
+        name, (time_, date) = b"huge.bin", (0, (14 << 9) | (6 << 5) | 1)
+        sizes = struct.pack("<HHQQ", 1, 16, size, size)
+        local = struct.pack("<IHHHHHIIIHH", 0x04034B50, 45, 0, 0, time_, date, crc, 0xFFFFFFFF, 0xFFFFFFFF,
+                            len(name), len(sizes)) + name + sizes
+        central = struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 45, 45, 0, 0, time_, date, crc, 0xFFFFFFFF,
+                              0xFFFFFFFF, len(name), len(sizes), 0, 0, 0, 0, 0) + name + sizes
+        at = len(local) + size
+        end64 = struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, 1, 1, len(central), at)
+        locator = struct.pack("<IIQI", 0x07064B50, 0, at + len(central), 1)
+        end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central), 0xFFFFFFFF, 0)
+        zpath = os.path.join(self.root, "BIG.ZIP")
+        with open(zpath, "wb") as f:
+            f.write(local)
+            f.seek(at)
+            f.write(central + end64 + locator + end)
+        if os.stat(zpath).st_blocks * 512 > 1 << 30:
+            self.skipTest("the filesystem keeps no holes")
+        self.assertEqual(zipfile.ZipFile(zpath).getinfo("huge.bin").file_size, size, "a sound zip64 archive")
+        r = self.pkzip("-v", "BIG.ZIP")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertRegex(r.stdout, r"\b%d  Stored +%d .* huge\.bin" % (size, size))
 
 
 class Progress(Drive):

@@ -28,13 +28,16 @@ const OptionCase OptionCases[] = {
     {"move and update", {"-mu", "B", "*.*"}, true, Action::Update, true, 6, PathMode::None, false, "B.ZIP", 0, 1},
     {"move and freshen, fast, recursed paths", {"-mf", "-ef", "-p", "B"}, true, Action::Freshen, true, 3, PathMode::Recursed, false, "B.ZIP", 0, 0},
     {"super-fast", {"-es", "B"}, true, Action::Add, false, 1, PathMode::None, false, "B.ZIP", 0, 0},
+    {"-e alone is maximal", {"-e", "B"}, true, Action::Add, false, 9, PathMode::None, false, "B.ZIP", 0, 0},
     {"delete", {"-d", "C:\\A\\B", "X.TXT"}, true, Action::Delete, false, 6, PathMode::None, false, "C:\\A\\B.ZIP", 0, 1},
+    {"a dot in a directory is no extension", {"C:\\A.B\\ARCH", "X"}, true, Action::Add, false, 6, PathMode::None, false, "C:\\A.B\\ARCH.ZIP", 0, 1},
     {"list", {"-v", "B"}, true, Action::List, false, 6, PathMode::None, false, "B.ZIP", 0, 0},
     {"unknown letter", {"-q", "B"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
     {"two actions", {"-u", "-d", "B"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
     {"move with delete", {"-md", "B"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
     {"no archive", {"-ex"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
     {"a bad date", {"-t13012", "B"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
+    {"a date of 7 digits", {"-t0101950", "B"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
     {"a date not in its month", {"-t022993", "B"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
     {"@ alone", {"B", "@"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
 };
@@ -84,6 +87,8 @@ TEST(PkzipOptions, DatesPasswordsAndOwnOptions)
     EXPECT_TRUE(r.Opts.KeepDate && r.Opts.DosNames && r.Opts.DateFromNewest);
     r = ParseOptions({"-t010105", "B"});
     EXPECT_EQ(r.Opts.After.Word, (25u << 9) | (1u << 5) | 1u) << "years below 80 are 20xx";
+    r = ParseOptions({"-t010180", "B"});
+    EXPECT_EQ(r.Opts.After.Word, (0u << 9) | (1u << 5) | 1u) << "80 is 1980";
 }
 
 TEST(PkzipListFile, LinesCommentsAndLineEnds)

@@ -261,6 +261,52 @@ TEST_F(DriveTest, PathEntriesThatDosCannotHoldAreDropped)
     EXPECT_GT(list.size() + 9, 255u) << "room for one more entry: " << list;
 }
 
+// An entry that brings the value to 255 characters, the running program's directory
+// included, is kept; one character more and it is dropped, not the directory cut.
+TEST_F(DriveTest, PathFillsTheValueToTheLastCharacter)
+{
+    const char* saved = getenv("PATH");
+    std::string keep = saved ? saved : "";
+    unsetenv("PATH");
+    Start();
+    Str value;
+    DosGetEnv(View("PATH"), value);
+    const std::string own = S(value);  // the running program's directory alone
+    setenv("PATH", keep.c_str(), 1);
+    ASSERT_FALSE(own.empty());
+    size_t room = 255 - own.size() - 1;
+    // ";C:\D10nn" entries, then one of the length that fills the room (4 to 12), and
+    // one a character longer.
+    std::string path, shown;
+    size_t n = (room - 4) / 9;
+    for (size_t i = 0; i < n; ++i) {
+        std::string d = "d" + std::to_string(1000 + i);
+        Dir(d);
+        path += (i ? ":" : "") + Host(d);
+        shown += (i ? ";C:\\D" : "C:\\D") + std::to_string(1000 + i);
+    }
+    std::string fillers[2];
+    for (size_t extra : {0, 1}) {
+        size_t len = room - shown.size() - 1 + extra - 3;  // after "C:\"
+        fillers[extra] = len <= 8 ? std::string(len, 'f') : std::string(len - 5, 'f') + "/gggg";
+        Dir(fillers[extra]);
+    }
+    Start();  // the drive as it now is
+    for (size_t extra : {0, 1}) {
+        std::string dos = "C:\\" + fillers[extra];
+        for (char& c : dos)
+            c = c == '/' ? '\\' : static_cast<char>(toupper(c));
+        SCOPED_TRACE(dos);
+        setenv("PATH", (path + ":" + Host(fillers[extra])).c_str(), 1);
+        DosGetEnv(View("PATH"), value);
+        std::string expected = extra ? shown + ";" + own : shown + ";" + dos + ";" + own;
+        EXPECT_EQ(S(value), expected);
+        if (!extra)
+            EXPECT_EQ(expected.size(), 255u);
+    }
+    setenv("PATH", keep.c_str(), 1);
+}
+
 TEST_F(DriveTest, WorkingDirectoryOffTheDriveEndsTheStart)
 {
     Dir("drive");

@@ -219,6 +219,7 @@ size_t OpenDescriptors()
 TEST_F(FileTest, AFileOpenedAsItsSearchFoundItActsAsAnyOpenFile)
 {
     File("f.txt", "old!");
+    File("C.TXT", "to be created anew");
     Dir("sub");
     File("sub/g.txt");
     Start();
@@ -250,6 +251,12 @@ TEST_F(FileTest, AFileOpenedAsItsSearchFoundItActsAsAnyOpenFile)
     EXPECT_EQ(MTimeOf(Host("f.txt")), 936868148);
     EXPECT_EQ(MTimeOf(Host("sub/g.txt")), untouched);
     EXPECT_EQ(Read("f.txt"), "new!");
+
+    // A create of the file a search has just returned truncates it at once.
+    ASSERT_EQ(DosFindFirst(V("C.TXT"), AttrDirectory, e), 0);
+    ASSERT_EQ(DosCreate(V("C.TXT"), h), 0);
+    EXPECT_EQ(DosClose(h), 0);
+    EXPECT_EQ(Read("C.TXT"), "");
 }
 
 // Who may open a file for reading and writing, and then stamp it, is the same whether a

@@ -145,6 +145,24 @@ TEST_F(SearchTest, TwoSearchesRunSideBySide)
     EXPECT_EQ(seen, (std::vector<std::string>{"ALPHA.TXT", "LOCKED.TXT", "ZETA.TXT"}));
 }
 
+// A search by names first, each entry completed on asking, ends with what a full search
+// gives: the read-only bit, the size and the stamp.
+TEST_F(SearchTest, DetailsAskedForCompleteTheEntry)
+{
+    File("sub/sized.dat", std::string(1234, 's'));
+    auto entries = [&](FindFields fields) {
+        std::vector<Found> found;  // each name with its size and stamp
+        DirEntry e;
+        for (uint16_t st = DosFindFirst(V("SUB\\*.*"), AttrAny, e, fields); st == DosOk; st = DosFindNext(e)) {
+            if (fields == FindFields::NameFirst)
+                EXPECT_TRUE(DosFindDetails(e)) << S(e.Name);
+            found.push_back({S(e.Name) + " " + std::to_string(e.Size) + " " + std::to_string(e.Time), e.Attr});
+        }
+        return found;
+    };
+    EXPECT_EQ(entries(FindFields::NameFirst), entries(FindFields::All));
+}
+
 TEST_F(SearchTest, EachSearchReadsTheDirectoryAfresh)
 {
     DirEntry e;
