@@ -13,7 +13,7 @@ bool ReadComment(const std::string& archive, std::string& comment, std::string& 
 {
     BreaksEndReads breaks;
     if (isatty(STDIN_FILENO) == 1) {
-        fprintf(stderr, "Comment for %s (a line holding only \".\" ends it):\n", archive.c_str());
+        fprintf(stderr, "Comment for %s, ended by a line holding only \".\": ", archive.c_str());
         fflush(stderr);
     }
     comment.clear();
