@@ -215,6 +215,33 @@ class KeepupArchives(Drive):
             shutil.rmtree(tools)
 
 
+    def test_the_private_directory_comes_last_on_path(self):
+        # As installed: keepup in bin, the archiver in libexec/keepup-redater. A PKZIP.EXE
+        # beside keepup comes before the private one; either is found with no PATH entry.
+        prefix = tempfile.mkdtemp(prefix="prefix")
+        try:
+            bindir, private = os.path.join(prefix, "bin"), os.path.join(prefix, "libexec", "keepup-redater")
+            os.makedirs(bindir)
+            os.makedirs(private)
+            shutil.copy(KEEPUP, bindir)
+            for where, mark in ((private, "PRIVATE"), (bindir, "BESIDE")):
+                with open(os.path.join(where, "pkzip.exe"), "w") as f:
+                    f.write("#!/bin/sh\necho ran >\"$DOSDRIVE/%s\"\n" % mark)
+                os.chmod(os.path.join(where, "pkzip.exe"), 0o755)
+            self.file("a.txt")
+            env = dict(self.env, PATH="/nonexistent")
+            for ran in ("BESIDE", "PRIVATE"):
+                with self.subTest(ran):
+                    r = self.run_prog(os.path.join(bindir, "keepup"), "BACKUP", "/D=01/01/80", env=env)
+                    self.assertEqual(r.returncode, 0, r.stdout)
+                    self.assertEqual(sorted(n for n in os.listdir(self.root) if n.isupper()), [ran])
+                    os.unlink(os.path.join(self.root, ran))
+                if ran == "BESIDE":
+                    os.unlink(os.path.join(bindir, "pkzip.exe"))
+        finally:
+            shutil.rmtree(prefix)
+
+
 class Commands(Drive):
     def test_update_freshen_move_delete(self):
         a = self.file("a.txt", b"one", OLD)
