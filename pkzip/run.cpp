@@ -328,9 +328,10 @@ int RunArchiver(const Options& opts)
         unsigned todayWord = PackStamp(DateTime{today.Year, today.Month, today.Day, 0, 0, 0}) >> 16;
         // All files are looked for first: workers reading files while the names are
         // resolved in the same directories only slow both down.
-        Options chosen = opts;
+        Options chosen = opts;  // with the names of the -x@ lists
         chosen.Excludes = excludes;
-        Selection sel = SelectFiles(patterns, chosen, todayWord, a.Exists ? a.St.st_dev : 0, a.Exists ? a.St.st_ino : 0);
+        Selection sel = SelectFiles(patterns, chosen, todayWord, a.Exists ? a.St.st_dev : 0,
+                                    a.Exists ? a.St.st_ino : 0);
         // An archive that kept one file of a stored name would miss the other: nothing
         // is written (libzip writes only at zip_close).
         if (!sel.Clashes.empty()) {
