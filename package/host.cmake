@@ -1,7 +1,11 @@
 # Installing the host build, and the Debian package made from the same rules:
-#   cmake --install build --prefix P   the programs in P/bin, every man page of man/ in
-#                                      P/share/man/man1, the README, copyright and
-#                                      changelog in P/share/doc/keepup-redater
+#   cmake --install build --prefix P   keepup, redater and the archiver's name of its
+#                                      own (ARCHIVER_NAME) in P/bin, the archiver itself
+#                                      as PKZIP.EXE in the private directory
+#                                      (HOST_PRIVATE_DIR, P/libexec/keepup-redater),
+#                                      every man page of man/ in P/share/man/man1, the
+#                                      README, copyright and changelog in
+#                                      P/share/doc/keepup-redater
 #   cpack --config build/CPackConfig.cmake   build/keepup-redater_<version>_<arch>.deb
 include(GNUInstallDirs)
 set(PACKAGE_NAME keepup-redater)
@@ -9,13 +13,22 @@ set(PACKAGE_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PACKAGE_NAME})
 set(PACKAGE_CONTACT "KEEPUP and REDATER maintainers <maintainers@keepup-redater.example>"
     CACHE STRING "Maintainer of the Debian package")
 
-install(TARGETS keepup redater pkzip RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS keepup redater RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Man pages and the changelog are installed compressed, as Debian keeps them.
 set(package_out ${CMAKE_BINARY_DIR}/package)
 include(${CMAKE_CURRENT_LIST_DIR}/release.cmake)
 release_time(RELEASE_CHANGELOG_DATE "%a, %d %b %Y %H:%M:%S +0000")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/deb/changelog.in ${package_out}/changelog @ONLY)
+# KEEPUP runs PKZIP.EXE, which the host view shows last on PATH from the private
+# directory (the archiver's pkzip.exe, as in the build tree); users run the same file by
+# a name no other package uses, a link to it. The host view takes a link for a system
+# file and runs none, so the file itself lies in the private directory.
+install(TARGETS pkzip RUNTIME DESTINATION ${HOST_PRIVATE_DIR})
+get_target_property(archiver_file pkzip OUTPUT_NAME)
+file(RELATIVE_PATH archiver_link /${CMAKE_INSTALL_BINDIR} /${HOST_PRIVATE_DIR}/${archiver_file})
+file(CREATE_LINK ${archiver_link} ${package_out}/${ARCHIVER_NAME} SYMBOLIC)
+install(FILES ${package_out}/${ARCHIVER_NAME} DESTINATION ${CMAKE_INSTALL_BINDIR})
 file(GLOB MAN_PAGES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/man/*.1)
 set(compressed_pages)
 foreach(source ${MAN_PAGES} ${package_out}/changelog)

@@ -32,6 +32,10 @@ int main(int argc, char** argv)
         fputs(UsageText(), stdout);
         return ExitDone;
     }
+    if (parsed.Opts.Version) {
+        bool failed = printf("%s %s\n", ARCHIVER_NAME, PROJECT_VERSION) < 0 || fflush(stdout) != 0;
+        return failed ? ExitDiskFull : ExitDone;
+    }
     struct sigaction act = {};
     act.sa_handler = OnBreak;
     act.sa_flags = SA_RESTART;

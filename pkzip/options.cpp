@@ -1,6 +1,7 @@
 #include "options.h"
 
 #include <ctype.h>
+#include <string.h>
 
 #include "stamp.h"
 
@@ -87,6 +88,29 @@ bool ParseLetters(const std::string& w, Options& o, bool& actionSet, std::string
             i += digits;
             break;
         }
+        case 'x': {
+            // -x<name> or -x@<listfile>: the rest of the word, as with -s
+            std::string name = w.substr(i + 1);
+            bool list = !name.empty() && name[0] == '@';
+            if (name.size() == size_t(list)) {
+                error = std::string("-x takes a name or @listfile: ") + w;
+                return false;
+            }
+            (list ? o.ExcludeLists : o.Excludes).push_back(list ? name.substr(1) : name);
+            return true;
+        }
+        case 'w': {
+            // -wH hidden, -wS system, -wHS both
+            size_t kinds = 0;
+            for (; i + 1 < w.size() && strchr("HhSs", w[i + 1]) != nullptr; ++i, ++kinds)
+                (toupper(static_cast<unsigned char>(w[i + 1])) == 'H' ? o.Hidden : o.System) = true;
+            if (kinds == 0) {
+                error = std::string("-w takes H, S or HS: ") + w;
+                return false;
+            }
+            break;
+        }
+        case 'z': o.Comment = true; break;
         case 's':
             o.Encrypt = true;
             o.Password = w.substr(i + 1);
@@ -108,8 +132,8 @@ ParseResult ParseOptions(const std::vector<std::string>& words)
     for (const std::string& w : words) {
         if (w.empty())
             continue;
-        if (w == "--help") {
-            r.Opts.Help = true;
+        if (w == "--help" || w == "--version") {
+            (w == "--help" ? r.Opts.Help : r.Opts.Version) = true;
             continue;
         }
         if (IsOption(w)) {
@@ -127,7 +151,7 @@ ParseResult ParseOptions(const std::vector<std::string>& words)
             r.Opts.Files.push_back(w);
         }
     }
-    if (r.Opts.Help) {
+    if (r.Opts.Help || r.Opts.Version) {
         r.Ok = true;
         return r;
     }
@@ -164,5 +188,7 @@ const char* UsageText()
            "  -t[mmddyy] files on or after the date   -T[mmddyy] files before the date\n"
            "  -k keep the archive's date   -o archive date = newest entry\n"
            "  -s[password] encrypt   -8 store DOS 8.3 names   -h, -? or --help this text\n"
+           "  -x<name> or -x@listfile leave out   -wH hidden, -wS system files, -wHS both\n"
+           "  -z the archive's comment from standard input   --version name and version\n"
            "Names are DOS paths (C:\\WORK\\*.TXT); \"-\" or \"/\" starts options.\n";
 }

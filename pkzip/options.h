@@ -29,13 +29,19 @@ struct Options {
     std::string Password;        // -s<password>; empty: asked for on the terminal
     bool DosNames = false;       // -8: store the DOS 8.3 names, as a DOS PKZIP would
     bool Help = false;           // --help, -h or -?: the usage, and nothing else
+    bool Version = false;        // --version: the name and version, and nothing else
+    std::vector<std::string> Excludes;      // -x<name>, then the lines of the -x@ lists: left out
+    std::vector<std::string> ExcludeLists;  // -x@listfile names, without the "@"
+    bool Hidden = false;         // -wH: hidden files too (host dot-files among them)
+    bool System = false;         // -wS: system files too (mount points among them)
+    bool Comment = false;        // -z: the archive's comment, read from standard input
     std::string ZipFile;         // as typed; ".ZIP" is added when it has no extension
     std::vector<std::string> Lists;  // @listfile names, without the "@"
     std::vector<std::string> Files;  // file specifications, DOS paths with wildcards
 };
 
 struct ParseResult {
-    bool Ok = false;            // with Opts.Help nothing else need be set
+    bool Ok = false;            // with Opts.Help or Opts.Version nothing else need be set
     std::string Error;  // what was wrong, for the message before the usage
     Options Opts;
 };

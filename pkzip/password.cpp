@@ -1,28 +1,19 @@
 #include "password.h"
 
-#include <signal.h>
 #include <stdio.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include "breaks.h"
 #include "compress.h"
 
 namespace {
 
 // One line typed with echo off; false at the end of input or at a break (Ctrl-C),
-// which cancels the run. The break handler restarts interrupted calls, as the rest of
-// the run wants; here the read must end instead.
+// which cancels the run.
 bool ReadHidden(const char* prompt, std::string& line)
 {
-    constexpr int Breaks[] = {SIGINT, SIGTERM, SIGHUP};
-    constexpr size_t BreakCount = sizeof Breaks / sizeof Breaks[0];
-    struct sigaction restarting[BreakCount];
-    for (size_t i = 0; i < BreakCount; ++i) {
-        sigaction(Breaks[i], nullptr, &restarting[i]);
-        struct sigaction ending = restarting[i];
-        ending.sa_flags &= ~SA_RESTART;
-        sigaction(Breaks[i], &ending, nullptr);
-    }
+    BreaksEndReads breaks;
     struct termios was;
     bool hidden = tcgetattr(STDIN_FILENO, &was) == 0;
     if (hidden) {
@@ -39,8 +30,6 @@ bool ReadHidden(const char* prompt, std::string& line)
         line += c;
     if (hidden)
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &was);
-    for (size_t i = 0; i < BreakCount; ++i)
-        sigaction(Breaks[i], &restarting[i], nullptr);
     fputs("\n", stderr);
     return n == 1;
 }

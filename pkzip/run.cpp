@@ -20,6 +20,7 @@
 
 #include "clock.h"
 #include "archivefile.h"
+#include "comment.h"
 #include "compress.h"
 #include "dos.h"
 #include "drive.h"
@@ -97,6 +98,18 @@ const char* MethodName(zip_t* za, zip_uint64_t i, const zip_stat_t& st)
     return Names[(attrs.general_purpose_bit_flags & DeflateOptionMask) >> 1];
 }
 
+// The archive's comment under the listing, as unzip -z shows it: its lines as lines.
+void ListComment(zip_t* za)
+{
+    int length = 0;
+    const char* comment = zip_get_archive_comment(za, &length, ZIP_FL_ENC_RAW);
+    if (comment == nullptr || length == 0)
+        return;
+    std::string text(comment, static_cast<size_t>(length));
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    printf("Comment:\n%s\n", text.c_str());
+}
+
 int ListArchive(const ArchiveFile& a)
 {
     zip_error_t error;
@@ -129,6 +142,7 @@ int ListArchive(const ArchiveFile& a)
     printf(" ------          ------  -----                                  ----\n");
     printf("%7llu         %7llu  %3u%%                                  %lld\n", (unsigned long long)total,
            (unsigned long long)packed, ratio, (long long)n);
+    ListComment(za);
     zip_discard(za);
     return ExitDone;
 }
@@ -141,6 +155,19 @@ bool ReadHostFile(const std::string& host, std::string& text)
     std::ostringstream all;
     all << in.rdbuf();
     text = all.str();
+    return true;
+}
+
+// The names of a list file (@list, -x@list) after those already in names; false when
+// it is not found or cannot be read.
+bool ReadList(const std::string& list, std::vector<std::string>& names)
+{
+    FilePlace lp = ResolveFile(ViewOf(list));
+    std::string text;
+    if (lp.Status != 0 || !lp.Exists || !ReadHostFile(lp.HostPath, text))
+        return false;
+    for (std::string& line : ListLines(text))
+        names.push_back(std::move(line));
     return true;
 }
 
@@ -239,16 +266,18 @@ int RunArchiver(const Options& opts)
             return Say(ExitBadParameters, why);
     }
 
-    // The names: the command line's, then each list file's lines.
-    std::vector<std::string> patterns = opts.Files;
-    for (const std::string& list : opts.Lists) {
-        FilePlace lp = ResolveFile(ViewOf(list));
-        std::string text;
-        if (lp.Status != 0 || !lp.Exists || !ReadHostFile(lp.HostPath, text))
+    // The names: the command line's, then each list file's lines; the same for -x.
+    std::vector<std::string> patterns = opts.Files, excludes = opts.Excludes;
+    for (const std::string& list : opts.Lists)
+        if (!ReadList(list, patterns))
             return Say(ExitNotFound, "list file " + list);
-        for (std::string& line : ListLines(text))
-            patterns.push_back(std::move(line));
-    }
+    for (const std::string& list : opts.ExcludeLists)
+        if (!ReadList(list, excludes))
+            return Say(ExitNotFound, "list file " + list);
+
+    std::string comment, whyNot;
+    if (opts.Comment && !ReadComment(a.Dos, comment, whyNot))
+        return CompressionCancelled() ? Say(ExitBreak, "") : Say(ExitBadParameters, whyNot);
 
     zip_error_t openError;
     zip_error_init(&openError);
@@ -280,6 +309,8 @@ int RunArchiver(const Options& opts)
                 if (name == nullptr)
                     continue;
                 std::string entry = name;
+                if (Excluded(excludes, entry))
+                    continue;
                 std::string base = entry.substr(entry.rfind('/') + 1);
                 bool wild = want == "*.*" || want == "*";
                 if (wild || strcasecmp(entry.c_str(), want.c_str()) == 0
@@ -297,7 +328,10 @@ int RunArchiver(const Options& opts)
         unsigned todayWord = PackStamp(DateTime{today.Year, today.Month, today.Day, 0, 0, 0}) >> 16;
         // All files are looked for first: workers reading files while the names are
         // resolved in the same directories only slow both down.
-        Selection sel = SelectFiles(patterns, opts, todayWord, a.Exists ? a.St.st_dev : 0, a.Exists ? a.St.st_ino : 0);
+        Options chosen = opts;  // with the names of the -x@ lists
+        chosen.Excludes = excludes;
+        Selection sel = SelectFiles(patterns, chosen, todayWord, a.Exists ? a.St.st_dev : 0,
+                                    a.Exists ? a.St.st_ino : 0);
         // An archive that kept one file of a stored name would miss the other: nothing
         // is written (libzip writes only at zip_close).
         if (!sel.Clashes.empty()) {
@@ -357,7 +391,9 @@ int RunArchiver(const Options& opts)
     for (const std::string& p : problems)
         fprintf(stderr, "PKZIP: %s\n", p.c_str());
 
-    if (added.empty() && deleted == 0) {
+    if (opts.Comment)
+        zip_set_archive_comment(za, comment.data(), static_cast<zip_uint16_t>(comment.size()));
+    if (added.empty() && deleted == 0 && !(opts.Comment && a.Exists)) {
         zip_discard(za);
         if (c)
             StopCompressor(c);
@@ -407,8 +443,8 @@ int RunArchiver(const Options& opts)
             if (unlink(f.HostPath.c_str()) != 0)
                 fprintf(stderr, "PKZIP: warning: %s not deleted: %s\n", f.DosPath.c_str(), strerror(errno));
 
-    printf("PKZIP: %s: %zu added, %zu replaced, %zu deleted\n", a.Dos.c_str(), added.size() - replaced, replaced,
-           deleted);
+    printf("PKZIP: %s: %zu added, %zu replaced, %zu deleted%s\n", a.Dos.c_str(), added.size() - replaced, replaced,
+           deleted, opts.Comment ? ", comment written" : "");
     if (!problems.empty())
         return CannotOpen(problems);
     return ExitDone;

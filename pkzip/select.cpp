@@ -62,6 +62,37 @@ std::string Folded(std::string name)
     return name;
 }
 
+// A character of a name matched against one of a path: "\" is "/", letters in either case.
+bool SameChar(char want, char got)
+{
+    auto fold = [](char c) { return c == '\\' ? '/' : c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; };
+    return fold(want) == fold(got);
+}
+
+// Whether text matches the wildcards of name: on a mismatch the last "*" takes one
+// more character.
+bool Matches(const std::string& name, size_t nameLen, const std::string& text)
+{
+    size_t n = 0, t = 0, star = std::string::npos, resume = 0;
+    while (t < text.size()) {
+        if (n < nameLen && name[n] == '*') {
+            star = n++;
+            resume = t;
+        } else if (n < nameLen && (name[n] == '?' || SameChar(name[n], text[t]))) {
+            ++n;
+            ++t;
+        } else if (star != std::string::npos) {
+            n = star + 1;
+            t = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (n < nameLen && name[n] == '*')
+        ++n;
+    return n == nameLen;
+}
+
 struct Selector {
     const Options& Opts;
     uint32_t Today;
@@ -90,6 +121,10 @@ struct Selector {
     {
         if (st.st_dev == SkipDev && st.st_ino == SkipIno)
             return;  // the archive never holds itself
+        std::string below;
+        if (!Opts.Excludes.empty() && (Below(hostPath, Base.Cwd, below) || Below(hostPath, Base.Root, below))
+            && Excluded(Opts.Excludes, below))
+            return;
         SourceFile f;
         f.DosPath = dosPath;
         f.HostPath = hostPath;
@@ -152,6 +187,7 @@ struct Selector {
     // subdirectory below it, level by level.
     void Searched(const std::string& dosDir, const std::string& pattern)
     {
+        uint8_t attr = AttrDirectory | (Opts.Hidden ? AttrHidden : 0) | (Opts.System ? AttrSystem : 0);
         std::deque<std::string> dirs{dosDir};
         bool any = false;
         while (!dirs.empty()) {
@@ -161,12 +197,12 @@ struct Selector {
             DirEntry e;
             std::string p = dir + pattern;
             if (p.size() <= ViewMax)
-                for (uint16_t st = DosFindFirst(ViewOf(p), AttrDirectory, e); st == DosOk; st = DosFindNext(e))
+                for (uint16_t st = DosFindFirst(ViewOf(p), attr, e); st == DosOk; st = DosFindNext(e))
                     if (!(e.Attr & AttrDirectory))
                         names.emplace_back(e.Name.Text, e.Name.Len);
             if (Opts.Recurse && dir.size() + 3 <= ViewMax) {
                 std::string all = dir + "*.*";
-                for (uint16_t st = DosFindFirst(ViewOf(all), AttrDirectory, e); st == DosOk;
+                for (uint16_t st = DosFindFirst(ViewOf(all), attr, e); st == DosOk;
                      st = DosFindNext(e)) {
                     std::string name(e.Name.Text, e.Name.Len);
                     if ((e.Attr & AttrDirectory) && name != "." && name != "..")
@@ -234,6 +270,20 @@ std::vector<std::string> ListLines(const std::string& text)
         lines.push_back(line.substr(first, last - first + 1));
     }
     return lines;
+}
+
+bool Excluded(const std::vector<std::string>& excludes, const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+    for (const std::string& name : excludes) {
+        const std::string& text = name.find_first_of("\\/") == std::string::npos ? last : path;
+        bool anyExtension = name.size() >= 2 && name.compare(name.size() - 2, 2, ".*") == 0;
+        if (Matches(name, name.size(), text)
+            || (anyExtension && last.find('.') == std::string::npos && Matches(name, name.size() - 2, text)))
+            return true;
+    }
+    return false;
 }
 
 std::string StoredName(const std::string& hostPath, const NameBase& base, PathMode mode, bool dosNames)

@@ -53,6 +53,14 @@ struct NameBase {
 // names with "/" separators, or the DOS names (8.3) when asked.
 std::string StoredName(const std::string& hostPath, const NameBase& base, PathMode mode, bool dosNames);
 
+// Whether a file or an entry is left out by -x: path is the file's path below the
+// current directory ("SUB/A.TXT"; below the root when it lies elsewhere) or the entry's
+// stored name. A name without "\" or "/" matches the last part, one with a separator
+// the whole path, "\" and "/" alike; "*" matches any run of characters ("/" too), "?"
+// one, letters in either case, and a trailing ".*" a name without an extension as
+// well, as DOS takes "*.*".
+bool Excluded(const std::vector<std::string>& excludes, const std::string& path);
+
 // Resolves every file pattern. Files that match no date bound are left out silently;
 // a name that reaches no readable file (missing, unreadable, no plain file, in a
 // directory not found, too long) is a problem; a wildcard that matches no file and a
@@ -60,7 +68,9 @@ std::string StoredName(const std::string& hostPath, const NameBase& base, PathMo
 // clash; one whose stored name differs from an earlier one only in the case of the
 // letters A to Z is a warning: both are kept, since ZIP names and host names tell them
 // apart, but extracted on DOS or Windows one replaces the other. The same file named
-// twice is taken once. Files with the device and inode of skip (the archive itself)
-// are never selected.
+// twice is taken once; a file that opts.Excludes names (Excluded) is left out silently.
+// Searches skip hidden files and directories (host dot-files) unless opts.Hidden, and
+// system ones (links, devices, other file systems' mount points) unless opts.System.
+// Files with the device and inode of skip (the archive itself) are never selected.
 Selection SelectFiles(const std::vector<std::string>& patterns, const Options& opts, uint32_t todayWord,
                       dev_t skipDev, ino_t skipIno);

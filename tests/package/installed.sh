@@ -4,8 +4,9 @@
 #   installed.sh deb BUILD VERSION      the Debian package from cpack: lintian without
 #                                       errors, computed dependencies, then unpacked
 # Either way: --version, --help, the man pages render without warnings, the README is
-# there, a whole-drive run without DOSDRIVE stays below the working directory, and
-# keepup makes a real archive with the archiver installed beside it.
+# there, a whole-drive run without DOSDRIVE stays below the working directory, the
+# archiver is on PATH as keepzip only, and keepup makes a real archive with it, found as
+# PKZIP.EXE in the private directory.
 set -euo pipefail
 mode=$1 build=$2 version=$3
 tmp=$(mktemp -d)
@@ -54,6 +55,15 @@ for page in "$root"/share/man/man1/*.1.gz; do
 done
 [ -f "$root/share/doc/keepup-redater/README.md" ] || fail "README missing"
 
+# The archiver: keepzip for users, pkzip.exe in the private directory for KEEPUP, and
+# no pkzip.exe among the programs.
+archiver=$root/bin/keepzip
+[ -x "$archiver" ] || fail "$archiver missing"
+[ "$(env -i "$archiver" --version)" = "keepzip $version" ] || fail "keepzip --version"
+[ -f "$root/share/man/man1/keepzip.1.gz" ] || fail "keepzip.1.gz missing"
+[ -x "$root/libexec/keepup-redater/pkzip.exe" ] || fail "libexec/keepup-redater/pkzip.exe missing"
+[ -z "$(find "$root/bin" -iname 'pkzip*')" ] || fail "a PKZIP in bin: $(ls "$root/bin")"
+
 # Without DOSDRIVE the working directory is drive C:: nothing above it is seen or stamped.
 mkdir -p "$tmp/home/work/sub"
 echo new >"$tmp/home/work/sub/new.txt"
@@ -64,10 +74,12 @@ env -i TZ=UTC "$root/bin/keepup" /L /G /D=01/01/90 >"$tmp/keepup.txt" \
     || fail "keepup /L /G: exit code $?"
 grep -q 'QUEUE: \\SUB\\NEW.TXT' "$tmp/keepup.txt" || fail "keepup did not list sub/new.txt"
 ! grep -q OUTSIDE "$tmp/keepup.txt" || fail "keepup reached above the working directory"
-# With no PATH at all KEEPUP runs the archiver installed beside it: a real archive.
+# With no PATH at all KEEPUP runs the archiver of the private directory: a real archive,
+# which keepzip lists.
 env -i TZ=UTC "$root/bin/keepup" BACKUP /G /D=01/01/90 '"-P"' >"$tmp/archived.txt" \
     || fail "keepup BACKUP: exit code $?"
 [ "$(unzip -Z1 BACKUP.ZIP)" = "sub/new.txt" ] || fail "BACKUP.ZIP does not hold sub/new.txt"
+env -i "$archiver" -v BACKUP | grep -q ' sub/new.txt$' || fail "keepzip -v BACKUP does not list sub/new.txt"
 rm BACKUP.ZIP
 env -i TZ=UTC "$root/bin/redater" '*.TXT' /G /D=06/01/92 /T=14:30 >/dev/null \
     || fail "redater /G: exit code $?"

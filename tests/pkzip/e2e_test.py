@@ -218,6 +218,33 @@ class KeepupArchives(Drive):
             shutil.rmtree(tools)
 
 
+    def test_the_private_directory_comes_last_on_path(self):
+        # As installed: keepup in bin, the archiver in libexec/keepup-redater. A PKZIP.EXE
+        # beside keepup comes before the private one; either is found with no PATH entry.
+        prefix = tempfile.mkdtemp(prefix="prefix")
+        try:
+            bindir, private = os.path.join(prefix, "bin"), os.path.join(prefix, "libexec", "keepup-redater")
+            os.makedirs(bindir)
+            os.makedirs(private)
+            shutil.copy(KEEPUP, bindir)
+            for where, mark in ((private, "PRIVATE"), (bindir, "BESIDE")):
+                with open(os.path.join(where, "pkzip.exe"), "w") as f:
+                    f.write("#!/bin/sh\necho ran >\"$DOSDRIVE/%s\"\n" % mark)
+                os.chmod(os.path.join(where, "pkzip.exe"), 0o755)
+            self.file("a.txt")
+            env = dict(self.env, PATH="/nonexistent")
+            for ran in ("BESIDE", "PRIVATE"):
+                with self.subTest(ran):
+                    r = self.run_prog(os.path.join(bindir, "keepup"), "BACKUP", "/D=01/01/80", env=env)
+                    self.assertEqual(r.returncode, 0, r.stdout)
+                    self.assertEqual(sorted(n for n in os.listdir(self.root) if n.isupper()), [ran])
+                    os.unlink(os.path.join(self.root, ran))
+                if ran == "BESIDE":
+                    os.unlink(os.path.join(bindir, "pkzip.exe"))
+        finally:
+            shutil.rmtree(prefix)
+
+
 class Commands(Drive):
     def test_update_freshen_move_delete(self):
         a = self.file("a.txt", b"one", OLD)
@@ -321,6 +348,98 @@ class Commands(Drive):
                 if code:
                     self.assertEqual(self.bytes_of(zpath), before, "the archive stays as it was")
         self.assertEqual(zipfile.ZipFile(zpath).read("top.txt", pwd=b"Secret"), b"t" * 1000)
+
+    def test_version(self):
+        r = self.pkzip("--version")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertRegex(r.stdout, r"^keepzip \d+\.\d+\.\d+\n$")
+
+    def unzip_names(self, zpath):
+        r = subprocess.run(["unzip", "-Z1", zpath], capture_output=True, text=True)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        return sorted(r.stdout.split())
+
+    def test_names_and_lists_left_out(self):
+        for rel in ("a.txt", "old.bak", "src/a.c", "src/a.o", "src/lib/l.o", "src/lib/l.c"):
+            self.file(rel)
+        self.file("SKIP.LST", b"; objects\r\nsrc\\*.o\r\nSKIP.LST\r\n")
+        zpath = os.path.join(self.root, "B.ZIP")
+        r = self.pkzip("-rp", "B", "*.*", "-x*.BAK", "-x@SKIP.LST")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.unzip_names(zpath), ["a.txt", "src/a.c", "src/lib/l.c"])
+        # -d with -x: every entry but those left out.
+        r = self.pkzip("-d", "B", "*.*", "-x*.c")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.unzip_names(zpath), ["src/a.c", "src/lib/l.c"])
+        r = self.pkzip("B", "A.TXT", "-x@NOLIST.LST")
+        self.assertEqual(r.returncode, 13, r.stderr)
+
+    def test_hidden_files_only_with_wH(self):
+        for rel in ("a.txt", ".profile", ".cache/data.txt", "sub/.hidden"):
+            self.file(rel)
+        zpath = os.path.join(self.root, "B.ZIP")
+        for args, names in ((["-rp"], ["a.txt"]),
+                            (["-rp", "-wH"], [".cache/data.txt", ".profile", "a.txt", "sub/.hidden"])):
+            with self.subTest(args[-1]):
+                if os.path.exists(zpath):
+                    os.unlink(zpath)
+                r = self.pkzip(*args, "B", "*.*")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(self.unzip_names(zpath), names)
+
+    @unittest.skipUnless(os.path.isdir("/dev/shm") and os.stat("/dev").st_dev != os.stat("/dev/shm").st_dev,
+                         "needs /dev/shm mounted below /dev")
+    def test_other_file_systems_only_with_wS(self):
+        # /dev/shm, a mount point, is a system directory on the drive /dev.
+        work = tempfile.mkdtemp(prefix="pkzipws", dir="/dev/shm")
+        try:
+            with open(os.path.join(work, "mounted.jw7"), "wb") as f:
+                f.write(b"on tmpfs")
+            env = dict(self.env, DOSDRIVE="/dev")
+            for args, code in ((["-r"], 12), (["-r", "-wS"], 0)):
+                with self.subTest(args[-1]):
+                    r = self.run_prog(PKZIP, *args, "B", "C:\\*.JW7", cwd=work, env=env)
+                    self.assertEqual(r.returncode, code, r.stderr)
+            self.assertEqual(self.unzip_names(os.path.join(work, "B.ZIP")), ["mounted.jw7"])
+        finally:
+            shutil.rmtree(work)
+
+    def test_archive_comment_from_standard_input(self):
+        self.file("a.txt", b"a" * 100)
+        zpath = os.path.join(self.root, "B.ZIP")
+
+        def comment_run(data, *args):
+            return subprocess.run([PKZIP, "-z", *args], cwd=self.root, env=self.env, input=data,
+                                  capture_output=True)
+
+        r = comment_run(b"no archive yet\n", "B")
+        self.assertEqual(r.returncode, 12, r.stderr)
+        self.assertFalse(os.path.exists(zpath))
+        r = comment_run(b"First line\n\nthird\n.\nafter the dot\n", "B", "A.TXT")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        # As zip stores it: CR LF between the lines, none after the last; unzip -z
+        # shows the lines.
+        self.assertEqual(zipfile.ZipFile(zpath).comment, b"First line\r\n\r\nthird")
+        shown = subprocess.run(["unzip", "-z", zpath], capture_output=True, text=True).stdout
+        self.assertEqual(shown.splitlines()[1:], ["First line", "", "third"])
+        self.assertIn("\nComment:\nFirst line\n\nthird\n", self.pkzip("-v", "B").stdout)
+        # A comment alone changes the comment only; empty input removes it.
+        entries = self.bytes_of(zpath)[:zipfile.ZipFile(zpath).start_dir]
+        self.assertEqual(comment_run(b"second\r\n", "B").returncode, 0)
+        self.assertEqual(zipfile.ZipFile(zpath).comment, b"second")
+        self.assertEqual(self.bytes_of(zpath)[:len(entries)], entries)
+        self.assertEqual(comment_run(b"", "B").returncode, 0)
+        self.assertEqual(zipfile.ZipFile(zpath).comment, b"")
+        self.assertEqual(comment_run(b"x" * 65536, "B").returncode, 16)
+        # Typed on a terminal after the prompt; Ctrl-C there leaves the archive.
+        got, out = self.on_terminal(["-z", "B"], [b"typed\n.\n"])
+        self.assertEqual(got, 0, out)
+        self.assertIn(b"Comment for B.ZIP", out)
+        self.assertEqual(self.check_archive(zpath).comment, b"typed")
+        before = self.bytes_of(zpath)
+        got, out = self.on_terminal(["-z", "B"], [b"half\x03"])
+        self.assertEqual(got, 255, out)
+        self.assertEqual(self.bytes_of(zpath), before)
 
     def test_each_level_in_the_flags_and_the_listing(self):
         self.file("text.txt", b"some words, some more words\n" * 500)

@@ -1,6 +1,8 @@
 // The archiver's command line and the names files are stored under.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "service/posix/fixture.h"
 #include "options.h"
 #include "select.h"
@@ -40,6 +42,9 @@ const OptionCase OptionCases[] = {
     {"a date of 7 digits", {"-t0101950", "B"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
     {"a date not in its month", {"-t022993", "B"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
     {"@ alone", {"B", "@"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
+    {"-x without a name", {"-x", "B"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
+    {"-x@ without a list", {"B", "-x@"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
+    {"-w without H or S", {"-wr", "B"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
 };
 
 TEST(PkzipOptions, Table)
@@ -91,6 +96,71 @@ TEST(PkzipOptions, DatesPasswordsAndOwnOptions)
     EXPECT_EQ(r.Opts.After.Word, (0u << 9) | (1u << 5) | 1u) << "80 is 1980";
 }
 
+// -x takes the rest of its word, -w the letters H and S after it; -z and --version
+// stand alone.
+TEST(PkzipOptions, ExclusionsHiddenSystemCommentAndVersion)
+{
+    struct Case {
+        std::vector<std::string> Words;
+        std::vector<std::string> Excludes, ExcludeLists;
+        bool Hidden, System, Comment, Version, Recurse;
+    };
+    const Case cases[] = {
+        {{"-x*.BAK", "B", "/xsub\\*.*", "-x@SKIP.LST"}, {"*.BAK", "sub\\*.*"}, {"SKIP.LST"}, false, false, false, false, false},
+        {{"-rx-r", "B"}, {"-r"}, {}, false, false, false, false, true},
+        {{"-wHS", "B"}, {}, {}, true, true, false, false, false},
+        {{"-whr", "B"}, {}, {}, true, false, false, false, true},
+        {{"-wSz", "B"}, {}, {}, false, true, true, false, false},
+        {{"--version"}, {}, {}, false, false, false, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Words.front());
+        ParseResult r = ParseOptions(c.Words);
+        ASSERT_TRUE(r.Ok) << r.Error;
+        EXPECT_EQ(r.Opts.Excludes, c.Excludes);
+        EXPECT_EQ(r.Opts.ExcludeLists, c.ExcludeLists);
+        EXPECT_EQ(r.Opts.Hidden, c.Hidden);
+        EXPECT_EQ(r.Opts.System, c.System);
+        EXPECT_EQ(r.Opts.Comment, c.Comment);
+        EXPECT_EQ(r.Opts.Version, c.Version);
+        EXPECT_EQ(r.Opts.Recurse, c.Recurse);
+    }
+}
+
+// Which paths an exclusion takes: a name without a separator the last part, one with
+// a separator the whole path.
+TEST(PkzipExclude, Table)
+{
+    struct Case {
+        const char* Name;
+        const char* Path;
+        bool Excluded;
+    };
+    const Case cases[] = {
+        {"*.bak", "old.BAK", true},
+        {"*.BAK", "deep/er/old.bak", true},
+        {"*.BAK", "old.bak.txt", false},
+        {"README", "docs/readme", true},
+        {"README", "docs/readme.txt", false},
+        {"READ*.*", "docs/README", true},
+        {"*.*", "Makefile", true},
+        {"?.c", "src/a.c", true},
+        {"?.c", "src/ab.c", false},
+        {"src/*", "src/lib/l.c", true},
+        {"src\\*.c", "src/lib/l.c", true},
+        {"src/*.c", "lib/src/a.c", false},
+        {"build", "build/out.o", false},
+        {"*/tmp/*", "a/tmp/b", true},
+        {"*/tmp/*", "tmp/b", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.Name) + " " + c.Path);
+        EXPECT_EQ(Excluded({c.Name}, c.Path), c.Excluded);
+    }
+    EXPECT_FALSE(Excluded({}, "a.txt"));
+    EXPECT_TRUE(Excluded({"*.o", "*.txt"}, "a.txt"));
+}
+
 TEST(PkzipListFile, LinesCommentsAndLineEnds)
 {
     EXPECT_EQ(ListLines("C:\\A.TXT\r\n  B.TXT  ; note\n;only a comment\r\n\r\nC:\\D\\*.*"),
@@ -135,6 +205,48 @@ TEST_F(StoredNames, Table)
         Selection s = SelectFiles({c.Pattern}, o, 0, 0, 0);
         ASSERT_FALSE(s.Files.empty());
         EXPECT_EQ(s.Files.front().Stored, c.Stored);
+    }
+}
+
+// -x leaves files out by their path below the current directory; a search takes hidden
+// files and directories (host dot-files) only with -wH.
+TEST_F(StoredNames, ExclusionsAndHiddenFiles)
+{
+    Dir("work/sub");
+    Dir("work/.cache");
+    File("work/keep.txt");
+    File("work/old.bak");
+    File("work/.profile");
+    File("work/sub/keep.txt");
+    File("work/sub/skip.txt");
+    File("work/.cache/data.txt");
+    Start("work");
+    struct Case {
+        const char* What;
+        std::vector<std::string> Excludes;
+        bool Hidden;
+        std::vector<std::string> Stored;
+    };
+    const Case cases[] = {
+        {"every plain file", {}, false, {"keep.txt", "old.bak", "sub/keep.txt", "sub/skip.txt"}},
+        {"hidden ones too", {}, true,
+         {".cache/data.txt", ".profile", "keep.txt", "old.bak", "sub/keep.txt", "sub/skip.txt"}},
+        {"left out", {"*.BAK", "SUB\\SKIP.TXT", ".*"}, true, {".cache/data.txt", "keep.txt", "sub/keep.txt"}},
+        {"a directory's files", {".cache/*", "sub/*"}, true, {".profile", "keep.txt", "old.bak"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Options o;
+        o.Paths = PathMode::Recursed;
+        o.Recurse = true;
+        o.Hidden = c.Hidden;
+        o.Excludes = c.Excludes;
+        Selection s = SelectFiles({"*.*"}, o, 0, 0, 0);
+        std::vector<std::string> stored;
+        for (const SourceFile& f : s.Files)
+            stored.push_back(f.Stored);
+        std::sort(stored.begin(), stored.end());
+        EXPECT_EQ(stored, c.Stored);
     }
 }
 

@@ -29,8 +29,9 @@ std::string DosEntry(const char* hostDir)
     return dos.size() > DosDirMax ? std::string() : dos;
 }
 
-// The directory of the running program, as a DOS PATH entry.
-std::string OwnDirectory()
+// The directory of the running program, then the private directory of the installed
+// programs (HOST_PRIVATE_DIR from there) where it exists, as DOS PATH entries.
+std::string OwnDirectories()
 {
     char self[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
@@ -41,18 +42,22 @@ std::string OwnDirectory()
     if (slash == nullptr)
         return std::string();
     *slash = 0;
-    return DosEntry(slash == self ? "/" : self);
+    std::string dir = slash == self ? "/" : self;
+    std::string own = DosEntry(dir.c_str());
+    std::string lib = DosEntry((dir + "/" HOST_PRIVATE_DIR).c_str());
+    return own + (own.empty() || lib.empty() ? "" : ";") + lib;
 }
 
 // The host PATH as a DOS PATH of DOS names: entries on the drive as C: paths
 // (C:\USR\BIN), the others on the program drive (Z:\USR\BIN). Relative and empty
 // entries count from the working directory, as the host shell takes them. The
-// directory of the running program comes last, so that the programs installed beside
-// it are found when nothing on PATH answers to their names; an entry that would not
-// fit whole in the value before it is dropped.
+// directory of the running program comes last, then the installed programs' private
+// directory, so that the programs beside it or there are found when nothing on PATH
+// answers to their names; an entry that would not fit whole in the value before them
+// is dropped.
 std::string DosPathList(const char* hostPath)
 {
-    std::string own = OwnDirectory();
+    std::string own = OwnDirectories();
     size_t room = ValueMax - (own.empty() ? 0 : own.size() + 1);
     std::string list;
     std::string from = hostPath != nullptr ? hostPath : "";
@@ -140,7 +145,7 @@ void DosGetEnv(StrView name, Str& value)
     for (uint8_t i = 0; i < name.Len && i < DosEnvNameMax; ++i)
         key += UpCase(name.Text[i]);
     const char* host = key.empty() ? nullptr : getenv(key.c_str());
-    if (key == "PATH") {  // set or not, it ends with the program's own directory
+    if (key == "PATH") {  // set or not, it ends with the programs' own directories
         Assign(value, DosPathList(host).c_str());
         return;
     }
