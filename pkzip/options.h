@@ -1,6 +1,7 @@
 // The archiver's command line: PKZIP [options] zipfile [@listfile ...] [files ...].
-// Options may stand anywhere, start with "-" or "/", and several letters may share one
-// lead character ("-exP"). Pure: no I/O.
+// Options may stand anywhere before "--", start with "-" or "/" (a word with a second
+// "/" is a host path), and several letters may share one lead character ("-exP").
+// Pure: no I/O.
 #pragma once
 
 #include <string>
@@ -29,9 +30,10 @@ struct Options {
     std::string Password;        // -s<password>; empty: asked for on the terminal
     bool DosNames = false;       // -8: store the DOS 8.3 names, as a DOS PKZIP would
     bool Help = false;           // --help, -h or -?: the usage, and nothing else
-    std::string ZipFile;         // as typed; ".ZIP" is added when it has no extension
+    std::string ZipFile;         // as typed, with ".ZIP" or ".zip" when it has no extension
     std::vector<std::string> Lists;  // @listfile names, without the "@"
-    std::vector<std::string> Files;  // file specifications, DOS paths with wildcards
+    bool NamesFromInput = false;     // -@: names on standard input, one a line
+    std::vector<std::string> Files;  // host paths, or DOS paths with wildcards
 };
 
 struct ParseResult {
@@ -42,7 +44,8 @@ struct ParseResult {
 
 ParseResult ParseOptions(const std::vector<std::string>& words);
 
-// The archive's name with ".ZIP" when its last component has no extension.
+// The archive's name with an extension when its last component has none: ".ZIP" for a
+// name without lower-case letters (BACKUP), ".zip" for any other (backup-2026).
 std::string WithZipExtension(const std::string& name);
 
 // The usage text, several lines.
