@@ -56,12 +56,13 @@ std::string DosRelative(const std::string& hostPath)
     return rel;
 }
 
-// A stored name as DOS and Windows compare names: the letters a to z in upper case.
+// A letter as DOS and Windows compare names: a to z in upper case.
+char Folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string Folded(std::string name)
 {
     for (char& c : name)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        c = Folded(c);
     return name;
 }
 
@@ -359,7 +360,7 @@ bool MatchesEntry(const std::string& pattern, const std::string& entry)
 {
     std::string want = pattern;
     std::replace(want.begin(), want.end(), '\\', '/');
-    auto same = [](char a, char b) { return Folded(std::string(1, a)) == Folded(std::string(1, b)); };
+    auto same = [](char a, char b) { return Folded(a) == Folded(b); };
     if (want.find_first_of("*?") == std::string::npos) {
         auto equal = [&](const std::string& a) {
             return a.size() == want.size() && std::equal(a.begin(), a.end(), want.begin(), same);
