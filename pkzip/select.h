@@ -1,6 +1,7 @@
-// From the names on the command line and in list files to the files to archive: DOS
-// paths resolved through the host DOS layer (the drive and the ~N aliases KEEPUP sees),
-// wildcards expanded, and the name each file is stored under.
+// From the names on the command line and in list files to the files to archive: host
+// paths as the shell hands them over, else DOS paths resolved through the host DOS
+// layer (the drive and the ~N aliases KEEPUP sees), wildcards expanded, and the name
+// each file is stored under.
 #pragma once
 
 #include <stdint.h>
@@ -66,7 +67,14 @@ struct NameBase {
 // names with "/" separators, or the DOS names (8.3) when asked.
 std::string StoredName(const std::string& hostPath, const NameBase& base, PathMode mode, bool dosNames);
 
-// Resolves every file pattern. Files that match no date bound are left out silently;
+// The files of the entries named, for -u and -f given no names: each entry's name as a
+// host path below the working directory, else as a DOS path (names stored with -8);
+// stored under the entry's own name. An entry without its file is left out.
+Selection SelectEntries(const std::vector<std::string>& names, const Options& opts, uint32_t todayWord,
+                        dev_t skipDev, ino_t skipIno);
+
+// Resolves every file pattern: first as a host path as written (an existing entry is
+// that entry), else as a DOS path. Files that match no date bound are left out silently;
 // a name that reaches no readable file (missing, unreadable, no plain file, in a
 // directory not found, too long) is a problem; a wildcard that matches no file and a
 // named directory are warnings. A second file under a stored name already taken is a
@@ -75,11 +83,5 @@ std::string StoredName(const std::string& hostPath, const NameBase& base, PathMo
 // apart, but extracted on DOS or Windows one replaces the other. The same file named
 // twice is taken once. Files with the device and inode of skip (the archive itself)
 // are never selected.
-// The files of the entries named, for -u and -f given no names: each entry's name as a
-// host path below the working directory, else as a DOS path (names stored with -8);
-// stored under the entry's own name. An entry without its file is left out.
-Selection SelectEntries(const std::vector<std::string>& names, const Options& opts, uint32_t todayWord,
-                        dev_t skipDev, ino_t skipIno);
-
 Selection SelectFiles(const std::vector<std::string>& patterns, const Options& opts, uint32_t todayWord,
                       dev_t skipDev, ino_t skipIno);
