@@ -249,6 +249,26 @@ TEST_F(StoredNames, HostNamesBeforeDosNames)
     }
 }
 
+// -u and -f without names: each entry's file by its stored name, a host path below the
+// working directory or a DOS one (-8); an entry without its file, or off the working
+// directory, is left out without a problem.
+TEST_F(StoredNames, EntriesFindTheirFiles)
+{
+    Dir("work/Sub Folder");
+    File("work/Sub Folder/file.txt");
+    File("work/Long Name.text");
+    File("outside.txt");
+    Start("work");
+    Selection s = SelectEntries({"Sub Folder/file.txt", "LONGNA~1.TEX", "missing.txt", "../outside.txt",
+                                 Host("outside.txt").substr(1), "Sub Folder/"},
+                                Options{}, 0, 0, 0);
+    ASSERT_EQ(s.Files.size(), 2u);
+    EXPECT_EQ(s.Files[0].Stored, "Sub Folder/file.txt");
+    EXPECT_EQ(s.Files[1].Stored, "LONGNA~1.TEX");
+    EXPECT_EQ(s.Files[1].HostPath, Host("work/Long Name.text"));
+    EXPECT_TRUE(s.Problems.empty() && s.Warnings.empty());
+}
+
 // Two files of one stored name are a clash, whichever way they are named; names that
 // differ only in letter case are both kept, with a warning; the same file twice is
 // taken once.
