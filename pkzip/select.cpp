@@ -134,11 +134,13 @@ struct Selector {
         Result.Files.push_back(std::move(f));
     }
 
-    // A named entry that is no plain file is a warning (a directory) or a problem.
+    // A named entry that is no plain file is a warning (a directory, but for -r) or a
+    // problem.
     bool PlainFile(const std::string& name, const struct stat& st)
     {
         if (S_ISDIR(st.st_mode)) {
-            Result.Warnings.push_back(name + " is a directory: give its files (" + name + "\\*.* -r)");
+            if (!Opts.Recurse)
+                Result.Warnings.push_back(name + " is a directory: give -r for its files");
             return false;
         }
         if (!S_ISREG(st.st_mode)) {
@@ -159,6 +161,23 @@ struct Selector {
         }
         if (PlainFile(pattern, st))
             Take(pattern, file.HostPath, st);
+        else if (S_ISDIR(st.st_mode) && Opts.Recurse)
+            Searched(pattern + "\\", "*.*");
+    }
+
+    // A directory named with -r: its files and those below it, as zip -r takes them,
+    // searched as "DIR\*.*" is. Its own name is part of the recursed path (-p).
+    void HostDirectory(const std::string& name)
+    {
+        char real[PATH_MAX];
+        std::string dos = realpath(name.c_str(), real) != nullptr ? DosPathOf(real) : std::string();
+        if (dos.empty()) {
+            Result.Problems.push_back(name + ": -r searches directories on drive C: only");
+            return;
+        }
+        Base.Absolute = name[0] == '/';
+        Base.PatternDir = DirOf(real);
+        Searched(dos.back() == '\\' ? dos : dos + "\\", "*.*");
     }
 
     // A name that reaches an existing host entry as it is written, relative to the
@@ -169,8 +188,11 @@ struct Selector {
         struct stat st;
         if (lstat(name.c_str(), &st) != 0)
             return false;
-        if (!PlainFile(name, st))
+        if (!PlainFile(name, st)) {
+            if (S_ISDIR(st.st_mode) && Opts.Recurse)
+                HostDirectory(name);
             return true;
+        }
         std::string stored = HostStoredName(name, Opts.Paths);
         if (Opts.DosNames) {
             // The DOS names of a file on the drive, counted as its DOS path would be.

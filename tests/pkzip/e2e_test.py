@@ -403,6 +403,14 @@ class Commands(Drive):
                 self.assertEqual(self.names(os.path.join(self.root, "L2.ZIP")),
                                  self.names(os.path.join(self.root, "REF.zip")))
                 self.assertIn(script.lstrip("/"), self.names(os.path.join(self.root, "L2.ZIP")))
+        # A directory named with -r gives its files, as zip -r does (zip adds entries
+        # of the directories too).
+        self.file("src/top.c", b"t")
+        r = self.pkzip("-rP", "L5", "src", "my file.txt")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.zip_reference("-r", "REF5.zip", "src", "my file.txt", cwd=self.root).returncode, 0)
+        self.assertEqual(self.names(os.path.join(self.root, "L5.ZIP")),
+                         [n for n in self.names(os.path.join(self.root, "REF5.zip")) if not n.endswith("/")])
         # KEEPUP's DOS lines still go through the drive view.
         with open(os.path.join(self.root, "KEEPUP.DAT"), "w") as f:
             f.write("C:\\SRC\\LIB\\L.C\r\n\\MY*.TXT\r\n")
