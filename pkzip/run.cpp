@@ -342,11 +342,11 @@ int RunArchiver(const Options& opts)
     } else {
         DosDate today = DosGetDate();
         unsigned todayWord = PackStamp(DateTime{today.Year, today.Month, today.Day, 0, 0, 0}) >> 16;
-        // All files are looked for first: workers reading files while the names are
-        // resolved in the same directories only slow both down.
-        // -u and -f given no names act on every entry, as zip's and PKZIP's do.
         dev_t dev = a.Exists ? a.St.st_dev : 0;
         ino_t ino = a.Exists ? a.St.st_ino : 0;
+        // All files are looked for first: workers reading files while the names are
+        // resolved in the same directories only slow both down. -u and -f given no
+        // names act on every entry, as zip's and PKZIP's do.
         Selection sel = !named && opts.Act != Action::Add ? SelectEntries(EntryNames(za), opts, todayWord, dev, ino)
                                                           : SelectFiles(patterns, opts, todayWord, dev, ino);
         // An archive that kept one file of a stored name would miss the other: nothing
