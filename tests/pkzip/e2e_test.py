@@ -381,6 +381,12 @@ class Commands(Drive):
         self.assertEqual(sorted(z.namelist()), sorted(names + ["script.sh"]))
         for n in names:
             self.assertEqual(z.read(n), n.encode())
+        # A name that is not UTF-8 is its own bytes, on the command line and in the archive.
+        odd = os.fsdecode(b"caf\xe9.txt")
+        self.file(odd, b"odd")
+        self.assertEqual(self.pkzip("L6", odd).returncode, 0)
+        self.assertEqual([i.filename.encode("cp437") for i in zipfile.ZipFile(os.path.join(self.root, "L6.ZIP")).infolist()],
+                         [b"caf\xe9.txt"])
         # -P stores the paths as zip does by default: relative ones below the working
         # directory, absolute ones without the leading "/"; a list from find on
         # standard input (-@) is taken as zip -@ takes it.
