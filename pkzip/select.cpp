@@ -311,19 +311,20 @@ std::vector<std::string> ListLines(const std::string& text)
         at = end + 1;
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
-        struct stat st;
-        if (!line.empty() && lstat(line.c_str(), &st) == 0) {
-            lines.push_back(std::move(line));  // a host name, blanks and ";" its own
-            continue;
-        }
-        size_t semi = line.find(';');
+        std::string name = line;
+        size_t semi = name.find(';');
         if (semi != std::string::npos)
-            line.resize(semi);
-        size_t first = line.find_first_not_of(" \t\r\x1a");
-        if (first == std::string::npos)
-            continue;
-        size_t last = line.find_last_not_of(" \t\r\x1a");
-        lines.push_back(line.substr(first, last - first + 1));
+            name.resize(semi);
+        size_t first = name.find_first_not_of(" \t\r\x1a");
+        size_t last = name.find_last_not_of(" \t\r\x1a");
+        name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+        // A line that a comment or blanks make another name is looked up whole first:
+        // a host name keeps them (a line as it stands is looked up when it is resolved).
+        struct stat st;
+        if (name != line && !line.empty() && lstat(line.c_str(), &st) == 0)
+            lines.push_back(std::move(line));
+        else if (!name.empty())
+            lines.push_back(std::move(name));
     }
     return lines;
 }
