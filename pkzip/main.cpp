@@ -20,7 +20,9 @@ void OnBreak(int) { CancelCompression(); }
 
 int main(int argc, char** argv)
 {
-    HostStart(argc, argv, LoadRequest{8192, 0});
+    // The words are read here, not as a DOS command tail: a shell hands over more than
+    // its 126 characters (*.txt, a find list).
+    HostStart(1, argv, LoadRequest{8192, 0});
     std::vector<std::string> words(argv + 1, argv + argc);
     ParseResult parsed = ParseOptions(words);
     if (!parsed.Ok) {

@@ -7,7 +7,13 @@
 
 namespace {
 
-bool IsOption(const std::string& w) { return w.size() >= 2 && (w[0] == '-' || w[0] == '/'); }
+// "-" and "/" lead options, but a word that holds a second "/" is a host path
+// ("/home/me/notes.txt"; a file in the host's root directory is "//vmlinuz"): no option
+// letter is a "/".
+bool IsOption(const std::string& w)
+{
+    return w.size() >= 2 && (w[0] == '-' || (w[0] == '/' && w.find('/', 1) == std::string::npos));
+}
 
 // mmddyy after -t or -T; years 80-99 are 1980-1999, below 80 they are 2000-2079.
 bool ParseDate(const std::string& digits, unsigned& word)
@@ -128,15 +134,23 @@ bool ParseLetters(const std::string& w, Options& o, bool& actionSet, std::string
 ParseResult ParseOptions(const std::vector<std::string>& words)
 {
     ParseResult r;
-    bool actionSet = false;
+    bool actionSet = false, optionsEnded = false;
     for (const std::string& w : words) {
         if (w.empty())
             continue;
-        if (w == "--help" || w == "--version") {
+        if (!optionsEnded && w == "--") {
+            optionsEnded = true;  // every word after it is a name, "-x.txt" too
+            continue;
+        }
+        if (!optionsEnded && (w == "--help" || w == "--version")) {
             (w == "--help" ? r.Opts.Help : r.Opts.Version) = true;
             continue;
         }
-        if (IsOption(w)) {
+        if (!optionsEnded && (w == "-@" || w == "/@")) {
+            r.Opts.NamesFromInput = true;
+            continue;
+        }
+        if (!optionsEnded && IsOption(w)) {
             if (!ParseLetters(w, r.Opts, actionSet, r.Error))
                 return r;
         } else if (r.Opts.ZipFile.empty()) {
@@ -172,9 +186,14 @@ std::string WithZipExtension(const std::string& name)
 {
     size_t last = name.find_last_of("\\/:");
     size_t start = last == std::string::npos ? 0 : last + 1;
-    if (name.find('.', start) == std::string::npos)
-        return name + ".ZIP";
-    return name;
+    if (name.find('.', start) != std::string::npos)
+        return name;
+    // A name in DOS's upper case (BACKUP, as KEEPUP hands it over) gets DOS's ".ZIP",
+    // a host name with a lower-case letter zip's ".zip".
+    for (size_t i = start; i < name.size(); ++i)
+        if (name[i] >= 'a' && name[i] <= 'z')
+            return name + ".zip";
+    return name + ".ZIP";
 }
 
 const char* UsageText()
@@ -190,5 +209,8 @@ const char* UsageText()
            "  -s[password] encrypt   -8 store DOS 8.3 names   -h, -? or --help this text\n"
            "  -x<name> or -x@listfile leave out   -wH hidden, -wS system files, -wHS both\n"
            "  -z the archive's comment from standard input   --version name and version\n"
-           "Names are DOS paths (C:\\WORK\\*.TXT); \"-\" or \"/\" starts options.\n";
+           "  -@ names from standard input, one a line   -- ends the options\n"
+           "Names are host paths as the shell gives them (my notes.txt, /home/me/a.c), else\n"
+           "DOS paths on drive C: (C:\\WORK\\*.TXT); \"-\" or \"/\" starts options, a word\n"
+           "with a second \"/\" is a host path.\n";
 }

@@ -1,6 +1,7 @@
 // The archiver's command line: PKZIP [options] zipfile [@listfile ...] [files ...].
-// Options may stand anywhere, start with "-" or "/", and several letters may share one
-// lead character ("-exP"). Pure: no I/O.
+// Options may stand anywhere before "--", start with "-" or "/" (a word with a second
+// "/" is a host path), and several letters may share one lead character ("-exP").
+// Pure: no I/O.
 #pragma once
 
 #include <string>
@@ -35,9 +36,10 @@ struct Options {
     bool Hidden = false;         // -wH: hidden files too (host dot-files among them)
     bool System = false;         // -wS: system files too (mount points among them)
     bool Comment = false;        // -z: the archive's comment, read from standard input
-    std::string ZipFile;         // as typed; ".ZIP" is added when it has no extension
+    std::string ZipFile;         // as typed, with ".ZIP" or ".zip" when it has no extension
     std::vector<std::string> Lists;  // @listfile names, without the "@"
-    std::vector<std::string> Files;  // file specifications, DOS paths with wildcards
+    bool NamesFromInput = false;     // -@: names on standard input, one a line
+    std::vector<std::string> Files;  // host paths, or DOS paths with wildcards
 };
 
 struct ParseResult {
@@ -48,7 +50,8 @@ struct ParseResult {
 
 ParseResult ParseOptions(const std::vector<std::string>& words);
 
-// The archive's name with ".ZIP" when its last component has no extension.
+// The archive's name with an extension when its last component has none: ".ZIP" for a
+// name without lower-case letters (BACKUP), ".zip" for any other (backup-2026).
 std::string WithZipExtension(const std::string& name);
 
 // The usage text, several lines.

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <unordered_map>
 
@@ -77,6 +78,54 @@ struct ArchiveFile {
     bool Exists = false;
     struct stat St = {};
 };
+
+// Whether the last component of a path is a DOS name as it is typed, case aside: one
+// that DOS would cut or refuse (backup-2026-12-25.zip) is a host name.
+bool DosExact(const std::string& path)
+{
+    std::string last = path.substr(path.find_last_of("\\/:") + 1);
+    DosName name;
+    return last.size() <= 12 && ParseDosName(ViewOf(last), name) && strcasecmp(name.Text, last.c_str()) == 0;
+}
+
+// Where the archive named lies: the host path as typed when it exists; else the file
+// the drive view finds (BACKUP.ZIP for a host backup.zip); else a new file named as
+// typed, at the host path when it holds no DOS drive or "\\" and its directory exists,
+// in the directory the drive view finds otherwise. False when no directory is found.
+bool LocateArchive(ArchiveFile& a)
+{
+    struct stat st;
+    bool dosForm = a.Dos.find('\\') != std::string::npos || (a.Dos.size() >= 2 && a.Dos[1] == ':');
+    size_t slash = a.Dos.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : a.Dos.substr(0, slash);
+    FilePlace place;
+    if (lstat(a.Dos.c_str(), &st) == 0) {
+        a.Host = a.Dos;
+    } else if (DosExact(a.Dos) && (place = ResolveFile(ViewOf(a.Dos))).Status == 0 && place.Exists) {
+        a.Host = place.HostPath;
+        if (place.Renamed)
+            a.Dos += " (" + a.Host.substr(a.Host.rfind('/') + 1) + ")";
+    } else if (!dosForm && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        a.Host = a.Dos;
+    } else {
+        DirPlace d = a.Dos.size() <= 255 ? ResolveDir(ViewOf(a.Dos)) : DirPlace{PathNotFound, {}, {}, false};
+        if (d.Status != 0 || d.Last.empty())
+            return false;
+        a.Host = HostChild(d.HostDir, d.Last);
+    }
+    a.Exists = stat(a.Host.c_str(), &a.St) == 0;
+    return true;
+}
+
+// The names of all entries as stored, for -u and -f given no names.
+std::vector<std::string> EntryNames(zip_t* za)
+{
+    std::vector<std::string> names;
+    for (zip_int64_t i = 0, n = zip_get_num_entries(za, 0); i < n; ++i)
+        if (const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW))
+            names.push_back(name);
+    return names;
+}
 
 // The method column: Stored, or Deflated with the level its option bits name.
 const char* MethodName(zip_t* za, zip_uint64_t i, const zip_stat_t& st)
@@ -239,11 +288,8 @@ int RunArchiver(const Options& opts)
 {
     ArchiveFile a;
     a.Dos = opts.ZipFile;
-    FilePlace place = ResolveFile(ViewOf(a.Dos));
-    if (place.Status != 0)
+    if (!LocateArchive(a))
         return Say(ExitNotFound, a.Dos + ": path not found");
-    a.Host = place.HostPath;
-    a.Exists = place.Exists && stat(a.Host.c_str(), &a.St) == 0;
     if (opts.Act == Action::List) {
         if (!a.Exists)
             return Say(ExitNotFound, a.Dos);
@@ -266,6 +312,9 @@ int RunArchiver(const Options& opts)
             return Say(ExitBadParameters, why);
     }
 
+    if (opts.NamesFromInput && opts.Comment)
+        return Say(ExitBadParameters, "-@ and -z both read standard input");
+
     // The names: the command line's, then each list file's lines; the same for -x.
     std::vector<std::string> patterns = opts.Files, excludes = opts.Excludes;
     for (const std::string& list : opts.Lists)
@@ -274,6 +323,13 @@ int RunArchiver(const Options& opts)
     for (const std::string& list : opts.ExcludeLists)
         if (!ReadList(list, excludes))
             return Say(ExitNotFound, "list file " + list);
+    if (opts.NamesFromInput) {
+        std::ostringstream input;
+        input << std::cin.rdbuf();
+        for (std::string& line : ListLines(input.str()))
+            patterns.push_back(std::move(line));
+    }
+    bool named = !opts.Files.empty() || !opts.Lists.empty() || opts.NamesFromInput;
 
     std::string comment, whyNot;
     if (opts.Comment && !ReadComment(a.Dos, comment, whyNot))
@@ -301,20 +357,14 @@ int RunArchiver(const Options& opts)
     if (opts.Act == Action::Delete) {
         zip_int64_t n = zip_get_num_entries(za, 0);
         for (const std::string& pattern : patterns) {
-            std::string want = pattern;
-            std::replace(want.begin(), want.end(), '\\', '/');
             bool any = false;
             for (zip_int64_t i = 0; i < n; ++i) {
                 const char* name = zip_get_name(za, i, 0);
                 if (name == nullptr)
                     continue;
-                std::string entry = name;
-                if (Excluded(excludes, entry))
+                if (Excluded(excludes, name))
                     continue;
-                std::string base = entry.substr(entry.rfind('/') + 1);
-                bool wild = want == "*.*" || want == "*";
-                if (wild || strcasecmp(entry.c_str(), want.c_str()) == 0
-                    || (want.find('/') == std::string::npos && strcasecmp(base.c_str(), want.c_str()) == 0)) {
+                if (MatchesEntry(pattern, name)) {
                     if (zip_delete(za, i) == 0)
                         ++deleted;
                     any = true;
@@ -326,12 +376,16 @@ int RunArchiver(const Options& opts)
     } else {
         DosDate today = DosGetDate();
         unsigned todayWord = PackStamp(DateTime{today.Year, today.Month, today.Day, 0, 0, 0}) >> 16;
+        dev_t dev = a.Exists ? a.St.st_dev : 0;
+        ino_t ino = a.Exists ? a.St.st_ino : 0;
         // All files are looked for first: workers reading files while the names are
-        // resolved in the same directories only slow both down.
+        // resolved in the same directories only slow both down. -u and -f given no
+        // names act on every entry, as zip's and PKZIP's do.
         Options chosen = opts;  // with the names of the -x@ lists
         chosen.Excludes = excludes;
-        Selection sel = SelectFiles(patterns, chosen, todayWord, a.Exists ? a.St.st_dev : 0,
-                                    a.Exists ? a.St.st_ino : 0);
+        Selection sel = !named && opts.Act != Action::Add
+                            ? SelectEntries(EntryNames(za), chosen, todayWord, dev, ino)
+                            : SelectFiles(patterns, chosen, todayWord, dev, ino);
         // An archive that kept one file of a stored name would miss the other: nothing
         // is written (libzip writes only at zip_close).
         if (!sel.Clashes.empty()) {
@@ -445,6 +499,9 @@ int RunArchiver(const Options& opts)
 
     printf("PKZIP: %s: %zu added, %zu replaced, %zu deleted%s\n", a.Dos.c_str(), added.size() - replaced, replaced,
            deleted, opts.Comment ? ", comment written" : "");
+    struct stat left;
+    if (deleted > 0 && stat(a.Host.c_str(), &left) != 0)
+        printf("PKZIP: %s held no more entries and is removed\n", a.Dos.c_str());
     if (!problems.empty())
         return CannotOpen(problems);
     return ExitDone;

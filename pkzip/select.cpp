@@ -3,10 +3,13 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <set>
 #include <unordered_map>
@@ -53,12 +56,13 @@ std::string DosRelative(const std::string& hostPath)
     return rel;
 }
 
-// A stored name as DOS and Windows compare names: the letters a to z in upper case.
+// A letter as DOS and Windows compare names: a to z in upper case.
+char Folded(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 std::string Folded(std::string name)
 {
     for (char& c : name)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
+        c = Folded(c);
     return name;
 }
 
@@ -116,8 +120,10 @@ struct Selector {
         return true;
     }
 
-    // One file found by the name it was given or by a search.
-    void Take(const std::string& dosPath, const std::string& hostPath, const struct stat& st)
+    // One file found by the name it was given or by a search; stored, when given, is
+    // the name it is stored under instead of the one its path gives.
+    void Take(const std::string& dosPath, const std::string& hostPath, const struct stat& st,
+              const std::string* stored = nullptr)
     {
         if (st.st_dev == SkipDev && st.st_ino == SkipIno)
             return;  // the archive never holds itself
@@ -146,7 +152,7 @@ struct Selector {
             return;
         }
         close(fd);
-        f.Stored = StoredName(hostPath, Base, Opts.Paths, Opts.DosNames);
+        f.Stored = stored ? *stored : StoredName(hostPath, Base, Opts.Paths, Opts.DosNames);
         auto same = Names.find(f.Stored);
         if (same != Names.end()) {
             Result.Clashes.push_back(Result.Files[same->second].DosPath + " and " + dosPath
@@ -163,6 +169,22 @@ struct Selector {
         Result.Files.push_back(std::move(f));
     }
 
+    // A named entry that is no plain file is a warning (a directory, but for -r) or a
+    // problem.
+    bool PlainFile(const std::string& name, const struct stat& st)
+    {
+        if (S_ISDIR(st.st_mode)) {
+            if (!Opts.Recurse)
+                Result.Warnings.push_back(name + " is a directory: give -r for its files");
+            return false;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            Result.Problems.push_back(name + ": not a regular file");
+            return false;
+        }
+        return true;
+    }
+
     void Named(const std::string& pattern)
     {
         struct stat st;
@@ -172,15 +194,76 @@ struct Selector {
             Result.Problems.push_back(pattern + ": " + (status == FileNotFound ? "file not found" : "path not found"));
             return;
         }
-        if (S_ISDIR(st.st_mode)) {
-            Result.Warnings.push_back(pattern + " is a directory: give its files (" + pattern + "\\*.* -r)");
+        if (PlainFile(pattern, st))
+            Take(pattern, file.HostPath, st);
+        else if (S_ISDIR(st.st_mode) && Opts.Recurse)
+            Searched(pattern + "\\", "*.*");
+    }
+
+    // A directory named with -r: its files and those below it, as zip -r takes them,
+    // searched as "DIR\*.*" is. Its own name is part of the recursed path (-p).
+    void HostDirectory(const std::string& name)
+    {
+        char real[PATH_MAX];
+        std::string dos = realpath(name.c_str(), real) != nullptr ? DosPathOf(real) : std::string();
+        if (dos.empty()) {
+            Result.Problems.push_back(name + ": -r searches directories on drive C: only");
             return;
         }
-        if (!S_ISREG(st.st_mode)) {
-            Result.Problems.push_back(pattern + ": not a regular file");
+        Base.Absolute = name[0] == '/';
+        Base.PatternDir = DirOf(real);
+        Searched(dos.back() == '\\' ? dos : dos + "\\", "*.*");
+    }
+
+    // A name that reaches an existing host entry as it is written, relative to the
+    // working directory or absolute (links not followed), is that entry: the names a
+    // shell or find hands over, blanks and any bytes in them.
+    bool HostNamed(const std::string& name)
+    {
+        struct stat st;
+        if (lstat(name.c_str(), &st) != 0)
+            return false;
+        if (!PlainFile(name, st)) {
+            if (S_ISDIR(st.st_mode) && Opts.Recurse)
+                HostDirectory(name);
+            return true;
+        }
+        std::string stored = HostStoredName(name, Opts.Paths);
+        if (Opts.DosNames) {
+            // The DOS names of a file on the drive, counted as its DOS path would be.
+            size_t slash = name.rfind('/');
+            std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
+            char real[PATH_MAX];
+            if (realpath(dir.c_str(), real) != nullptr) {
+                std::string host = HostChild(real, name.substr(slash + 1));
+                Base.Absolute = name[0] == '/';
+                Base.PatternDir = real;
+                if (!DosPathOf(host).empty())
+                    stored = StoredName(host, Base, Opts.Paths, true);
+            }
+        }
+        Take(name, name, st, &stored);
+        return true;
+    }
+
+    // The file of an entry: its stored name as a host path below the working
+    // directory, else as a DOS path (a name stored with -8). One whose name leaves the
+    // working directory is left alone.
+    void OfEntry(const std::string& name)
+    {
+        if (name.empty() || name[0] == '/' || ("/" + name + "/").find("/../") != std::string::npos)
+            return;
+        struct stat st;
+        if (lstat(name.c_str(), &st) == 0) {
+            if (S_ISREG(st.st_mode))
+                Take(name, name, st, &name);
             return;
         }
-        Take(pattern, file.HostPath, st);
+        std::string dos = name;
+        std::replace(dos.begin(), dos.end(), '/', '\\');
+        FilePlace file;
+        if (dos.size() <= ViewMax && StatExisting(ViewOf(dos), file, st) == 0 && S_ISREG(st.st_mode))
+            Take(dos, file.HostPath, st, &name);
     }
 
     // Every file matching the pattern in the directory, and with -r in every
@@ -226,6 +309,8 @@ struct Selector {
 
     void Resolve(const std::string& pattern)
     {
+        if (HostNamed(pattern))
+            return;
         if (pattern.size() > ViewMax) {
             Result.Problems.push_back(pattern + ": name too long");
             return;
@@ -260,14 +345,22 @@ std::vector<std::string> ListLines(const std::string& text)
             end = text.size();
         std::string line = text.substr(at, end - at);
         at = end + 1;
-        size_t semi = line.find(';');
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::string name = line;
+        size_t semi = name.find(';');
         if (semi != std::string::npos)
-            line.resize(semi);
-        size_t first = line.find_first_not_of(" \t\r\x1a");
-        if (first == std::string::npos)
-            continue;
-        size_t last = line.find_last_not_of(" \t\r\x1a");
-        lines.push_back(line.substr(first, last - first + 1));
+            name.resize(semi);
+        size_t first = name.find_first_not_of(" \t\r\x1a");
+        size_t last = name.find_last_not_of(" \t\r\x1a");
+        name = first == std::string::npos ? std::string() : name.substr(first, last - first + 1);
+        // A line that a comment or blanks make another name is looked up whole first:
+        // a host name keeps them (a line as it stands is looked up when it is resolved).
+        struct stat st;
+        if (name != line && !line.empty() && lstat(line.c_str(), &st) == 0)
+            lines.push_back(std::move(line));
+        else if (!name.empty())
+            lines.push_back(std::move(name));
     }
     return lines;
 }
@@ -309,6 +402,81 @@ std::string StoredName(const std::string& hostPath, const NameBase& base, PathMo
     for (size_t i = 0; i <= levels && cut != std::string::npos; ++i)
         cut = cut == 0 ? std::string::npos : file.rfind('/', cut - 1);
     return cut == std::string::npos ? file : file.substr(cut + 1);
+}
+
+std::string HostStoredName(const std::string& typed, PathMode mode)
+{
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= typed.size()) {
+        size_t end = std::min(typed.find('/', at), typed.size());
+        std::string part = typed.substr(at, end - at);
+        at = end + 1;
+        if (part.empty() || part == ".")
+            continue;
+        if (part != "..")
+            parts.push_back(part);
+        else if (!parts.empty())
+            parts.pop_back();
+    }
+    if (parts.empty())
+        return std::string();
+    if (mode != PathMode::Given)
+        return parts.back();
+    std::string name = parts.front();
+    for (size_t i = 1; i < parts.size(); ++i)
+        name += "/" + parts[i];
+    return name;
+}
+
+bool MatchesEntry(const std::string& pattern, const std::string& entry)
+{
+    std::string want = pattern;
+    std::replace(want.begin(), want.end(), '\\', '/');
+    auto same = [](char a, char b) { return Folded(a) == Folded(b); };
+    if (want.find_first_of("*?") == std::string::npos) {
+        auto equal = [&](const std::string& a) {
+            return a.size() == want.size() && std::equal(a.begin(), a.end(), want.begin(), same);
+        };
+        return equal(entry) || (want.find('/') == std::string::npos && equal(entry.substr(entry.rfind('/') + 1)));
+    }
+    // "*" any run of characters, "/" included, "?" any one; the last star is moved on
+    // when the rest does not match.
+    auto wild = [&](const std::string& p) {
+        size_t i = 0, k = 0, star = std::string::npos, from = 0;
+        while (k < entry.size()) {
+            if (i < p.size() && (p[i] == '?' || (p[i] != '*' && same(p[i], entry[k])))) {
+                ++i;
+                ++k;
+            } else if (i < p.size() && p[i] == '*') {
+                star = i++;
+                from = k;
+            } else if (star != std::string::npos) {
+                i = star + 1;
+                k = ++from;
+            } else {
+                return false;
+            }
+        }
+        while (i < p.size() && p[i] == '*')
+            ++i;
+        return i == p.size();
+    };
+    if (wild(want))
+        return true;
+    // As on DOS, "NAME.*" also matches a name without an extension ("*.*" every name).
+    size_t base = entry.rfind('/') + 1;
+    return want.size() >= 2 && want.compare(want.size() - 2, 2, ".*") == 0
+           && entry.find('.', base) == std::string::npos && wild(want.substr(0, want.size() - 2));
+}
+
+Selection SelectEntries(const std::vector<std::string>& names, const Options& opts, uint32_t todayWord,
+                        dev_t skipDev, ino_t skipIno)
+{
+    Selector s{opts, todayWord, skipDev, skipIno, {}, {}, {}, {}, {}};
+    for (const std::string& name : names)
+        s.OfEntry(name);
+    return s.Result;
 }
 
 Selection SelectFiles(const std::vector<std::string>& patterns, const Options& opts, uint32_t todayWord,

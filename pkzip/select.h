@@ -1,6 +1,7 @@
-// From the names on the command line and in list files to the files to archive: DOS
-// paths resolved through the host DOS layer (the drive and the ~N aliases KEEPUP sees),
-// wildcards expanded, and the name each file is stored under.
+// From the names on the command line and in list files to the files to archive: host
+// paths as the shell hands them over, else DOS paths resolved through the host DOS
+// layer (the drive and the ~N aliases KEEPUP sees), wildcards expanded, and the name
+// each file is stored under.
 #pragma once
 
 #include <stdint.h>
@@ -35,9 +36,22 @@ struct Selection {
     std::vector<std::string> Warnings;
 };
 
-// The lines of a list file: CR LF or LF, ";" starts a comment, blanks around a name
-// dropped, empty lines skipped.
+// The lines of a list file or of standard input: CR LF or LF. A line that names an
+// existing host entry as it is (relative to the working directory, or absolute) is
+// kept whole; in any other ";" starts a comment and blanks around the name are
+// dropped. Empty lines are skipped.
 std::vector<std::string> ListLines(const std::string& text);
+
+// The stored name of a file named by its host path as typed: its base name, or with
+// -P the whole path without a leading "/" and without "." and ".." steps (a ".." that
+// would climb above the path's start is dropped, as unzip drops it).
+std::string HostStoredName(const std::string& typed, PathMode mode);
+
+// Whether a name given to -d names an entry, letters compared in either case: a name
+// without wildcards is the entry's whole stored name or, without a "/", its base name;
+// with them it matches the whole stored name, "*" across "/" too, as zip -d matches
+// ("*.c" deletes src/lib/l.c), and "NAME.*" also a name without an extension.
+bool MatchesEntry(const std::string& pattern, const std::string& entry);
 
 // Where a named file lies, for the stored name: the host directory its name counts from.
 struct NameBase {
@@ -61,7 +75,14 @@ std::string StoredName(const std::string& hostPath, const NameBase& base, PathMo
 // well, as DOS takes "*.*".
 bool Excluded(const std::vector<std::string>& excludes, const std::string& path);
 
-// Resolves every file pattern. Files that match no date bound are left out silently;
+// The files of the entries named, for -u and -f given no names: each entry's name as a
+// host path below the working directory, else as a DOS path (names stored with -8);
+// stored under the entry's own name. An entry without its file is left out.
+Selection SelectEntries(const std::vector<std::string>& names, const Options& opts, uint32_t todayWord,
+                        dev_t skipDev, ino_t skipIno);
+
+// Resolves every file pattern: first as a host path as written (an existing entry is
+// that entry), else as a DOS path. Files that match no date bound are left out silently;
 // a name that reaches no readable file (missing, unreadable, no plain file, in a
 // directory not found, too long) is a problem; a wildcard that matches no file and a
 // named directory are warnings. A second file under a stored name already taken is a

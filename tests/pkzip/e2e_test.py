@@ -497,6 +497,147 @@ class Commands(Drive):
         self.assertEqual((int(st.st_atime), int(st.st_mtime)), (int(OLD - 500), int(OLD - 100)))
 
 
+    def zip_reference(self, *args, cwd, stdin=None):
+        """Info-ZIP's zip, the reference for host names and for selection."""
+        if shutil.which("zip") is None:
+            self.skipTest("needs Info-ZIP's zip")
+        return subprocess.run(["zip", "-q", *args], cwd=cwd, input=stdin, capture_output=True, text=True)
+
+    def outside(self):
+        """A host directory off the drive."""
+        d = tempfile.mkdtemp(prefix="pkzipoutside")
+        self.addCleanup(shutil.rmtree, d)
+        return d
+
+    def test_host_names_as_the_shell_gives_them(self):
+        # Names a shell hands over: blanks, a ";", case twins, a Japanese name, one past
+        # DOS's lengths, together longer than a DOS command tail.
+        names = ["my file.txt", "Foo.txt", "foo.TXT", "foo.txt", "\u65e5\u672c\u8a9e.txt", "a;b.txt",
+                 " lead.txt", "x" * 120 + ".txt"]
+        for n in names:
+            self.file(n, n.encode())
+        script = os.path.join(self.outside(), "script.sh")
+        with open(script, "wb") as f:
+            f.write(b"#!/bin/sh\n")
+        self.file("src/lib/l.c", b"l")
+        r = self.pkzip("L1", *names, script)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        z = self.check_archive(os.path.join(self.root, "L1.ZIP"))
+        self.assertEqual(sorted(z.namelist()), sorted(names + ["script.sh"]))
+        for n in names:
+            self.assertEqual(z.read(n), n.encode())
+        # A name that is not UTF-8 is its own bytes, on the command line and in the archive.
+        odd = os.fsdecode(b"caf\xe9.txt")
+        self.file(odd, b"odd")
+        self.assertEqual(self.pkzip("L6", odd).returncode, 0)
+        self.assertEqual([i.filename.encode("cp437") for i in zipfile.ZipFile(os.path.join(self.root, "L6.ZIP")).infolist()],
+                         [b"caf\xe9.txt"])
+        # -P stores the paths as zip does by default: relative ones below the working
+        # directory, absolute ones without the leading "/"; a list from find on
+        # standard input (-@) is taken as zip -@ takes it.
+        listing = subprocess.run(["find", ".", "-name", "*.c", "-o", "-name", "my*"], cwd=self.root,
+                                 capture_output=True, text=True).stdout + script + "\n"
+        cases = [
+            ("the command line", ["./src/lib/l.c", "my file.txt", script], None),
+            ("names on standard input", ["-@"], listing),
+        ]
+        for what, args, stdin in cases:
+            with self.subTest(what):
+                for n in ("L2.ZIP", "REF.zip"):
+                    if os.path.exists(os.path.join(self.root, n)):
+                        os.remove(os.path.join(self.root, n))
+                r = subprocess.run([PKZIP, "-P", "L2", *args], cwd=self.root, env=self.env, input=stdin,
+                                   capture_output=True, text=True)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                ref = self.zip_reference("REF.zip", *args, cwd=self.root, stdin=stdin)
+                self.assertEqual(ref.returncode, 0, ref.stderr)
+                self.assertEqual(self.names(os.path.join(self.root, "L2.ZIP")),
+                                 self.names(os.path.join(self.root, "REF.zip")))
+                self.assertIn(script.lstrip("/"), self.names(os.path.join(self.root, "L2.ZIP")))
+        # A directory named with -r gives its files, as zip -r does (zip adds entries
+        # of the directories too).
+        self.file("src/top.c", b"t")
+        r = self.pkzip("-rP", "L5", "src", "my file.txt")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.zip_reference("-r", "REF5.zip", "src", "my file.txt", cwd=self.root).returncode, 0)
+        self.assertEqual(self.names(os.path.join(self.root, "L5.ZIP")),
+                         [n for n in self.names(os.path.join(self.root, "REF5.zip")) if not n.endswith("/")])
+        # KEEPUP's DOS lines still go through the drive view.
+        with open(os.path.join(self.root, "KEEPUP.DAT"), "w") as f:
+            f.write("C:\\SRC\\LIB\\L.C\r\n\\MY*.TXT\r\n")
+        r = self.pkzip("-P", "L4", "@KEEPUP.DAT")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertEqual(self.names(os.path.join(self.root, "L4.ZIP")), ["my file.txt", "src/lib/l.c"])
+
+    def test_the_archive_name_as_typed(self):
+        self.file("f", b"f")
+        away = self.outside()
+        # (name typed, file written, whether zip names it alike)
+        cases = [
+            ("backup-2026-12-25.zip", "backup-2026-12-25.zip", True),
+            ("backup-2026-12-26", "backup-2026-12-26.zip", True),
+            ("my backup", "my backup.zip", True),
+            ("Dots.v2.1", "Dots.v2.1", True),
+            ("BACKUP", "BACKUP.ZIP", False),
+            (os.path.join(away, "Off The Drive"), os.path.join(away, "Off The Drive.zip"), True),
+        ]
+        for typed, written, as_zip in cases:
+            with self.subTest(typed):
+                where = os.path.dirname(written) or self.root
+                before = set(os.listdir(where))
+                r = self.pkzip(typed, "f")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(set(os.listdir(where)) - before, {os.path.basename(written)})
+                self.assertIn("PKZIP: %s: 1 added" % written, r.stdout)
+                listed = self.pkzip("-v", typed)
+                self.assertEqual(listed.returncode, 0, listed.stderr)
+                self.assertEqual(self.names(os.path.join(self.root, written)), ["f"])
+                if as_zip and not os.path.isabs(typed):
+                    ref = self.outside()
+                    shutil.copy(os.path.join(self.root, "f"), ref)
+                    self.assertEqual(self.zip_reference(typed, "f", cwd=ref).returncode, 0)
+                    self.assertIn(written, os.listdir(ref))
+        # A DOS name still finds the host file the drive view shows under it.
+        self.assertEqual(self.pkzip("old", "f").returncode, 0)
+        r = self.pkzip("-v", "OLD")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertNotIn("OLD.ZIP", os.listdir(self.root))
+
+    def test_selection_as_zip_selects(self):
+        for n in ("src/a.c", "src/lib/l.c", "m.c", "src/b.h", "keep.txt"):
+            self.file(n, n.encode(), OLD)
+        zpath, ref = os.path.join(self.root, "N.ZIP"), os.path.join(self.root, "REF.zip")
+        self.assertEqual(self.pkzip("-P", "N", "src/a.c", "src/lib/l.c", "m.c", "src/b.h", "keep.txt").returncode, 0)
+
+        def both(pkzip_args, zip_args, code):
+            shutil.copy(zpath, ref)
+            r = self.pkzip(*pkzip_args)
+            self.assertEqual(r.returncode, code, r.stderr)
+            self.assertEqual(self.zip_reference(*zip_args, cwd=self.root).returncode, code)
+            z, y = zipfile.ZipFile(zpath), zipfile.ZipFile(ref)
+            self.assertEqual(sorted(z.namelist()), sorted(y.namelist()))
+            for n in z.namelist():
+                self.assertEqual(z.read(n), y.read(n), n)
+            return sorted(z.namelist())
+
+        # A wildcard matches the whole stored path, as zip -d matches it.
+        self.assertEqual(both(["-d", "N", "*.c"], ["-d", "REF.zip", "*.c"], 0), ["keep.txt", "src/b.h"])
+        # -f and -u without names take every entry whose file is newer, and add none.
+        self.file("keep.txt", b"kept, changed", OLD + 10)
+        self.file("new.txt", b"new")
+        self.assertEqual(both(["-f", "N"], ["-f", "REF.zip"], 0), ["keep.txt", "src/b.h"])
+        self.assertEqual(zipfile.ZipFile(zpath).read("keep.txt"), b"kept, changed")
+        self.assertEqual(both(["-u", "N"], ["-u", "REF.zip"], 12), ["keep.txt", "src/b.h"])
+        self.file("src/b.h", b"changed too", OLD + 10)
+        self.assertEqual(both(["-u", "N"], ["-u", "REF.zip"], 0), ["keep.txt", "src/b.h"])
+        # Deleting every entry removes the archive (zip would leave an empty one).
+        self.assertEqual(self.pkzip("-P", "C", "src/a.c", "src/lib/l.c").returncode, 0)
+        r = self.pkzip("-d", "C", "*.c")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        self.assertIn("removed", r.stdout)
+        self.assertFalse(os.path.exists(os.path.join(self.root, "C.ZIP")))
+
+
 class ExitCodes(Drive):
     def test_each_code(self):
         self.file("a.txt", b"a")

@@ -45,6 +45,14 @@ const OptionCase OptionCases[] = {
     {"-x without a name", {"-x", "B"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
     {"-x@ without a list", {"B", "-x@"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
     {"-w without H or S", {"-wr", "B"}, false, Action::Add, false, 6, PathMode::None, false, "", 0, 0},
+    // Host names: a word with a second "/" is a path, not options; "--" ends the options;
+    // a host archive name keeps its case and gets zip's ".zip".
+    {"an absolute host path", {"L2", "/home/me/script.sh", "/r"}, true, Action::Add, false, 6, PathMode::None, true, "L2.ZIP", 0, 1},
+    {"an archive in the host's root", {"-v", "//backup.zip"}, true, Action::List, false, 6, PathMode::None, false, "//backup.zip", 0, 0},
+    {"names after --", {"B", "--", "-x.txt", "/e0"}, true, Action::Add, false, 6, PathMode::None, false, "B.ZIP", 0, 2},
+    {"a host archive name", {"backup-2026-12-25", "f"}, true, Action::Add, false, 6, PathMode::None, false, "backup-2026-12-25.zip", 0, 1},
+    {"blanks and an extension kept", {"my backup.2026", "f"}, true, Action::Add, false, 6, PathMode::None, false, "my backup.2026", 0, 1},
+    {"a mixed-case archive path", {"-d", "/tmp/Old/Archive", "f"}, true, Action::Delete, false, 6, PathMode::None, false, "/tmp/Old/Archive.zip", 0, 1},
 };
 
 TEST(PkzipOptions, Table)
@@ -167,6 +175,74 @@ TEST(PkzipListFile, LinesCommentsAndLineEnds)
               (std::vector<std::string>{"C:\\A.TXT", "B.TXT", "C:\\D\\*.*"}));
 }
 
+TEST(PkzipOptions, NamesFromStandardInput)
+{
+    EXPECT_TRUE(ParseOptions({"-@", "B"}).Opts.NamesFromInput);
+    EXPECT_TRUE(ParseOptions({"B", "/@"}).Opts.NamesFromInput);
+    EXPECT_FALSE(ParseOptions({"B", "--", "-@"}).Opts.NamesFromInput) << "after --, -@ is a file";
+}
+
+// The stored name of a file named by its host path, as zip stores it (-P) or its base name.
+TEST(PkzipHostNames, StoredAsZipStoresThem)
+{
+    const struct {
+        const char* Typed;
+        PathMode Mode;
+        const char* Stored;
+    } cases[] = {
+        {"my file.txt", PathMode::None, "my file.txt"},
+        {"./src/lib/l.c", PathMode::None, "l.c"},
+        {"./src/lib/l.c", PathMode::Recursed, "l.c"},
+        {"./src/lib/l.c", PathMode::Given, "src/lib/l.c"},
+        {"/home/me/script.sh", PathMode::Given, "home/me/script.sh"},
+        {"//vmlinuz", PathMode::Given, "vmlinuz"},
+        {"src//./a.c", PathMode::Given, "src/a.c"},
+        {"src/../../up/a.c", PathMode::Given, "up/a.c"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Typed);
+        EXPECT_EQ(HostStoredName(c.Typed, c.Mode), c.Stored);
+    }
+}
+
+// The names -d takes: wildcards over the whole stored path, as zip -d matches them;
+// letters in either case, as PKZIP matches them.
+TEST(PkzipDelete, NamesAndWildcardsMatchEntries)
+{
+    const struct {
+        const char* Pattern;
+        const char* Entry;
+        bool Matches;
+    } cases[] = {
+        {"*.c", "src/a.c", true},
+        {"*.c", "src/lib/l.c", true},
+        {"*.C", "m.c", true},
+        {"*.c", "src/a.h", false},
+        {"*.c", "src/a.cc", false},
+        {"src/*", "src/lib/l.c", true},
+        {"SRC\\LIB\\*.*", "src/lib/l.c", true},
+        {"src/*/l.c", "src/l.c", false},
+        {"?.c", "a.c", true},
+        {"?.c", "src/a.c", false},
+        {"a*b*c", "a-b/x-c", true},
+        {"a*b*c", "a-b/x-cd", false},
+        {"*", "README", true},
+        {"*.*", "README", true},
+        {"*.*", "src/lib/l.c", true},
+        {"READ*.*", "docs/README", false},
+        {"*READ*.*", "docs/README", true},
+        {"l.c", "src/lib/l.c", true},
+        {"L.C", "src/lib/l.c", true},
+        {"lib/l.c", "src/lib/l.c", false},
+        {"src/lib/l.c", "src/lib/l.c", true},
+        {"a.c", "a.cc", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Pattern) + " " + c.Entry);
+        EXPECT_EQ(MatchesEntry(c.Pattern, c.Entry), c.Matches);
+    }
+}
+
 // Names as stored: C:\WORK\SUB\FILE.TXT on a drive whose host names differ from the
 // DOS names (aliases), with each path mode and with the 8.3 names.
 class StoredNames : public HostDrive {};
@@ -248,6 +324,66 @@ TEST_F(StoredNames, ExclusionsAndHiddenFiles)
         std::sort(stored.begin(), stored.end());
         EXPECT_EQ(stored, c.Stored);
     }
+}
+
+// A name that reaches a host entry as written is that entry, before the drive view:
+// blanks, non-ASCII letters and names DOS would take for one are each their own file;
+// DOS paths and aliases still reach theirs.
+TEST_F(StoredNames, HostNamesBeforeDosNames)
+{
+    Dir("work/src");
+    File("work/my file.txt", "1");
+    File("work/Foo.txt", "2");
+    File("work/foo.TXT", "3");
+    File("work/\xe6\x97\xa5\xe6\x9c\xac.txt", "4");
+    File("work/src/a.c", "5");
+    File("work/a;b.txt", "6");
+    File("work/Long Name.text", "7");
+    Start("work");
+    const struct {
+        std::vector<std::string> Names;
+        PathMode Mode;
+        std::vector<std::string> Stored;
+        size_t Problems;
+    } cases[] = {
+        {{"my file.txt", "Foo.txt", "foo.TXT", "\xe6\x97\xa5\xe6\x9c\xac.txt", "./src/a.c"}, PathMode::None,
+         {"my file.txt", "Foo.txt", "foo.TXT", "\xe6\x97\xa5\xe6\x9c\xac.txt", "a.c"}, 0},
+        {{Host("work/src/a.c"), "./my file.txt"}, PathMode::Given, {Host("work/src/a.c").substr(1), "my file.txt"}, 0},
+        {{"C:\\WORK\\LONGNA~1.TEX", "\\WORK\\SRC\\A.C", "missing.txt"}, PathMode::Given,
+         {"work/Long Name.text", "work/src/a.c"}, 1},
+        {ListLines("my file.txt\r\na;b.txt\n  src/a.c ; a DOS line\n"), PathMode::None, {"my file.txt", "a;b.txt", "a.c"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Names.front());
+        Options o;
+        o.Paths = c.Mode;
+        Selection s = SelectFiles(c.Names, o, 0, 0, 0);
+        std::vector<std::string> stored;
+        for (const SourceFile& f : s.Files)
+            stored.push_back(f.Stored);
+        EXPECT_EQ(stored, c.Stored);
+        EXPECT_EQ(s.Problems.size(), c.Problems);
+    }
+}
+
+// -u and -f without names: each entry's file by its stored name, a host path below the
+// working directory or a DOS one (-8); an entry without its file, or off the working
+// directory, is left out without a problem.
+TEST_F(StoredNames, EntriesFindTheirFiles)
+{
+    Dir("work/Sub Folder");
+    File("work/Sub Folder/file.txt");
+    File("work/Long Name.text");
+    File("outside.txt");
+    Start("work");
+    Selection s = SelectEntries({"Sub Folder/file.txt", "LONGNA~1.TEX", "missing.txt", "../outside.txt",
+                                 Host("outside.txt").substr(1), "Sub Folder/"},
+                                Options{}, 0, 0, 0);
+    ASSERT_EQ(s.Files.size(), 2u);
+    EXPECT_EQ(s.Files[0].Stored, "Sub Folder/file.txt");
+    EXPECT_EQ(s.Files[1].Stored, "LONGNA~1.TEX");
+    EXPECT_EQ(s.Files[1].HostPath, Host("work/Long Name.text"));
+    EXPECT_TRUE(s.Problems.empty() && s.Warnings.empty());
 }
 
 // Two files of one stored name are a clash, whichever way they are named; names that
