@@ -312,8 +312,9 @@ uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, Find
         // permission, a failing disk) says why, as DOS would.
         return openError == 0 || openError == ENOENT ? uint16_t(PathNotFound) : StatusOf(openError);
     }
-    // Made by "." and the mount points anyway; a search that stats neither (by names)
-    // costs one more.
+    // The directory's own stat tells at once whether it may be searched: "." and the
+    // mount points take it anyway; a search by names, which stats neither, pays one
+    // more for that.
     if (DirStat(s) == nullptr && errno == EACCES)
         return Refused(s);
     s.Open = true;
