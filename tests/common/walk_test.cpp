@@ -289,8 +289,11 @@ TEST_F(WalkTest, AQueuedDirectoryChangedBeforeItsVisitIsSeenAsItIsThen)
                      }));
 }
 
-// A directory the walk may not read is reported, and the walk goes on past it, in
-// the current directory as across the drive.
+// A directory the walk may not look into is reported, and the walk goes on past it, in
+// the current directory as across the drive: one it may not read, and one it may read
+// but not search (its names are listed, but none can be looked into: no file of it is
+// taken for gone). Across the drive it is read ahead; the current directory is not. A
+// filter by names has the search stat no entry before it asks.
 TEST_F(WalkTest, AnUnreadableDirectoryIsReportedAndTheWalkGoesOn)
 {
     File("LOCKED/X.TXT");
@@ -298,18 +301,36 @@ TEST_F(WalkTest, AnUnreadableDirectoryIsReportedAndTheWalkGoesOn)
     File("OPEN/Z.TXT");
     fs::permissions(Drive, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                fs::perms::others_read | fs::perms::others_exec);
-    fs::permissions(Drive / "LOCKED", fs::perms::none);
-    ChildResult global = Walk("", true, SubdirRule::GlobalOnly, 0x1000, true);
-    ChildResult here = Walk("LOCKED", false, SubdirRule::GlobalOnly, 0x1000, true);
-    fs::permissions(Drive / "LOCKED", fs::perms::owner_all);
-    EXPECT_EQ(global.Exit, 11);
-    EXPECT_EQ(global.Out, (Lines{"PROCESSING: \\", "<<< DIR >>>  \\LOCKED", "<<< DIR >>>  \\OPEN",
-                                 "PROCESSING: \\LOCKED", "TEST: Passed over \\LOCKED, access denied!",
-                                 "PROCESSING: \\OPEN", "FILTER \\OPEN\\Z.TXT Z.TXT", "ACTION \\OPEN\\ Z.TXT 0",
-                                 "COUNT 1", "TEST: Passed over 1 directories or files!", ""}));
-    EXPECT_EQ(here.Exit, 11);
-    EXPECT_EQ(here.Out, (Lines{"PROCESSING: C:\\LOCKED", "TEST: Passed over C:\\LOCKED, access denied!",
-                               "COUNT 0", "TEST: Passed over 1 directories or files!", ""}));
+    using fs::perms;
+    const perms modes[] = {
+        perms::none,                                             // 000
+        perms::owner_write | perms::owner_exec,                  // -wx: not to be read
+        perms::owner_read | perms::group_read | perms::others_read,  // r--: not to be searched
+        perms::owner_read | perms::owner_write,                  // rw-
+    };
+    for (perms mode : modes) {
+        for (bool byName : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mode " << std::oct << static_cast<unsigned>(mode)
+                                            << (byName ? ", by name" : ""));
+            TestDesc.FilterByName = byName;
+            // nobody owns it, so that the owner's bits are the ones that count
+            ASSERT_EQ(chown((Drive / "LOCKED").c_str(), 65534, 65534), geteuid() == 0 ? 0 : -1);
+            fs::permissions(Drive / "LOCKED", mode);
+            ChildResult global = Walk("", true, SubdirRule::GlobalOnly, 0x1000, true);
+            ChildResult here = Walk("LOCKED", false, SubdirRule::GlobalOnly, 0x1000, true);
+            fs::permissions(Drive / "LOCKED", fs::perms::owner_all);
+            EXPECT_EQ(global.Exit, 11);
+            EXPECT_EQ(global.Out, (Lines{"PROCESSING: \\", "<<< DIR >>>  \\LOCKED", "<<< DIR >>>  \\OPEN",
+                                         "PROCESSING: \\LOCKED", "TEST: Passed over \\LOCKED, access denied!",
+                                         "PROCESSING: \\OPEN", "FILTER \\OPEN\\Z.TXT Z.TXT",
+                                         "ACTION \\OPEN\\ Z.TXT 0", "COUNT 1",
+                                         "TEST: Passed over 1 directories or files!", ""}));
+            EXPECT_EQ(here.Exit, 11);
+            EXPECT_EQ(here.Out, (Lines{"PROCESSING: C:\\LOCKED", "TEST: Passed over C:\\LOCKED, access denied!",
+                                       "COUNT 0", "TEST: Passed over 1 directories or files!", ""}));
+        }
+    }
+    TestDesc.FilterByName = false;
 }
 
 // A drive with no entries at all (DOS: file not found at its first search) is no error.

@@ -431,34 +431,71 @@ TEST(WalkFaults, AFileGoneBetweenSearchAndStampIsSkippedAndNotCounted)
     EXPECT_NE(MTime(Drive(box) + "/A/ONE.TXT"), MTime(Drive(box) + "/A/TWO.TXT"));
 }
 
-// Ctrl-C in the middle of the walk: exit code 255, the output stops there (what was
-// written is what a whole run writes up to that point), no summary and no notice, and
-// the drive is as it was: the list file, which no PKZIP will read, is gone.
+// Ctrl-C in the middle of the walk, or a request to end (SIGTERM: kill, timeout) or the
+// terminal's hangup (SIGHUP): exit code 255, the output stops there (what was written
+// is what a whole run writes up to that point), no summary and no notice, and the
+// drive is as it was: the list file, which no PKZIP will read, is gone.
 TEST(WalkFaults, CtrlCInTheMiddleOfAWalkEndsItThereWith255)
 {
-    Sandbox box;
-    MakeQueueTree(box);
-    std::vector<std::string> command = Command("keepup", {"BACKUP", "/G", "/D01/01/80"});
-    std::string whole;
-    ASSERT_EQ(RunToFile(box, Drive(box), box.Records() + "/whole", command, &whole).Exit, 9)
-        << "without PATH no PKZIP is found: the run ends after the walk";
-    ASSERT_EQ(unlink((Drive(box) + "/KEEPUP.DAT").c_str()), 0) << "error 9 keeps the list file";
-    std::map<std::string, std::string> before = Snapshot(Drive(box));
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        Sandbox box;
+        MakeQueueTree(box);
+        std::vector<std::string> command = Command("keepup", {"BACKUP", "/G", "/D01/01/80"});
+        std::string whole;
+        ASSERT_EQ(RunToFile(box, Drive(box), box.Records() + "/whole", command, &whole).Exit, 9)
+            << "without PATH no PKZIP is found: the run ends after the walk";
+        ASSERT_EQ(unlink((Drive(box) + "/KEEPUP.DAT").c_str()), 0) << "error 9 keeps the list file";
+        std::map<std::string, std::string> before = Snapshot(Drive(box));
 
-    PipedRun run(box, Drive(box), command);
-    ASSERT_TRUE(run.ReadUntil("<<< DIR >>>  \\B\r\n"));
-    ASSERT_EQ(kill(run.Pid(), SIGINT), 0);
+        PipedRun run(box, Drive(box), command);
+        ASSERT_TRUE(run.ReadUntil("<<< DIR >>>  \\B\r\n"));
+        ASSERT_EQ(kill(run.Pid(), sig), 0);
+        Outcome o = run.Finish();
+        EXPECT_EQ(o.Exit, 255);
+        EXPECT_EQ(o.Signal, 0);
+        const std::string& got = run.Got();
+        EXPECT_LT(got.size(), whole.size());
+        EXPECT_EQ(whole.compare(0, got.size(), got), 0) << "output after the break";
+        EXPECT_EQ(got.find("PROCESSING: \\B"), std::string::npos);
+        EXPECT_EQ(got.find("Done with"), std::string::npos);
+        EXPECT_EQ(got.find("If you have found"), std::string::npos);
+
+        EXPECT_TRUE(Snapshot(Drive(box)) == before) << "the drive changed";
+    }
+}
+
+// A SIGTERM to KEEPUP alone while PKZIP runs is passed on to PKZIP, and KEEPUP waits
+// for it to end before it ends itself (255, the list file gone): no archiver is left
+// writing on. The stand-in here says when it is at work, then waits until a SIGTERM
+// comes, which it records.
+TEST(ArchiverFaults, ASigtermWhilePkzipRunsIsPassedOnAndWaitedFor)
+{
+    Sandbox box;
+    MakeFile(Drive(box) + "/A.TXT", "a");
+    const std::string records = box.Records();
+    MakeFile(Drive(box) + "/PKZIP.EXE",
+             "#!/bin/sh\n"
+             "/bin/sleep 1000 >/dev/null &\n"
+             "echo $$ $! >" + records + "/pids\n"
+             "trap 'kill $!; echo TERM >" + records + "/signal; exit 3' TERM\n"
+             "echo PKZIP AT WORK\n"
+             "exec >/dev/null\n"
+             "wait\n");
+    ASSERT_EQ(chmod((Drive(box) + "/PKZIP.EXE").c_str(), 0755), 0);
+    PipedRun run(box, Drive(box), Command("keepup", {"BACKUP"}));
+    ASSERT_TRUE(run.ReadUntil("PKZIP AT WORK\n"));
+    ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
     Outcome o = run.Finish();
     EXPECT_EQ(o.Exit, 255);
     EXPECT_EQ(o.Signal, 0);
-    const std::string& got = run.Got();
-    EXPECT_LT(got.size(), whole.size());
-    EXPECT_EQ(whole.compare(0, got.size(), got), 0) << "output after the break";
-    EXPECT_EQ(got.find("PROCESSING: \\B"), std::string::npos);
-    EXPECT_EQ(got.find("Done with"), std::string::npos);
-    EXPECT_EQ(got.find("If you have found"), std::string::npos);
-
-    EXPECT_TRUE(Snapshot(Drive(box)) == before) << "the drive changed";
+    EXPECT_EQ(Slurp(records + "/signal"), "TERM\n") << "PKZIP was not told, or not waited for";
+    EXPECT_EQ(run.Got().find("If you have found"), std::string::npos);
+    EXPECT_NE(access((Drive(box) + "/KEEPUP.DAT").c_str(), F_OK), 0) << "the list file stays";
+    // A stand-in left running (before the signal was passed on) is ended here.
+    std::istringstream pids(Slurp(records + "/pids"));
+    for (pid_t pid; pids >> pid;)
+        kill(pid, SIGKILL);
 }
 
 // ---- shapes of trees ----------------------------------------------------------------

@@ -95,6 +95,7 @@ uint16_t Run(StrView path, StrView tail, ChildExit& ended)
     IgnoreBreak();  // Ctrl-C is the child's while it runs
     int err = Spawn(file.HostPath, WordsOf(tail), pid);
     if (err == 0) {
+        WatchChild(pid);
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }

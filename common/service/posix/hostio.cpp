@@ -51,13 +51,36 @@ constexpr ErrStatus StatusTable[] = {
     {EIO, CriticalStatus(CriticalGeneralFailure)},
 };
 
+// The signals that end a run as Ctrl-C does: the terminal's interrupt, a request to
+// end (kill, timeout, a shutdown) and the terminal's hangup. SIGQUIT keeps the host's
+// meaning (the process ends at once, with a core image of it as it was). A signal the
+// run was started with ignored (nohup) stays ignored, all but SIGINT, which is Ctrl-C.
+constexpr int EndSignals[] = {SIGINT, SIGTERM, SIGHUP};
+constexpr int EndSignalCount = sizeof EndSignals / sizeof EndSignals[0];
+
 volatile sig_atomic_t BreakSeen = 0;
+// While a child program runs: its process, and the last end signal that came for it.
+volatile sig_atomic_t Child = 0;
+volatile sig_atomic_t ForChild = 0;
 void (*OnBreak)() = nullptr;
 bool Taken = false;
-struct sigaction SavedInt;   // SIGINT as it was before DosTakeVectors
-struct sigaction ChildInt;   // SIGINT as it was before a child program started
+struct sigaction Saved[EndSignalCount];  // as they were before DosTakeVectors
+struct sigaction ChildInt;               // SIGINT as it was before a child program started
 
-void NoteBreak(int) { BreakSeen = 1; }
+// Ctrl-C reaches a child from the terminal itself; an end asked of this program alone
+// is passed on, so that no child is left running (an archiver writing on) once this
+// program has ended. Its run ends once the child has.
+void NoteBreak(int sig)
+{
+    BreakSeen = 1;
+    if (sig != SIGINT) {
+        ForChild = sig;
+        if (Child != 0)
+            kill(static_cast<pid_t>(Child), sig);
+    }
+}
+
+bool WasIgnored(const struct sigaction& was) { return was.sa_handler == SIG_IGN; }
 
 } // namespace
 
@@ -87,14 +110,23 @@ void DosTakeVectors(void (*onBreak)())
     sigemptyset(&act.sa_mask);
     OnBreak = onBreak;
     BreakSeen = 0;
-    sigaction(SIGINT, &act, Taken ? nullptr : &SavedInt);
+    ForChild = 0;
+    for (int i = 0; i < EndSignalCount; ++i) {
+        struct sigaction was;
+        sigaction(EndSignals[i], nullptr, &was);
+        if (!Taken)
+            Saved[i] = was;
+        if (EndSignals[i] == SIGINT || !WasIgnored(Saved[i]))
+            sigaction(EndSignals[i], &act, nullptr);
+    }
     Taken = true;
 }
 
 void DosRestoreVectors()
 {
     if (Taken)
-        sigaction(SIGINT, &SavedInt, nullptr);
+        for (int i = 0; i < EndSignalCount; ++i)
+            sigaction(EndSignals[i], &Saved[i], nullptr);
     Taken = false;
 }
 
@@ -106,4 +138,18 @@ void IgnoreBreak()
     sigaction(SIGINT, &act, &ChildInt);
 }
 
-void HeedBreak() { sigaction(SIGINT, &ChildInt, nullptr); }
+// An end signal that came since the child was started, before its process was known,
+// is passed on now.
+void WatchChild(pid_t pid)
+{
+    Child = pid;
+    if (ForChild != 0)
+        kill(pid, ForChild);
+}
+
+void HeedBreak()
+{
+    Child = 0;
+    ForChild = 0;
+    sigaction(SIGINT, &ChildInt, nullptr);
+}

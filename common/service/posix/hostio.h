@@ -1,9 +1,11 @@
 // What every operation of the host back-end shares: the one table from host errors to
-// DOS statuses, and Ctrl-C, which DOS reports during its calls and so do we.
+// DOS statuses, and Ctrl-C, which DOS reports during its calls and so do we (so is a
+// SIGTERM or SIGHUP: the run ends as at Ctrl-C).
 #pragma once
 
 #include <errno.h>
 #include <stdint.h>
+#include <sys/types.h>
 
 // The DOS status for a host errno; writing tells a full disk (101) from a full directory.
 uint16_t StatusOf(int err, bool writing = false);
@@ -24,6 +26,10 @@ auto Retry(Call call)
     }
 }
 
-// Ctrl-C belongs to a child program while it runs.
+// Ctrl-C belongs to a child program while it runs (IgnoreBreak before it starts,
+// HeedBreak once it has ended); a SIGTERM or SIGHUP that comes for this program alone
+// is passed on to the child's process (WatchChild, once it is known), and the break is
+// taken once the child has ended.
 void IgnoreBreak();
+void WatchChild(pid_t pid);
 void HeedBreak();

@@ -1,6 +1,6 @@
 // Directory searches. DosFindFirst reads the directory afresh and sorts it by DOS
 // name, so every run returns the same entries in the same order. Each entry returned
-// costs one fstatat at most ("." the directory's own fstat, made once when needed),
+// costs one fstatat at most ("." the directory's own, made once when needed),
 // unless a breadth-first walk had it read ahead (readahead.h); a NameFirst search
 // stats only directories and entries whose d_type says nothing, and a file when
 // DosFindDetails asks, always afresh, so a file removed in between is not offered. A
@@ -102,10 +102,12 @@ HostSearch& SlotFor(DirEntry& entry)
     return *s;
 }
 
-// The directory's own stat, read once per search.
+// The directory's own stat, read once per search. It is looked up as "." rather than
+// through the descriptor, so that a directory that may be read but not searched
+// refuses it as it refuses the stat of each of its entries.
 const struct stat* DirStat(HostSearch& s)
 {
-    if (!s.DirKnown && fstat(s.Fd, &s.Dir) == 0)
+    if (!s.DirKnown && fstatat(s.Fd, ".", &s.Dir, AT_SYMLINK_NOFOLLOW) == 0)
         s.DirKnown = true;
     return s.DirKnown ? &s.Dir : nullptr;
 }
@@ -180,29 +182,42 @@ void Give(HostSearch& s, DirEntry& entry, const struct stat* st, uint8_t attr, l
 }
 
 // The stat of the name at index (-1: "..") in the search's directory: read ahead, or
-// made now.
-bool StatName(const HostSearch& s, long index, const char* host, struct stat& st)
+// made now (also where the read ahead failed, so that its error is this one's). 0, or
+// the errno.
+int StatName(const HostSearch& s, long index, const char* host, struct stat& st)
 {
     if (s.Ahead != nullptr) {
         const AheadStat* a = index >= 0 ? &s.Ahead->Stats[static_cast<size_t>(index)] : &s.Ahead->Parent;
         if (a->Found) {
             st = a->St;
-            return true;
+            return 0;
         }
     }
-    return Retry([&] { return fstatat(s.Fd, host, &st, AT_SYMLINK_NOFOLLOW); }) == 0;
+    return Retry([&] { return fstatat(s.Fd, host, &st, AT_SYMLINK_NOFOLLOW); }) == 0 ? 0 : errno;
 }
 
-// The current entry's stat: "." is the directory's own.
-bool StatCurrent(HostSearch& s, struct stat& st)
+// The current entry's stat: "." is the directory's own. 0, or the errno.
+int StatCurrent(HostSearch& s, struct stat& st)
 {
     if (strcmp(s.Current, ".") == 0) {
         const struct stat* dir = DirStat(s);
-        if (dir != nullptr)
-            st = *dir;
-        return dir != nullptr;
+        if (dir == nullptr)
+            return errno;
+        st = *dir;
+        return 0;
     }
     return StatName(s, s.CurrentIndex, s.Current, st);
+}
+
+// A stat refused (EACCES) in a directory that could be opened and read means that it
+// may not be searched: its names are there, but none of them can be looked into. The
+// search ends as one of an unreadable directory does, rather than take its entries for
+// gone: at its start, where the directory's own stat is refused, or where the
+// permission was taken away since.
+uint16_t Refused(HostSearch& s)
+{
+    Close(s);
+    return AccessDenied;
 }
 
 // Moves the search on to its next wanted entry and fills the DirEntry with it.
@@ -219,7 +234,10 @@ uint16_t Advance(HostSearch& s, DirEntry& entry)
                 continue;
             s.Current = dots;
             s.CurrentIndex = -1;
-            if (all && !StatCurrent(s, st))
+            int err = all ? StatCurrent(s, st) : 0;
+            if (err == EACCES)
+                return Refused(s);
+            if (err != 0)
                 continue;
             Give(s, entry, all ? &st : nullptr, AttrDirectory, -1, dots, dots);
             return DosOk;
@@ -233,7 +251,10 @@ uint16_t Advance(HostSearch& s, DirEntry& entry)
             Give(s, entry, nullptr, told, i, host, t.Dos[i].Text);
             return DosOk;
         }
-        if (!StatName(s, i, host, st))
+        int err = StatName(s, i, host, st);
+        if (err == EACCES)
+            return Refused(s);
+        if (err != 0)
             continue;  // gone since the directory was read
         uint8_t attr = AttrOf(st, host, s);
         if (!Wanted(attr, s.Attrs))
@@ -291,6 +312,11 @@ uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, Find
         // permission, a failing disk) says why, as DOS would.
         return openError == 0 || openError == ENOENT ? uint16_t(PathNotFound) : StatusOf(openError);
     }
+    // The directory's own stat tells at once whether it may be searched: "." and the
+    // mount points take it anyway; a search by names, which stats neither, pays one
+    // more for that.
+    if (DirStat(s) == nullptr && errno == EACCES)
+        return Refused(s);
     s.Open = true;
     s.Pattern = fcb;
     s.Attrs = attributes;
@@ -314,7 +340,7 @@ bool DosFindDetails(DirEntry& entry)
     if (s == nullptr || s->Complete)
         return true;
     struct stat st;
-    if (!StatCurrent(*s, st))
+    if (StatCurrent(*s, st) != 0)
         return false;
     entry.Attr = static_cast<uint8_t>(entry.Attr | ReadOnlyBit(st));
     FillDetails(entry, st);
