@@ -16,6 +16,10 @@ namespace {
 // is shown with: it gave none, and 255 is what a run broken off by Ctrl-C ends with here.
 constexpr uint8_t BrokenOffCode = ErrBreak;
 
+// PKZIP's "nothing to do" (Info-ZIP zip uses the same code): an empty list file gives
+// it nothing to add, so after a walk that queued no file it is no failed backup.
+constexpr uint8_t NothingToDoCode = 12;
+
 // ZipName, the list file after "@" and ZipParms, one blank between them and nothing
 // quoted. Kept to 255 characters, which only a tail far too long for DOS exceeds.
 Str ArchiverTail()
@@ -32,6 +36,12 @@ uint8_t ExitCodeOf(const ChildExit& ended)
 {
     bool own = ended.How == ChildEnd::Normal || ended.How == ChildEnd::Resident;
     return own ? ended.Code : BrokenOffCode;
+}
+
+// A non-zero code is a failure, but for the one PKZIP gives an empty list file.
+bool ArchiverFailed(uint8_t code)
+{
+    return code != 0 && !(code == NothingToDoCode && FileCount == 0);
 }
 
 }  // namespace
@@ -66,8 +76,9 @@ void RunArchiver()
         KeepListFile();
     CheckIoStatus(started);
     uint8_t pkzipCode = ExitCodeOf(ended);
+    bool failed = ArchiverFailed(pkzipCode);
     // Said before the list file is erased, so that a failing erase cannot hide it.
-    if (pkzipCode != 0) {
+    if (failed) {
         WriteLn();
         WriteMessage("PKZIP ended with exit code ", View(LongStr(pkzipCode)), "!");
         WriteLn();
@@ -75,5 +86,5 @@ void RunArchiver()
     EraseListFile();
     // The run's one exit code: a failed PKZIP first, then a walk that passed over some.
     uint8_t walkCode = ReportPassedOver();
-    EndNormally(pkzipCode != 0 ? uint8_t(ErrArchiverFailed) : walkCode);
+    EndNormally(failed ? uint8_t(ErrArchiverFailed) : walkCode);
 }

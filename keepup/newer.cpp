@@ -47,32 +47,35 @@ bool IsNewer(StrView, const DirEntry& entry)
     return i == 8 || file.Text[i] > bound.Text[i];
 }
 
-Str QueueLine(StrView dir, StrView name, PackedStamp stamp, uint32_t size)
+Str QueueFields(StrView name, PackedStamp stamp, uint32_t size)
 {
     DateTime t = UnpackStamp(stamp);
-    Str line;
-    Assign(line, "QUEUE: ");
-    Append(line, dir);
-    AppendLeftAligned(line, name, NameWidth);
-    Append(line, " D:");
-    Append(line, View(ZeroPad(t.Month, 2)));
-    Append(line, '/');
-    Append(line, View(ZeroPad(t.Day, 2)));
-    Append(line, '/');
-    Append(line, View(ZeroPad(uint16_t(t.Year - 1900), 2)));  // 100 from 2000 on
-    Append(line, "  T:");
-    Append(line, View(ZeroPad(t.Hour, 2)));
-    Append(line, ':');
-    Append(line, View(ZeroPad(t.Min, 2)));
-    Append(line, "  S:");
-    AppendRightAligned(line, View(WideStr(size)), SizeWidth);  // unsigned 32 bits
-    return line;
+    Str fields;
+    fields.Len = 0;
+    AppendLeftAligned(fields, name, NameWidth);
+    Append(fields, " D:");
+    Append(fields, View(ZeroPad(t.Month, 2)));
+    Append(fields, '/');
+    Append(fields, View(ZeroPad(t.Day, 2)));
+    Append(fields, '/');
+    Append(fields, View(ZeroPad(uint16_t(t.Year - 1900), 2)));  // 100 from 2000 on
+    Append(fields, "  T:");
+    Append(fields, View(ZeroPad(t.Hour, 2)));
+    Append(fields, ':');
+    Append(fields, View(ZeroPad(t.Min, 2)));
+    Append(fields, "  S:");
+    AppendRightAligned(fields, View(WideStr(size)), SizeWidth);  // unsigned 32 bits
+    return fields;
 }
 
 bool QueueFile(StrView dir, StrView name, const DirEntry& entry)
 {
     TotalSize += entry.Size;
-    WriteLn(View(QueueLine(dir, name, entry.Time, entry.Size)));
+    // The directory is written apart from the fields behind it: a path of up to 255
+    // characters and the fields would not fit in one text together.
+    Write("QUEUE: ");
+    Write(dir);
+    WriteLn(View(QueueFields(name, entry.Time, entry.Size)));
     if (!Settings.LogOnly)
         ListFile(dir, name);
     return true;

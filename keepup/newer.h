@@ -19,5 +19,6 @@ bool IsNewer(StrView path, const DirEntry& entry);
 // The walker's file action: counts the size, writes the report line and, unless the run
 // is log-only, the file's path to the list file. Every queued file counts.
 bool QueueFile(StrView dir, StrView name, const DirEntry& entry);
-// The report line: "QUEUE: ", directory, name padded to 12, date, time and size.
-Str QueueLine(StrView dir, StrView name, PackedStamp stamp, uint32_t size);
+// The report line is "QUEUE: ", the directory, then these fields: the name padded to
+// 12, date, time and size.
+Str QueueFields(StrView name, PackedStamp stamp, uint32_t size);

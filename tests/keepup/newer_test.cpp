@@ -44,39 +44,37 @@ TEST(IsNewer, SelectsStampsAtOrAfterTheBoundAsUnsignedValues)
     }
 }
 
-struct LineCase {
+struct FieldsCase {
     const char* What;
-    const char* Dir;
     const char* Name;
     PackedStamp Time;
     uint32_t Size;
-    const char* Line;
+    const char* Fields;
 };
 
-const LineCase LineCases[] = {
-    {"short name", "\\WORK\\", "A.TXT", Stamp(1992, 3, 15, 14, 30, 10), 1234,
-     "QUEUE: \\WORK\\A.TXT        D:03/15/92  T:14:30  S:   1234"},
-    {"12-character name is not padded", "C:\\", "ABCDEFGH.TXT", Stamp(1992, 3, 15), 1,
-     "QUEUE: C:\\ABCDEFGH.TXT D:03/15/92  T:00:00  S:      1"},
-    {"name without extension", "\\", "README", Stamp(1991, 12, 1, 9, 5), 99,
-     "QUEUE: \\README       D:12/01/91  T:09:05  S:     99"},
-    {"year 1980", "\\", "OLD.BAK", Stamp(1980, 1, 1), 7,
-     "QUEUE: \\OLD.BAK      D:01/01/80  T:00:00  S:      7"},
-    {"year 2000 has three digits", "\\", "Y2K.DOC", Stamp(2000, 1, 5, 23, 59), 0,
-     "QUEUE: \\Y2K.DOC      D:01/05/100  T:23:59  S:      0"},
-    {"size of exactly 7 digits", "\\", "BIG.DAT", Stamp(1992, 1, 1), 9999999,
-     "QUEUE: \\BIG.DAT      D:01/01/92  T:00:00  S:9999999"},
-    {"size wider than 7 columns", "\\", "HUGE.DAT", Stamp(1992, 1, 1), 12345678,
-     "QUEUE: \\HUGE.DAT     D:01/01/92  T:00:00  S:12345678"},
-    {"month field 13 shown as decoded", "\\", "ODD", Stamp(1990, 13, 0), 5,
-     "QUEUE: \\ODD          D:13/00/90  T:00:00  S:      5"},
+const FieldsCase FieldsCases[] = {
+    {"short name", "A.TXT", Stamp(1992, 3, 15, 14, 30, 10), 1234,
+     "A.TXT        D:03/15/92  T:14:30  S:   1234"},
+    {"12-character name is not padded", "ABCDEFGH.TXT", Stamp(1992, 3, 15), 1,
+     "ABCDEFGH.TXT D:03/15/92  T:00:00  S:      1"},
+    {"name without extension", "README", Stamp(1991, 12, 1, 9, 5), 99,
+     "README       D:12/01/91  T:09:05  S:     99"},
+    {"year 1980", "OLD.BAK", Stamp(1980, 1, 1), 7,
+     "OLD.BAK      D:01/01/80  T:00:00  S:      7"},
+    {"year 2000 has three digits", "Y2K.DOC", Stamp(2000, 1, 5, 23, 59), 0,
+     "Y2K.DOC      D:01/05/100  T:23:59  S:      0"},
+    {"size of exactly 7 digits", "BIG.DAT", Stamp(1992, 1, 1), 9999999,
+     "BIG.DAT      D:01/01/92  T:00:00  S:9999999"},
+    {"size wider than 7 columns", "HUGE.DAT", Stamp(1992, 1, 1), 12345678,
+     "HUGE.DAT     D:01/01/92  T:00:00  S:12345678"},
+    {"month field 13 shown as decoded", "ODD", Stamp(1990, 13, 0), 5,
+     "ODD          D:13/00/90  T:00:00  S:      5"},
 };
 
-TEST(QueueLine, GivesTheReportLineFieldByField)
+TEST(QueueFields, GivesTheReportLinesFieldsOneByOne)
 {
-    for (const LineCase& c : LineCases)
-        EXPECT_EQ(Text(QueueLine(View(c.Dir), View(c.Name), c.Time, c.Size)), c.Line)
-            << c.What;
+    for (const FieldsCase& c : FieldsCases)
+        EXPECT_EQ(Text(QueueFields(View(c.Name), c.Time, c.Size)), c.Fields) << c.What;
 }
 
 }  // namespace
