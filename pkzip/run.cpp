@@ -190,6 +190,36 @@ void SetExtras(zip_t* za, zip_uint64_t i, const SourceFile& f)
     zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, attr);
 }
 
+// The archive being written and the workers feeding it. However the run ends, an
+// archive not closed is discarded, leaving the old one as it was, and the workers stop
+// after it: libzip's sources point into them until then.
+class Writing {
+public:
+    zip_t* Archive;
+    Compressor* Workers = nullptr;
+    explicit Writing(zip_t* za) : Archive(za) {}
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
+    ~Writing() { Finish(); }
+    // After a successful zip_close, which has freed the archive.
+    void Closed()
+    {
+        Archive = nullptr;
+        Finish();
+    }
+
+private:
+    void Finish()
+    {
+        if (Archive != nullptr)
+            zip_discard(Archive);
+        Archive = nullptr;
+        if (Workers != nullptr)
+            StopCompressor(Workers);
+        Workers = nullptr;
+    }
+};
+
 int CloseFailure(zip_t* za, Compressor* c)
 {
     zip_error_t* e = zip_get_error(za);
@@ -262,12 +292,12 @@ int RunArchiver(const Options& opts)
         return Say(ExitDamaged, a.Dos + " is damaged, left as it is (" + why + ")");
     }
     zip_error_fini(&openError);
+    Writing w(za);
 
     std::vector<std::string> warnings, problems;
     std::vector<SourceFile> added;
     size_t deleted = 0, replaced = 0;
     size_t jobs = 0;
-    Compressor* c = nullptr;
 
     if (opts.Act == Action::Delete) {
         zip_int64_t n = zip_get_num_entries(za, 0);
@@ -301,7 +331,6 @@ int RunArchiver(const Options& opts)
         // An archive that kept one file of a stored name would miss the other: nothing
         // is written (libzip writes only at zip_close).
         if (!sel.Clashes.empty()) {
-            zip_discard(za);
             for (const std::string& clash : sel.Clashes)
                 fprintf(stderr, "PKZIP: %s\n", clash.c_str());
             return Say(ExitBadParameters, std::to_string(sel.Clashes.size())
@@ -318,7 +347,7 @@ int RunArchiver(const Options& opts)
         for (zip_int64_t i = 0, n = zip_get_num_entries(za, 0); i < n; ++i)
             if (const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW))
                 entries.emplace(name, static_cast<zip_uint64_t>(i));
-        c = StartCompressor(opts.Level);
+        Compressor* c = w.Workers = StartCompressor(opts.Level);
         for (SourceFile& f : sel.Files) {
             auto found = entries.find(f.Stored);
             zip_int64_t at = found == entries.end() ? -1 : static_cast<zip_int64_t>(found->second);
@@ -339,8 +368,6 @@ int RunArchiver(const Options& opts)
                 std::string why = f.DosPath + ": " + zip_strerror(za);
                 if (src)
                     zip_source_free(src);
-                zip_discard(za);
-                StopCompressor(c);
                 return Say(ExitCannotOpen, why + "; the archive is unchanged");
             }
             replaced += at >= 0;
@@ -357,29 +384,19 @@ int RunArchiver(const Options& opts)
     for (const std::string& p : problems)
         fprintf(stderr, "PKZIP: %s\n", p.c_str());
 
-    if (added.empty() && deleted == 0) {
-        zip_discard(za);
-        if (c)
-            StopCompressor(c);
+    if (added.empty() && deleted == 0)
         return problems.empty() ? Say(ExitNothingToDo, "") : CannotOpen(problems);
-    }
 
-    ProgressLine progress{isatty(STDOUT_FILENO) == 1, added.size(), 0, c};
+    ProgressLine progress{isatty(STDOUT_FILENO) == 1, added.size(), 0, w.Workers};
     for (const SourceFile& f : added)
         progress.Bytes += f.Size;
     zip_register_progress_callback_with_state(za, 0.01, OnProgress, nullptr, &progress);
     zip_register_cancel_callback_with_state(za, Cancel, nullptr, nullptr);
     int closed = zip_close(za);
     progress.End();
-    if (closed != 0) {
-        int code = CloseFailure(za, c);
-        zip_discard(za);
-        if (c)
-            StopCompressor(c);
-        return code;
-    }
-    if (c)
-        StopCompressor(c);
+    if (closed != 0)
+        return CloseFailure(za, w.Workers);
+    w.Closed();
 
     // The archive's date: its own as before (-k), or its newest entry's (-o).
     if (opts.KeepDate && a.Exists) {
