@@ -1,28 +1,41 @@
 #include "password.h"
 
-#include <signal.h>
+#include <errno.h>
+#include <poll.h>
 #include <stdio.h>
 #include <termios.h>
 #include <unistd.h>
 
-#include "compress.h"
+#include "stop.h"
 
 namespace {
 
-// One line typed with echo off; false at the end of input or at a break (Ctrl-C),
-// which cancels the run. The break handler restarts interrupted calls, as the rest of
-// the run wants; here the read must end instead.
+// The next byte typed, or false at the end of input or at a stop (Ctrl-C), which
+// cancels the run: the wait for a key sees the stop as soon as it comes.
+bool ReadKey(char& c)
+{
+    struct pollfd wait[2] = {{STDIN_FILENO, POLLIN, 0}, {StopFd(), POLLIN, 0}};
+    while (!StopRequested()) {
+        if (poll(wait, 2, -1) < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (wait[1].revents != 0)
+            return false;
+        if (wait[0].revents != 0) {
+            ssize_t n = read(STDIN_FILENO, &c, 1);
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            return n == 1;
+        }
+    }
+    return false;
+}
+
+// One line typed with echo off; false at the end of input or at a stop.
 bool ReadHidden(const char* prompt, std::string& line)
 {
-    constexpr int Breaks[] = {SIGINT, SIGTERM, SIGHUP};
-    constexpr size_t BreakCount = sizeof Breaks / sizeof Breaks[0];
-    struct sigaction restarting[BreakCount];
-    for (size_t i = 0; i < BreakCount; ++i) {
-        sigaction(Breaks[i], nullptr, &restarting[i]);
-        struct sigaction ending = restarting[i];
-        ending.sa_flags &= ~SA_RESTART;
-        sigaction(Breaks[i], &ending, nullptr);
-    }
     struct termios was;
     bool hidden = tcgetattr(STDIN_FILENO, &was) == 0;
     if (hidden) {
@@ -33,16 +46,14 @@ bool ReadHidden(const char* prompt, std::string& line)
     fputs(prompt, stderr);
     fflush(stderr);
     line.clear();
-    char c;
-    ssize_t n = 0;
-    while (!CompressionCancelled() && (n = read(STDIN_FILENO, &c, 1)) == 1 && c != '\n')
+    char c = 0;
+    bool typed;
+    while ((typed = ReadKey(c)) && c != '\n')
         line += c;
     if (hidden)
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &was);
-    for (size_t i = 0; i < BreakCount; ++i)
-        sigaction(Breaks[i], &restarting[i], nullptr);
     fputs("\n", stderr);
-    return n == 1;
+    return typed;
 }
 
 } // namespace

@@ -27,6 +27,7 @@
 #include "password.h"
 #include "select.h"
 #include "stamp.h"
+#include "stop.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ void OnProgress(zip_t*, double, void* state)
         line.Tick(ProgressOf(line.Source));
 }
 
-int Cancel(zip_t*, void*) { return CompressionCancelled() ? 1 : 0; }
+int Cancel(zip_t*, void*) { return StopRequested() ? 1 : 0; }
 
 void SetExtras(zip_t* za, zip_uint64_t i, const SourceFile& f)
 {
@@ -220,12 +221,28 @@ private:
     }
 };
 
+// A file to write and the entry it replaces (-1: a new one).
+struct Placed {
+    SourceFile* File;
+    zip_int64_t At;
+};
+
+// The files in the order libzip writes their entries, which is the order their jobs
+// are queued in: by index, a replaced entry keeping its own before the new ones, which
+// follow in the order they are added.
+void InWriteOrder(std::vector<Placed>& files)
+{
+    std::stable_sort(files.begin(), files.end(), [](const Placed& x, const Placed& y) {
+        return static_cast<zip_uint64_t>(x.At) < static_cast<zip_uint64_t>(y.At);  // -1 last
+    });
+}
+
 int CloseFailure(zip_t* za, Compressor* c)
 {
     zip_error_t* e = zip_get_error(za);
     int sys = zip_error_code_system(e);
     std::string read = c ? FailureOf(c) : std::string();
-    if (CompressionCancelled())
+    if (StopRequested())
         return Say(ExitBreak, "the archive is unchanged");
     if (sys == ENOSPC || sys == EDQUOT)
         return Say(ExitDiskFull, "the archive is unchanged");
@@ -263,7 +280,7 @@ int RunArchiver(const Options& opts)
     if (opts.Encrypt && password.empty() && opts.Act != Action::Delete) {
         std::string why;
         bool typed = AskPassword(password, why);
-        if (CompressionCancelled())
+        if (StopRequested())
             return Say(ExitBreak, "");
         if (!typed)
             return Say(ExitBadParameters, why);
@@ -338,6 +355,8 @@ int RunArchiver(const Options& opts)
                                               + " would share a stored name with another, nothing written"
                                               + (opts.Paths == PathMode::Given ? "" : "; give -P to store their paths"));
         }
+        if (StopRequested())
+            return Say(ExitBreak, "the archive is unchanged");
         warnings = sel.Warnings;
         problems = sel.Problems;
         // The archive's entries by their names as stored, byte for byte: libzip looks
@@ -347,7 +366,7 @@ int RunArchiver(const Options& opts)
         for (zip_int64_t i = 0, n = zip_get_num_entries(za, 0); i < n; ++i)
             if (const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW))
                 entries.emplace(name, static_cast<zip_uint64_t>(i));
-        Compressor* c = w.Workers = StartCompressor(opts.Level);
+        std::vector<Placed> order;
         for (SourceFile& f : sel.Files) {
             auto found = entries.find(f.Stored);
             zip_int64_t at = found == entries.end() ? -1 : static_cast<zip_int64_t>(found->second);
@@ -356,6 +375,13 @@ int RunArchiver(const Options& opts)
             if ((opts.Act == Action::Update || opts.Act == Action::Freshen) && at >= 0
                 && f.Stamp <= EntryStamp(za, static_cast<zip_uint64_t>(at)))
                 continue;
+            order.push_back(Placed{&f, at});
+        }
+        InWriteOrder(order);
+        Compressor* c = w.Workers = StartCompressor(opts.Level);
+        for (const Placed& p : order) {
+            SourceFile& f = *p.File;
+            zip_int64_t at = p.At;
             AddJob(c, CompressJob{f.HostPath, f.Size, f.Mtime});
             zip_source_t* src = SourceOf(c, za, jobs++);
             zip_int64_t i = -1;

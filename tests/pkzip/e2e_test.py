@@ -154,6 +154,32 @@ class KeepupArchives(Drive):
         self.assertRegex(r.stdout, r"QUEUE: \S*BACKUP.ZIP")
         self.assertNotIn("BACKUP.ZIP", self.names(os.path.join(self.root, "BACKUP.ZIP")))
 
+    def test_a_second_backup_run_with_large_new_files_completes(self):
+        # Five new files of 7 MB before the changed SUB\OLD.TXT in KEEPUP's list: more
+        # than the workers read ahead, while OLD.TXT's entry comes first in the archive.
+        self.file("a.txt", b"a")
+        old = self.file("sub/old.txt", b"old\n")
+        r = self.run_prog(KEEPUP, "BACKUP", "/G")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        data = [os.urandom(7 << 20) for _ in range(5)]
+        for i, d in enumerate(data):
+            self.file("new%d.bin" % i, d)
+        self.file("sub/old.txt", b"changed\n", os.stat(old).st_mtime + 60)
+        p = subprocess.Popen([KEEPUP, "BACKUP", "/G"], cwd=self.root, env=self.env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            out, err = p.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            subprocess.run(["pkill", "-KILL", "-P", str(p.pid)])
+            p.kill()
+            p.communicate()
+            self.fail("the second run did not end")
+        self.assertEqual(p.returncode, 0, out + err)
+        z = self.check_archive(os.path.join(self.root, "BACKUP.ZIP"))
+        self.assertEqual(z.read("old.txt"), b"changed\n")
+        for i, d in enumerate(data):
+            self.assertEqual(z.read("new%d.bin" % i), d)
+
     def test_two_files_of_one_stored_name_are_refused_whole(self):
         self.file("a/x.txt", b"first")
         self.file("b/x.txt", b"second")
@@ -486,6 +512,57 @@ class ExitCodes(Drive):
         self.assertEqual(p.returncode, 255, err)
         self.assertEqual(self.bytes_of(zpath), before)
         self.assertEqual(self.leftovers(self.root), [], "no temporary file stays")
+
+    def test_a_stop_ends_the_run_at_once(self):
+        # The archive's first entry is replaced by the last file named, after more than
+        # the workers read ahead, and a streamed file keeps the writer busy: a stop while
+        # it writes, and one at the password prompt, each by SIGINT and by SIGTERM.
+        self.file("old.txt", b"old")
+        self.assertEqual(self.pkzip("B", "OLD.TXT").returncode, 0)
+        zpath = os.path.join(self.root, "B.ZIP")
+        before = self.bytes_of(zpath)
+        for i in range(5):
+            self.file("new%d.bin" % i, os.urandom(7 << 20))
+        with open(os.path.join(self.root, "big.bin"), "wb") as f:
+            for _ in range(160):
+                f.write(os.urandom(1 << 20))
+        self.file("old.txt", b"changed", time.time() + 60)
+        names = ["NEW%d.BIN" % i for i in range(5)] + ["BIG.BIN", "OLD.TXT"]
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            for where in ("writing", "at the prompt"):
+                with self.subTest(signal=sig.name, where=where):
+                    if where == "writing":
+                        p = subprocess.Popen([PKZIP, "-ex", "B", *names], cwd=self.root, env=self.env,
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                        time.sleep(0.5)
+                        pid = p.pid
+                        p.returncode = 0  # reaped below, by its pid
+                    else:
+                        import pty
+                        pid, fd = pty.fork()
+                        if pid == 0:
+                            os.chdir(self.root)
+                            os.execve(PKZIP, [PKZIP, "-s", "B", "OLD.TXT"], self.env)
+                        out = b""
+                        while not out.endswith(b"Password: "):
+                            out += os.read(fd, 100)
+                    os.kill(pid, sig)
+                    sent = time.monotonic()
+                    ended = None
+                    while time.monotonic() - sent < 60 and ended is None:
+                        done, status = os.waitpid(pid, os.WNOHANG)
+                        ended = os.waitstatus_to_exitcode(status) if done == pid else None
+                        time.sleep(0.02)
+                    took = time.monotonic() - sent
+                    if ended is None:
+                        os.kill(pid, signal.SIGKILL)
+                        os.waitpid(pid, 0)
+                    if where != "writing":
+                        os.close(fd)
+                    self.assertEqual(ended, 255)
+                    self.assertLess(took, 3, "ended within a second or two of the stop")
+                    self.assertEqual(self.bytes_of(zpath), before)
+                    self.assertEqual(self.leftovers(self.root), [], "no temporary file stays")
 
     def test_full_disk_leaves_the_old_archive(self):
         if os.geteuid() != 0 or shutil.which("unshare") is None:

@@ -1,0 +1,48 @@
+#include "stop.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <initializer_list>
+
+namespace {
+
+volatile sig_atomic_t Stopped = 0;
+int Pipe[2] = {-1, -1};
+
+void OnStop(int)
+{
+    int saved = errno;
+    RequestStop();
+    errno = saved;
+}
+
+} // namespace
+
+void CatchStops()
+{
+    if (Pipe[0] < 0 && pipe2(Pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        Pipe[0] = Pipe[1] = -1;
+    struct sigaction act = {};
+    act.sa_handler = OnStop;
+    act.sa_flags = SA_RESTART;
+    sigemptyset(&act.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP})
+        sigaction(sig, &act, nullptr);
+}
+
+void RequestStop()
+{
+    Stopped = 1;
+    if (Pipe[1] >= 0) {
+        char c = 0;
+        ssize_t n = write(Pipe[1], &c, 1);  // a full pipe is readable already
+        (void)n;
+    }
+}
+
+bool StopRequested() { return Stopped != 0; }
+
+int StopFd() { return Pipe[0]; }
