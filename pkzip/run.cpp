@@ -12,8 +12,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 
 #include <zip.h>
@@ -145,36 +149,58 @@ bool ReadHostFile(const std::string& host, std::string& text)
     return true;
 }
 
-// The progress line, on a terminal only, updated in place.
-struct ProgressLine {
-    bool Shown;
-    uint64_t Files, Bytes;
-    Compressor* Source;  // null when only deleting
-    void Tick(const CompressProgress& p)
+// The progress line, on a terminal only, redrawn in place a few times a second while
+// libzip writes: the files and the bytes handed to it so far, so that a large file's
+// bytes count up as it goes. libzip's own progress calls come between entries only.
+class ProgressLine {
+public:
+    ProgressLine(Compressor* source, uint64_t files, uint64_t bytes)
+        : Source(source), Files(files), Bytes(bytes)
     {
-        if (!Shown)
+        if (Source != nullptr && isatty(STDOUT_FILENO) == 1)
+            Ticker = std::thread([this] { Run(); });
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+    ~ProgressLine() { End(); }
+    // The last state shows where the run ended (the totals when complete).
+    void End()
+    {
+        if (!Ticker.joinable())
             return;
+        {
+            std::lock_guard<std::mutex> hold(Lock);
+            Ending = true;
+        }
+        Wake.notify_one();
+        Ticker.join();
+        Tick();
+        printf("\n");
+    }
+
+private:
+    static constexpr std::chrono::milliseconds Period{250};
+    Compressor* Source;
+    uint64_t Files, Bytes;
+    std::thread Ticker;
+    std::mutex Lock;
+    std::condition_variable Wake;
+    bool Ending = false;
+
+    void Tick()
+    {
+        CompressProgress p = ProgressOf(Source);
         printf("\r  %llu of %llu files, %llu of %llu KB", (unsigned long long)p.Files, (unsigned long long)Files,
                (unsigned long long)(p.Bytes >> 10), (unsigned long long)(Bytes >> 10));
         fflush(stdout);
     }
-    // The last update shows where the run ended (the totals when complete): libzip's
-    // own updates come at steps and may miss the last files.
-    void End()
+    void Run()
     {
-        if (!Shown || Source == nullptr)
-            return;
-        Tick(ProgressOf(Source));
-        printf("\n");
+        std::unique_lock<std::mutex> hold(Lock);
+        while (!Wake.wait_for(hold, Period, [this] { return Ending; }))
+            Tick();
     }
 };
-
-void OnProgress(zip_t*, double, void* state)
-{
-    ProgressLine& line = *static_cast<ProgressLine*>(state);
-    if (line.Source)
-        line.Tick(ProgressOf(line.Source));
-}
 
 int Cancel(zip_t*, void*) { return StopRequested() ? 1 : 0; }
 
@@ -413,10 +439,10 @@ int RunArchiver(const Options& opts)
     if (added.empty() && deleted == 0)
         return problems.empty() ? Say(ExitNothingToDo, "") : CannotOpen(problems);
 
-    ProgressLine progress{isatty(STDOUT_FILENO) == 1, added.size(), 0, w.Workers};
+    uint64_t bytes = 0;
     for (const SourceFile& f : added)
-        progress.Bytes += f.Size;
-    zip_register_progress_callback_with_state(za, 0.01, OnProgress, nullptr, &progress);
+        bytes += f.Size;
+    ProgressLine progress(w.Workers, added.size(), bytes);
     zip_register_cancel_callback_with_state(za, Cancel, nullptr, nullptr);
     int closed = zip_close(za);
     progress.End();

@@ -619,6 +619,20 @@ class Progress(Drive):
         total_kb = (100000 + sum(i % 300 * 37 for i in range(3000))) >> 10
         self.assertIn(b"3001 of 3001 files, %d of %d KB" % (total_kb, total_kb), last)
 
+    def test_a_large_file_counts_up_as_it_is_written(self):
+        # 200 small files, then 96 MB that take libzip seconds to deflate at its most:
+        # the line moves within the large file too, not only from one file to the next.
+        for i in range(200):
+            self.file("small/f%03d.txt" % i, b"s" * 1024)
+        with open(os.path.join(self.root, "big.bin"), "wb") as f:
+            for _ in range(96):
+                f.write(os.urandom(1 << 20))
+        code, out = self.on_terminal(["-ex", "B", "SMALL\\*.*", "BIG.BIN"])
+        self.assertEqual(code, 0, out)
+        total = 200 + 98304
+        within = set(int(kb) for kb in re.findall(rb"\r  200 of 201 files, (\d+) of %d KB" % total, out))
+        self.assertGreaterEqual(len([kb for kb in within if 200 < kb < total]), 2, out[-300:])
+        self.assertIn(b"201 of 201 files, %d of %d KB" % (total, total), out)
 
 if __name__ == "__main__":
     unittest.main()
