@@ -22,11 +22,10 @@
 
 #include <zip.h>
 
-#include "clock.h"
 #include "archivefile.h"
 #include "compress.h"
 #include "dos.h"
-#include "drive.h"
+#include "driveview.h"
 #include "exitcodes.h"
 #include "password.h"
 #include "select.h"
@@ -35,7 +34,6 @@
 
 namespace {
 
-StrView ViewOf(const std::string& s) { return StrView{s.data(), static_cast<uint8_t>(std::min<size_t>(s.size(), 255))}; }
 
 int Say(int code, const std::string& detail)
 {
@@ -285,7 +283,7 @@ int RunArchiver(const Options& opts)
 {
     ArchiveFile a;
     a.Dos = opts.ZipFile;
-    FilePlace place = ResolveFile(ViewOf(a.Dos));
+    FilePlace place = FindDriveFile(a.Dos);
     if (place.Status != 0)
         return Say(ExitNotFound, a.Dos + ": path not found");
     a.Host = place.HostPath;
@@ -315,7 +313,7 @@ int RunArchiver(const Options& opts)
     // The names: the command line's, then each list file's lines.
     std::vector<std::string> patterns = opts.Files;
     for (const std::string& list : opts.Lists) {
-        FilePlace lp = ResolveFile(ViewOf(list));
+        FilePlace lp = FindDriveFile(list);
         std::string text;
         if (lp.Status != 0 || !lp.Exists || !ReadHostFile(lp.HostPath, text))
             return Say(ExitNotFound, "list file " + list);

@@ -11,17 +11,14 @@
 #include <set>
 #include <unordered_map>
 
-#include "clock.h"
 #include "dos.h"
-#include "drive.h"
+#include "driveview.h"
 
 namespace {
 
-constexpr size_t ViewMax = 255;  // what a StrView holds
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-StrView ViewOf(const std::string& s) { return StrView{s.data(), static_cast<uint8_t>(s.size())}; }
 
 // The part of path below dir ("" when path is dir), or false when it is not below.
 bool Below(const std::string& path, const std::string& dir, std::string& rest)
@@ -45,7 +42,7 @@ std::string DirOf(const std::string& hostPath)
 // The host path of a directory as DOS names ("DIR/SUB"), relative to the root.
 std::string DosRelative(const std::string& hostPath)
 {
-    std::string dos = DosPathOf(hostPath);  // "C:\DIR\SUB", "C:\" for the root
+    std::string dos = DrivePathOf(hostPath);  // "C:\DIR\SUB", "C:\" for the root
     std::string rel = dos.size() > 3 ? dos.substr(3) : std::string();
     for (char& c : rel)
         if (c == '\\')
@@ -132,7 +129,7 @@ struct Selector {
     {
         struct stat st;
         FilePlace file;
-        uint16_t status = StatExisting(ViewOf(pattern), file, st);
+        uint16_t status = StatDriveFile(pattern, file, st);
         if (status != 0) {
             Result.Problems.push_back(pattern + ": " + (status == FileNotFound ? "file not found" : "path not found"));
             return;
@@ -160,13 +157,13 @@ struct Selector {
             std::vector<std::string> names, subdirs;
             DirEntry e;
             std::string p = dir + pattern;
-            if (p.size() <= ViewMax)
-                for (uint16_t st = DosFindFirst(ViewOf(p), AttrDirectory, e); st == DosOk; st = DosFindNext(e))
+            if (p.size() <= DrivePathMax)
+                for (uint16_t st = FindFirstOnDrive(p, AttrDirectory, e); st == DosOk; st = DosFindNext(e))
                     if (!(e.Attr & AttrDirectory))
                         names.emplace_back(e.Name.Text, e.Name.Len);
-            if (Opts.Recurse && dir.size() + 3 <= ViewMax) {
+            if (Opts.Recurse && dir.size() + 3 <= DrivePathMax) {
                 std::string all = dir + "*.*";
-                for (uint16_t st = DosFindFirst(ViewOf(all), AttrDirectory, e); st == DosOk;
+                for (uint16_t st = FindFirstOnDrive(all, AttrDirectory, e); st == DosOk;
                      st = DosFindNext(e)) {
                     std::string name(e.Name.Text, e.Name.Len);
                     if ((e.Attr & AttrDirectory) && name != "." && name != "..")
@@ -177,7 +174,7 @@ struct Selector {
                 std::string dosPath = dir + n;
                 struct stat st;
                 FilePlace file;
-                if (StatExisting(ViewOf(dosPath), file, st) != 0 || !S_ISREG(st.st_mode))
+                if (StatDriveFile(dosPath, file, st) != 0 || !S_ISREG(st.st_mode))
                     continue;  // gone since the search, or no plain file
                 any = true;
                 Take(dosPath, file.HostPath, st);
@@ -190,7 +187,7 @@ struct Selector {
 
     void Resolve(const std::string& pattern)
     {
-        if (pattern.size() > ViewMax) {
+        if (pattern.size() > DrivePathMax) {
             Result.Problems.push_back(pattern + ": name too long");
             return;
         }
@@ -199,7 +196,7 @@ struct Selector {
         std::string name = pattern.substr(dir.size());
         size_t at = pattern.size() >= 2 && pattern[1] == ':' ? 2 : 0;
         Base.Absolute = at < pattern.size() && IsSeparator(pattern[at]);
-        DirPlace place = ResolveDir(ViewOf(pattern));
+        DirPlace place = FindDriveDir(pattern);
         if (place.Status != 0) {
             Result.Problems.push_back(pattern + ": path not found");
             return;
@@ -265,8 +262,8 @@ Selection SelectFiles(const std::vector<std::string>& patterns, const Options& o
                       dev_t skipDev, ino_t skipIno)
 {
     Selector s{opts, todayWord, skipDev, skipIno, {}, {}, {}, {}, {}};
-    s.Base.Root = ResolveDir(View("\\*")).HostDir;
-    s.Base.Cwd = ResolveDir(View("*")).HostDir;
+    s.Base.Root = FindDriveDir("\\*").HostDir;
+    s.Base.Cwd = FindDriveDir("*").HostDir;
     for (const std::string& pattern : patterns)
         s.Resolve(pattern);
     return s.Result;
