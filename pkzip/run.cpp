@@ -73,8 +73,9 @@ uint32_t EntryStamp(zip_t* za, zip_uint64_t i)
     return zip_stat_index(za, i, 0, &st) == 0 && (st.valid & ZIP_STAT_MTIME) ? HostStamp(st.mtime) : 0;
 }
 
-// The archive's own file, resolved as a DOS path.
-struct ArchiveFile {
+// Where the archive is: its DOS name, resolved to its host file (the file itself is
+// archivefile.h's).
+struct ArchivePlace {
     std::string Dos, Host;
     bool Exists = false;
     struct stat St = {};
@@ -100,7 +101,7 @@ const char* MethodName(zip_t* za, zip_uint64_t i, const zip_stat_t& st)
     return Names[(attrs.general_purpose_bit_flags & DeflateOptionMask) >> 1];
 }
 
-int ListArchive(const ArchiveFile& a)
+int ListArchive(const ArchivePlace& a)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -281,7 +282,7 @@ int CloseFailure(zip_t* za, Compressor* c)
 
 int RunArchiver(const Options& opts)
 {
-    ArchiveFile a;
+    ArchivePlace a;
     a.Dos = opts.ZipFile;
     FilePlace place = FindDriveFile(a.Dos);
     if (place.Status != 0)
