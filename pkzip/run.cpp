@@ -370,6 +370,8 @@ int RunArchiver(const Options& opts)
         // All files are looked for first: workers reading files while the names are
         // resolved in the same directories only slow both down.
         Selection sel = SelectFiles(patterns, opts, todayWord, a.Exists ? a.St.st_dev : 0, a.Exists ? a.St.st_ino : 0);
+        if (StopRequested())
+            return Say(ExitBreak, "the archive is unchanged");
         // An archive that kept one file of a stored name would miss the other: nothing
         // is written (libzip writes only at zip_close).
         if (!sel.Clashes.empty()) {
@@ -380,8 +382,6 @@ int RunArchiver(const Options& opts)
                                               + " would share a stored name with another, nothing written"
                                               + (opts.Paths == PathMode::Given ? "" : "; give -P to store their paths"));
         }
-        if (StopRequested())
-            return Say(ExitBreak, "the archive is unchanged");
         warnings = sel.Warnings;
         problems = sel.Problems;
         // The archive's entries by their names as stored, byte for byte: libzip looks

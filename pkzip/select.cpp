@@ -13,6 +13,7 @@
 
 #include "dos.h"
 #include "driveview.h"
+#include "stop.h"
 
 namespace {
 
@@ -151,7 +152,7 @@ struct Selector {
     {
         std::deque<std::string> dirs{dosDir};
         bool any = false;
-        while (!dirs.empty()) {
+        while (!dirs.empty() && !StopRequested()) {  // the caller reports a stop
             std::string dir = dirs.front();
             dirs.pop_front();
             std::vector<std::string> names, subdirs;
@@ -264,7 +265,7 @@ Selection SelectFiles(const std::vector<std::string>& patterns, const Options& o
     Selector s{opts, todayWord, skipDev, skipIno, {}, {}, {}, {}, {}};
     s.Base.Root = FindDriveDir("\\*").HostDir;
     s.Base.Cwd = FindDriveDir("*").HostDir;
-    for (const std::string& pattern : patterns)
-        s.Resolve(pattern);
+    for (size_t i = 0; i < patterns.size() && !StopRequested(); ++i)
+        s.Resolve(patterns[i]);
     return s.Result;
 }

@@ -53,7 +53,7 @@ struct NameBase {
 // names with "/" separators, or the DOS names (8.3) when asked.
 std::string StoredName(const std::string& hostPath, const NameBase& base, PathMode mode, bool dosNames);
 
-// Resolves every file pattern. Files that match no date bound are left out silently;
+// Resolves every file pattern, up to a stop (stop.h), which the caller reports. Files that match no date bound are left out silently;
 // a name that reaches no readable file (missing, unreadable, no plain file, in a
 // directory not found, too long) is a problem; a wildcard that matches no file and a
 // named directory are warnings. A second file under a stored name already taken is a
