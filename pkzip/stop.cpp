@@ -5,11 +5,14 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <initializer_list>
 
 namespace {
 
-volatile sig_atomic_t Stopped = 0;
+// Read by every thread: an atomic, lock-free so that the handler may set it.
+std::atomic<bool> Stopped{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "a signal handler sets it");
 int Pipe[2] = {-1, -1};
 
 void OnStop(int)
@@ -35,7 +38,7 @@ void CatchStops()
 
 void RequestStop()
 {
-    Stopped = 1;
+    Stopped = true;
     if (Pipe[1] >= 0) {
         char c = 0;
         ssize_t n = write(Pipe[1], &c, 1);  // a full pipe is readable already
@@ -43,6 +46,6 @@ void RequestStop()
     }
 }
 
-bool StopRequested() { return Stopped != 0; }
+bool StopRequested() { return Stopped; }
 
 int StopFd() { return Pipe[0]; }
