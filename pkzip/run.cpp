@@ -19,6 +19,7 @@
 #include <zip.h>
 
 #include "clock.h"
+#include "archivecheck.h"
 #include "archivefile.h"
 #include "compress.h"
 #include "dos.h"
@@ -105,6 +106,9 @@ int ListArchive(const ArchiveFile& a)
     zip_error_fini(&error);
     if (za == nullptr)
         return Say(ExitDamaged, a.Dos);
+    std::string fault = RewriteFault(a.Host);
+    if (!fault.empty())
+        fprintf(stderr, "PKZIP: warning: %s: %s; it is refused for writing\n", a.Dos.c_str(), fault.c_str());
     printf(" Length  Method   Size  Ratio   Date    Time    CRC-32  Attr  Name\n");
     printf(" ------  ------   ----  -----   ----    ----    ------  ----  ----\n");
     uint64_t total = 0, packed = 0;
@@ -253,6 +257,11 @@ int RunArchiver(const Options& opts)
             patterns.push_back(std::move(line));
     }
 
+    if (a.Exists) {
+        std::string fault = RewriteFault(a.Host);
+        if (!fault.empty())
+            return Say(ExitDamaged, a.Dos + ": " + fault + "; left as it is");
+    }
     zip_error_t openError;
     zip_error_init(&openError);
     zip_t* za = OpenArchive(a.Host, ZIP_CREATE, &openError);

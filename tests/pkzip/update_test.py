@@ -1,7 +1,8 @@
 """What an update leaves for other tools: the replaced entry's dates as 7z and zipfile
-read them, the rewritten file's mode, owner and its way to the disk, and archives of
-libzip's own regression suite updated or refused (LIBZIP_REGRESS: the folder of its
-.zip files). Needs the built pkzip.exe (PKZIP_BIN), unzip and 7z."""
+read them, the rewritten file's mode, owner and its way to the disk, damaged archives
+made here and those of libzip's own regression suite updated or refused
+(LIBZIP_REGRESS: the folder of its .zip files). Needs the built pkzip.exe (PKZIP_BIN)
+and unzip; 7z, zip and strace where present."""
 import os
 import shutil
 import struct
@@ -9,6 +10,7 @@ import subprocess
 import time
 import unittest
 import zipfile
+import zlib
 
 from e2e_test import OLD, PKZIP, Drive
 
@@ -126,6 +128,161 @@ class RewrittenArchive(Drive):
         self.assertEqual(len(renamed), 1, calls)
         self.assertIn("fsync", calls[:renamed[0]], "the new archive's data before its rename")
         self.assertIn("fsync", calls[renamed[0]:], "the directory after the rename")
+
+
+def unzip_test(path):
+    """unzip -t's verdict: 0 passed, 1 passed with warnings, 2 failed."""
+    r = subprocess.run(["unzip", "-tqq", path], stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    return min(r.returncode, 2)
+
+
+def readable(path):
+    """The entries Python's zipfile reads back whole, by name, with their data."""
+    found = {}
+    try:
+        z = zipfile.ZipFile(path)
+    except (zipfile.BadZipFile, OSError, ValueError, NotImplementedError):
+        return found
+    for info in z.infolist():
+        try:
+            found[info.filename] = z.read(info)
+        except Exception:  # each reader's own way to refuse an entry
+            pass
+    return found
+
+
+class Update(Drive):
+    def add_to(self, archive, data=b"added\n"):
+        """Adds NEW.TXT to a copy of archive as T.ZIP: the exit code, the copy's path
+        and the readers' view of it before."""
+        zpath = os.path.join(self.root, "T.ZIP")
+        shutil.copyfile(archive, zpath)
+        self.file("NEW.TXT", data)
+        before = (self.bytes_of(zpath), unzip_test(zpath), readable(zpath))
+        r = subprocess.run([PKZIP, "T", "NEW.TXT"], cwd=self.root, env=self.env, capture_output=True,
+                           text=True, errors="replace", timeout=60)
+        self.assertEqual([n for n in os.listdir(self.root) if n.upper().startswith("T.ZIP.")], [],
+                         "no temporary file")
+        return r, zpath, before
+
+    def check_update(self, archive):
+        """An update that ends 0 leaves nothing a reader took before less readable;
+        one refused (3) leaves the archive byte for byte."""
+        r, zpath, (old, verdict, entries) = self.add_to(archive)
+        self.assertIn(r.returncode, (0, 3), r.stderr)
+        if r.returncode == 3:
+            self.assertEqual(self.bytes_of(zpath), old, "refused, left as it was")
+            self.assertIn("left as it is", r.stderr)
+        else:
+            self.assertLessEqual(unzip_test(zpath), verdict, "unzip -t")
+            after = readable(zpath)
+            self.assertEqual(after.get("NEW.TXT"), b"added\n")
+            for name, data in entries.items():
+                self.assertEqual(after.get(name), data, name)
+        return r.returncode, zpath
+
+
+class DamagedArchives(Update):
+    """Archives whose headers disagree, whose data has a gap or whose entry has no name,
+    made here: an update is refused and a listing warns."""
+
+    def damaged(self, how):
+        """Two stored entries, written here header by header, then damaged."""
+        local, central = b"", b""
+        for name, data in ((b"a.txt", b"first entry\n" * 20), (b"" if how == "no name" else b"b.txt", b"second\n")):
+            crc, stamp = zlib.crc32(data), (0x2A21 << 16) | 0x6000
+            head = struct.pack("<HHHIIIIHH", 10, 0, 0, stamp, crc, len(data), len(data), len(name), 0)
+            central += (b"PK\x01\x02" + struct.pack("<H", 0x031E) + head + struct.pack("<HHHII", 0, 0, 0, 0o644 << 16,
+                        len(local)) + name)
+            local += b"PK\x03\x04" + head + name + data
+        end = struct.pack("<4sHHHHIIH", b"PK\x05\x06", 0, 0, 2, 2, len(central), len(local), 0)
+        data = bytearray(local + central + end)
+        at = len(local)  # the first central header
+        if how == "central CRC":
+            data[at + 16] ^= 1
+        elif how == "central size":
+            data[at + 24] += 1
+        elif how == "central method":
+            data[at + 10] = 8
+        elif how == "gap":
+            struct.pack_into("<I", data, len(data) - 6, at + 5)
+            data[at:at] = b"\0" * 5
+        path = os.path.join(self.root, "src.zip")
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def test_refused_for_writing_listed_with_a_warning(self):
+        for how in ("central CRC", "central size", "central method", "gap", "no name"):
+            with self.subTest(how):
+                code, zpath = self.check_update(self.damaged(how))
+                self.assertEqual(code, 3)
+                listed = self.pkzip("-v", "T")
+                self.assertEqual(listed.returncode, 0, listed.stderr)
+                self.assertIn("warning", listed.stderr)
+                self.assertIn("a.txt", listed.stdout)
+
+    def test_sound_archives_of_other_tools_are_updated(self):
+        # (what, how it is made)
+        cases = [
+            ("Info-ZIP's zip", ["zip", "-q", "src.zip", "a.txt"]),
+            ("zip streaming from a pipe", ["sh", "-c", "cat a.txt | zip -q src.zip -"]),
+            ("Python's zipfile", None),
+        ]
+        self.file("a.txt", b"some text\n" * 50)
+        for what, command in cases:
+            with self.subTest(what):
+                src = os.path.join(self.root, "src.zip")
+                if os.path.exists(src):
+                    os.remove(src)
+                if command is None:
+                    with zipfile.ZipFile(src, "w", zipfile.ZIP_DEFLATED) as z:
+                        z.write(os.path.join(self.root, "a.txt"), "a.txt")
+                elif shutil.which(command[0]) is None or shutil.which("zip") is None:
+                    self.skipTest("needs zip")
+                else:
+                    subprocess.run(command, cwd=self.root, check=True)
+                code, zpath = self.check_update(src)
+                self.assertEqual(code, 0)
+                listed = self.pkzip("-v", "T")
+                self.assertNotIn("warning", listed.stderr)
+
+
+class PeerArchives(Update):
+    """Each archive of libzip's regression suite, one file added: no crash, no hang,
+    no temporary file, nothing less readable; the damaged ones refused or left as
+    damaged as they were."""
+
+    # (archive, exit code) where the outcome is known; every other one ends 0 or 3.
+    KNOWN = [("incons-central-crc.zip", 3), ("incons-central-compsize-larger.zip", 3),
+             ("incons-central-compsize-larger-toolarge.zip", 3), ("incons-central-compsize-smaller.zip", 3),
+             ("incons-central-compression-method.zip", 3), ("incons-central-size-larger.zip", 3),
+             ("gap.zip", 3), ("gap-add.zip", 3), ("gap-delete.zip", 3), ("gap-replace.zip", 3),
+             ("filename_empty.zip", 3), ("filename_duplicate_empty.zip", 3),
+             ("utf-8-standardization-input.zip", 3), ("broken.zip", 0), ("incons-data.zip", 0),
+             ("test.zip", 0), ("zip64.zip", 0), ("streamed.zip", 0), ("streamed-zip64.zip", 0),
+             ("junk-at-end.zip", 0), ("filename_duplicate.zip", 0), ("encrypt.zip", 0)]
+
+    def setUp(self):
+        super().setUp()
+        self.suite = os.environ.get("LIBZIP_REGRESS", "")
+        if not self.suite or not os.path.isdir(self.suite):
+            self.skipTest("libzip's regression archives not fetched (scripts/fetch-peer-archives.sh): "
+                          "LIBZIP_REGRESS=%r" % self.suite)
+
+    def test_every_archive_of_the_suite(self):
+        archives = sorted(n for n in os.listdir(self.suite) if n.endswith(".zip"))
+        self.assertGreaterEqual(len(archives), 100)
+        known = dict(self.KNOWN)
+        self.assertLessEqual(set(known), set(archives))
+        for name in archives:
+            with self.subTest(name):
+                code, zpath = self.check_update(os.path.join(self.suite, name))
+                if name in known:
+                    self.assertEqual(code, known[name])
+                if name in ("broken.zip", "incons-data.zip"):
+                    self.assertEqual(unzip_test(zpath), 2, "as damaged as it was")
+                os.remove(zpath)
 
 
 if __name__ == "__main__":
