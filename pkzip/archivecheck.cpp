@@ -132,13 +132,19 @@ std::string ReadEntries(int fd, uint64_t count, uint64_t& cdOffset, std::vector<
     return "its central directory cannot be read";
 }
 
-// Whether an extra field is whole: each part's length within it, nothing left over.
+// Whether an extra field is whole: each part's length within it, nothing left over
+// but the zero bytes that align the data after it (zipalign's padding).
 bool Whole(const unsigned char* extra, size_t len)
 {
     size_t x = 0;
     while (x + 4 <= len)
         x += 4 + Le(extra + x + 2, 2);
-    return x == len;
+    if (x > len)
+        return false;
+    for (; x < len; ++x)
+        if (extra[x] != 0)
+            return false;
+    return true;
 }
 
 // Where the entry's bytes end (its local header, name, extra field, data and
@@ -146,19 +152,23 @@ bool Whole(const unsigned char* extra, size_t len)
 // the central one. Sizes and CRC in a local header may wait for the descriptor.
 std::string EntryEnd(int fd, const Entry& e, uint64_t limit, uint64_t& end)
 {
-    Bytes local, rest;
-    if (!ReadAt(fd, e.Offset, 30, local) || Le(local.data(), 4) != 0x04034b50)
+    // One read for the usual header: the central name's length and a short extra field;
+    // the central directory comes after the data, so the read stays within the file.
+    Bytes local;
+    size_t guess = static_cast<size_t>(std::min<uint64_t>(30 + e.Name.size() + 64, limit > e.Offset ? limit - e.Offset : 0));
+    if (guess < 30 || !ReadAt(fd, e.Offset, guess, local) || Le(local.data(), 4) != 0x04034b50)
         return "the local header of " + e.Name + " is missing";
     size_t nameLen = Le(&local[26], 2), extraLen = Le(&local[28], 2);
-    if (!ReadAt(fd, e.Offset + 30, nameLen + extraLen, rest))
+    if (30 + nameLen + extraLen > local.size() && !ReadAt(fd, e.Offset, 30 + nameLen + extraLen, local))
         return "the local header of " + e.Name + " is cut short";
+    const unsigned char* extra = local.data() + 30 + nameLen;
     Entry l{e.Offset, Le(&local[18], 4), Le(&local[22], 4), static_cast<uint32_t>(Le(&local[14], 4)),
             static_cast<uint32_t>(Le(&local[10], 4)), static_cast<uint16_t>(Le(&local[6], 2)),
-            static_cast<uint16_t>(Le(&local[8], 2)), std::string(rest.begin(), rest.begin() + nameLen)};
-    if (!Whole(rest.data() + nameLen, extraLen))
+            static_cast<uint16_t>(Le(&local[8], 2)), std::string(local.begin() + 30, local.begin() + 30 + nameLen)};
+    if (!Whole(extra, extraLen))
         return "the local extra field of " + e.Name + " is malformed";
     uint64_t* const wide[] = {&l.Size, &l.CompSize};
-    WideFields(rest.data() + nameLen, extraLen, wide, 2);
+    WideFields(extra, extraLen, wide, 2);
     bool later = (l.Flags & 8) != 0;
     if (l.Name != e.Name || l.Method != e.Method || l.Stamp != e.Stamp
         || (!later && (l.Crc != e.Crc || l.CompSize != e.CompSize || l.Size != e.Size)))
@@ -171,7 +181,7 @@ std::string EntryEnd(int fd, const Entry& e, uint64_t limit, uint64_t& end)
             return "the data descriptor of " + e.Name + " is missing";
         size_t sig = Le(d.data(), 4) == 0x08074b50 ? 4 : 0;
         // 64-bit sizes where the local header has a zip64 field.
-        end += sig + (HasWideField(rest.data() + nameLen, extraLen) ? 20 : 12);
+        end += sig + (HasWideField(extra, extraLen) ? 20 : 12);
     }
     return "";
 }

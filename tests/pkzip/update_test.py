@@ -261,7 +261,9 @@ class PeerArchives(Update):
              ("filename_empty.zip", 3), ("filename_duplicate_empty.zip", 3),
              ("utf-8-standardization-input.zip", 3), ("broken.zip", 0), ("incons-data.zip", 0),
              ("test.zip", 0), ("zip64.zip", 0), ("streamed.zip", 0), ("streamed-zip64.zip", 0),
-             ("junk-at-end.zip", 0), ("filename_duplicate.zip", 0), ("encrypt.zip", 0)]
+             ("junk-at-end.zip", 0), ("filename_duplicate.zip", 0), ("encrypt.zip", 0),
+             ("extra_field_align_1-0.zip", 0), ("extra_field_align_3-ef_00.zip", 0),
+             ("zip-in-archive-comment.zip", 3), ("incons-local-crc.zip", 3)]
 
     def setUp(self):
         super().setUp()
