@@ -7,6 +7,7 @@ import os
 import shutil
 import struct
 import subprocess
+import tempfile
 import time
 import unittest
 import zipfile
@@ -107,6 +108,30 @@ class RewrittenArchive(Drive):
                 self.assertEqual(oct(st.st_mode & 0o7777), oct(mode))
                 if owner:
                     self.assertEqual((st.st_uid, st.st_gid), owner)
+
+    def test_a_user_keeps_the_group_of_an_archive_of_another_owner(self):
+        if os.geteuid() != 0 or shutil.which("setpriv") is None:
+            self.skipTest("needs root and setpriv to run as a user of a group")
+        # nobody, a member of group 100, updates root's archive that group 100 may write.
+        tools = tempfile.mkdtemp(prefix="pkzipbin")
+        self.addCleanup(shutil.rmtree, tools)
+        os.chmod(tools, 0o755)
+        shutil.copy(PKZIP, tools)
+        self.file("a.txt", b"a")
+        zpath = os.path.join(self.root, "B.ZIP")
+        self.assertEqual(self.pkzip("B", "A.TXT").returncode, 0)
+        os.chown(zpath, 0, 100)
+        os.chmod(zpath, 0o664)
+        os.chmod(self.root, 0o777)
+        self.file("a.txt", b"changed")
+        os.chmod(os.path.join(self.root, "a.txt"), 0o644)
+        r = subprocess.run(["setpriv", "--reuid=65534", "--regid=65534", "--groups=100",
+                            os.path.join(tools, os.path.basename(PKZIP)), "B", "A.TXT"],
+                           cwd=self.root, env=self.env, capture_output=True, text=True, timeout=60)
+        self.assertEqual(r.returncode, 0, r.stderr)
+        st = os.stat(zpath)
+        self.assertEqual((st.st_uid, st.st_gid, oct(st.st_mode & 0o7777)), (65534, 100, oct(0o664)))
+        self.assertEqual(self.check_archive(zpath).read("a.txt"), b"changed")
 
     def test_the_data_reaches_the_disk_before_the_rename(self):
         if shutil.which("strace") is None:
