@@ -157,28 +157,28 @@ std::string EntryEnd(int fd, const Entry& e, uint64_t limit, uint64_t& end)
     Bytes local;
     size_t guess = static_cast<size_t>(std::min<uint64_t>(30 + e.Name.size() + 64, limit > e.Offset ? limit - e.Offset : 0));
     if (guess < 30 || !ReadAt(fd, e.Offset, guess, local) || Le(local.data(), 4) != 0x04034b50)
-        return "the local header of " + e.Name + " is missing";
+        return "the local header of entry " + e.Name + " is missing";
     size_t nameLen = Le(&local[26], 2), extraLen = Le(&local[28], 2);
     if (30 + nameLen + extraLen > local.size() && !ReadAt(fd, e.Offset, 30 + nameLen + extraLen, local))
-        return "the local header of " + e.Name + " is cut short";
+        return "the local header of entry " + e.Name + " is cut short";
     const unsigned char* extra = local.data() + 30 + nameLen;
     Entry l{e.Offset, Le(&local[18], 4), Le(&local[22], 4), static_cast<uint32_t>(Le(&local[14], 4)),
             static_cast<uint32_t>(Le(&local[10], 4)), static_cast<uint16_t>(Le(&local[6], 2)),
             static_cast<uint16_t>(Le(&local[8], 2)), std::string(local.begin() + 30, local.begin() + 30 + nameLen)};
     if (!Whole(extra, extraLen))
-        return "the local extra field of " + e.Name + " is malformed";
+        return "the local extra field of entry " + e.Name + " is malformed";
     uint64_t* const wide[] = {&l.Size, &l.CompSize};
     WideFields(extra, extraLen, wide, 2);
     bool later = (l.Flags & 8) != 0;
     if (l.Name != e.Name || l.Method != e.Method || l.Stamp != e.Stamp
         || (!later && (l.Crc != e.Crc || l.CompSize != e.CompSize || l.Size != e.Size)))
-        return "the local and central headers of " + e.Name + " disagree";
+        return "the local and central headers of entry " + e.Name + " disagree";
     end = e.Offset + 30 + nameLen + extraLen + e.CompSize;
     if (later) {
         Bytes d;
         size_t len = static_cast<size_t>(std::min<uint64_t>(24, limit > end ? limit - end : 0));
         if (len < 12 || !ReadAt(fd, end, len, d))
-            return "the data descriptor of " + e.Name + " is missing";
+            return "the data descriptor of entry " + e.Name + " is missing";
         size_t sig = Le(d.data(), 4) == 0x08074b50 ? 4 : 0;
         // 64-bit sizes where the local header has a zip64 field.
         end += sig + (HasWideField(extra, extraLen) ? 20 : 12);
@@ -202,7 +202,7 @@ std::string LayoutFault(int fd, zip_t* za)
         // libzip takes a name from a Unicode path field and would store it so, without
         // the field, where the stored bytes told another story to a reader.
         if (name == nullptr || entries[i].Name != name)
-            return entries[i].Name + " has a Unicode path field that an update cannot keep";
+            return "entry " + entries[i].Name + " has a Unicode path field that an update cannot keep";
     }
     std::sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.Offset < b.Offset; });
     uint64_t at = 0;
