@@ -309,6 +309,11 @@ class PeerArchives(Update):
                     self.assertEqual(code, known[name])
                 if name in ("broken.zip", "incons-data.zip"):
                     self.assertEqual(unzip_test(zpath), 2, "as damaged as it was")
+                listed = subprocess.run([PKZIP, "-v", "T"], cwd=self.root, env=self.env, capture_output=True,
+                                        text=True, errors="replace", timeout=60)
+                self.assertIn(listed.returncode, (0, 3), listed.stderr)
+                self.assertEqual("refused for writing" in listed.stderr, code == 3 and listed.returncode == 0,
+                                 "a listing warns of what an update refuses")
                 os.remove(zpath)
 
 
