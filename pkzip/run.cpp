@@ -1,6 +1,7 @@
 // The archive is written by libzip to a temporary file beside it (archivefile.h) and
 // renamed over the old one only when complete; any failure, a full disk or Ctrl-C leaves the old archive
-// as it was. Originals of -m are deleted only after that rename.
+// as it was. An archive that an update would damage is not written at all (archivecheck.h).
+// Originals of -m are deleted only after that rename.
 #include "run.h"
 
 #include <errno.h>
