@@ -18,9 +18,9 @@ mkdir -p "$work/parts" "$work/lists/partial" "$work/get"
 for f in /etc/apt/sources.list.d/*.sources; do
     [ -e "$f" ] && sed -E 's/^Types:.*/Types: deb deb-src/' "$f" >"$work/parts/$(basename "$f")"
 done
-if [ -f /etc/apt/sources.list ]; then
-    sed -nE 's/^deb (.*)/deb-src \1/p' /etc/apt/sources.list >"$work/parts/sources.list"
-fi
+for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+    [ -e "$f" ] && sed -nE 's/^deb (.*)/deb-src \1/p' "$f" >"$work/parts/$(basename "$f")"
+done
 apt=(apt-get -q -o "Dir::Etc::SourceParts=$work/parts" -o Dir::Etc::SourceList=/dev/null
      -o "Dir::State::Lists=$work/lists")
 if ! (cd "$work/get" && "${apt[@]}" update >/dev/null && "${apt[@]}" source --download-only libzip >/dev/null 2>&1); then
