@@ -4,6 +4,7 @@ made here and those of libzip's own regression suite updated or refused
 (LIBZIP_REGRESS: the folder of its .zip files). Needs the built pkzip.exe (PKZIP_BIN)
 and unzip; 7z, zip and strace where present."""
 import os
+import random
 import shutil
 import struct
 import subprocess
@@ -315,6 +316,29 @@ class PeerArchives(Update):
                 self.assertEqual("refused for writing" in listed.stderr, code == 3 and listed.returncode == 0,
                                  "a listing warns of what an update refuses")
                 os.remove(zpath)
+
+    def test_archives_of_the_suite_with_bytes_changed(self):
+        # The same archives with a few bytes changed at random (a fixed seed, so each run
+        # meets the same ones): an update ends 0 or refuses with 3 and leaves the archive
+        # byte for byte, never a crash, a hang or a temporary file.
+        rng = random.Random(20)
+        archives = sorted(n for n in os.listdir(self.suite) if n.endswith(".zip"))
+        src = os.path.join(self.root, "src.zip")
+        for round in range(200):
+            name = rng.choice(archives)
+            data = bytearray(self.bytes_of(os.path.join(self.suite, name)))
+            for _ in range(rng.randint(1, 6)):
+                data[rng.randrange(len(data))] = rng.randrange(256)
+            with open(src, "wb") as f:
+                f.write(data)
+            with self.subTest(name, round=round):
+                r, zpath, (old, _, _) = self.add_to(src)
+                self.assertIn(r.returncode, (0, 3), r.stderr)
+                if r.returncode == 3:
+                    self.assertEqual(self.bytes_of(zpath), old)
+                listed = subprocess.run([PKZIP, "-v", "T"], cwd=self.root, env=self.env, capture_output=True,
+                                        timeout=60)
+                self.assertIn(listed.returncode, (0, 3))
 
 
 if __name__ == "__main__":
