@@ -187,7 +187,8 @@ void SetExtras(zip_t* za, zip_uint64_t i, const SourceFile& f)
     zip_file_set_dostime(za, i, static_cast<zip_uint16_t>(f.Stamp & 0xFFFF), static_cast<zip_uint16_t>(f.Stamp >> 16), 0);
     // A replaced entry keeps the old one's extra fields: every time among them goes, or
     // a reader that prefers it to the DOS stamp (7z does) shows the old file's date.
-    for (zip_uint16_t id : {0x000A, 0x5455, 0x5855})  // NTFS, extended timestamp, old Info-ZIP Unix
+    // NTFS, PKWARE Unix, extended timestamp, Info-ZIP's old Unix field.
+    for (zip_uint16_t id : {0x000A, 0x000D, 0x5455, 0x5855})
         zip_file_extra_field_delete_by_id(za, i, id, ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
     // The exact modification time beside the DOS stamp's 2 seconds (extended timestamp).
     uint32_t t = static_cast<uint32_t>(f.Mtime);

@@ -16,12 +16,16 @@ import zlib
 
 from e2e_test import OLD, PKZIP, Drive
 
-NTFS, EXTENDED = 0x000A, 0x5455
+NTFS, PKWARE_UNIX, EXTENDED = 0x000A, 0x000D, 0x5455
 
 
 def ntfs_field(t):
     filetime = int((t + 11644473600) * 10**7)
     return struct.pack("<HHIHH", NTFS, 32, 0, 1, 24) + struct.pack("<QQQ", filetime, filetime, filetime)
+
+
+def pkware_unix_field(t):
+    return struct.pack("<HHIIHH", PKWARE_UNIX, 12, int(t), int(t), 0, 0)
 
 
 def extended_field(t):
@@ -53,6 +57,8 @@ def field_times(extra):
     for fid, data in fields(extra).items():
         if fid == EXTENDED and data and data[0] & 1:
             times.append(struct.unpack_from("<I", data, 1)[0])
+        elif fid == PKWARE_UNIX and len(data) >= 8:
+            times.append(struct.unpack_from("<I", data, 4)[0])
         elif fid == NTFS and len(data) >= 16:
             times.append(struct.unpack_from("<Q", data, 8)[0] // 10**7 - 11644473600)
     return times
@@ -60,15 +66,15 @@ def field_times(extra):
 
 class ReplacedEntry(Drive):
     def test_every_time_of_a_replaced_entry_is_the_new_files(self):
-        # An entry another tool wrote, its old date in NTFS and extended-time fields, in
-        # the local header and the central directory alike.
+        # An entry another tool wrote, its old date in NTFS, PKWARE Unix and extended-time
+        # fields, in the local header and the central directory alike.
         zpath = os.path.join(self.root, "B.ZIP")
         new = OLD + 86400 * 400
         for option in ("-u", "-f"):
             with self.subTest(option):
                 with zipfile.ZipFile(zpath, "w") as z:
                     info = zipfile.ZipInfo("a.txt", time.gmtime(OLD)[:6])
-                    info.extra = ntfs_field(OLD) + extended_field(OLD)
+                    info.extra = ntfs_field(OLD) + pkware_unix_field(OLD) + extended_field(OLD)
                     z.writestr(info, b"old")
                 self.file("a.txt", b"new", new)
                 r = self.pkzip(option, "B", "A.TXT")
