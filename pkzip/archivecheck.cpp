@@ -9,9 +9,6 @@
 #include <algorithm>
 #include <vector>
 
-#include <zip.h>
-
-#include "archivefile.h"
 
 namespace {
 
@@ -222,18 +219,12 @@ std::string LayoutFault(int fd, zip_t* za)
 
 } // namespace
 
-std::string RewriteFault(const std::string& hostPath)
+std::string RewriteFault(zip_t* za, const std::string& hostPath)
 {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_t* za = OpenArchive(hostPath, ZIP_RDONLY, &error);
-    zip_error_fini(&error);
-    if (za == nullptr)
-        return "";
     int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
-    std::string fault = fd < 0 ? "" : LayoutFault(fd, za);
-    if (fd >= 0)
-        close(fd);
-    zip_discard(za);
+    if (fd < 0)
+        return "";  // unreadable now: libzip reports it when it reads the entries
+    std::string fault = LayoutFault(fd, za);
+    close(fd);
     return fault;
 }

@@ -7,6 +7,8 @@
 
 #include <string>
 
-// Empty when the archive at hostPath may be rewritten (or libzip cannot open it at
-// all, which the caller reports); otherwise what stands in the way, for a message.
-std::string RewriteFault(const std::string& hostPath);
+#include <zip.h>
+
+// Empty when za, the archive at hostPath as libzip opened it, may be rewritten;
+// otherwise what stands in the way, for a message.
+std::string RewriteFault(zip_t* za, const std::string& hostPath);

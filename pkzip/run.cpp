@@ -107,7 +107,7 @@ int ListArchive(const ArchiveFile& a)
     zip_error_fini(&error);
     if (za == nullptr)
         return Say(ExitDamaged, a.Dos);
-    std::string fault = RewriteFault(a.Host);
+    std::string fault = RewriteFault(za, a.Host);
     if (!fault.empty())
         fprintf(stderr, "PKZIP: warning: %s: %s; it is refused for writing\n", a.Dos.c_str(), fault.c_str());
     printf(" Length  Method   Size  Ratio   Date    Time    CRC-32  Attr  Name\n");
@@ -259,11 +259,6 @@ int RunArchiver(const Options& opts)
             patterns.push_back(std::move(line));
     }
 
-    if (a.Exists) {
-        std::string fault = RewriteFault(a.Host);
-        if (!fault.empty())
-            return Say(ExitDamaged, a.Dos + ": " + fault + "; left as it is");
-    }
     zip_error_t openError;
     zip_error_init(&openError);
     zip_t* za = OpenArchive(a.Host, ZIP_CREATE, &openError);
@@ -276,6 +271,11 @@ int RunArchiver(const Options& opts)
         return Say(ExitDamaged, a.Dos + " is damaged, left as it is (" + why + ")");
     }
     zip_error_fini(&openError);
+    std::string fault = a.Exists ? RewriteFault(za, a.Host) : "";
+    if (!fault.empty()) {
+        zip_discard(za);
+        return Say(ExitDamaged, a.Dos + ": " + fault + "; left as it is");
+    }
 
     std::vector<std::string> warnings, problems;
     std::vector<SourceFile> added;
