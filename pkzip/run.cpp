@@ -1,6 +1,7 @@
 // The archive is written by libzip to a temporary file beside it (archivefile.h) and
-// renamed over the old one only when complete; any failure, a full disk or Ctrl-C leaves the old archive
-// as it was. Originals of -m are deleted only after that rename.
+// renamed over the old one only when complete; any failure, a full disk or a stop (stop.h) leaves the old archive
+// as it was. An archive that an update would damage is not written at all (archivecheck.h).
+// Originals of -m are deleted only after that rename.
 #include "run.h"
 
 #include <errno.h>
@@ -22,6 +23,7 @@
 
 #include <zip.h>
 
+#include "archivecheck.h"
 #include "archivefile.h"
 #include "comment.h"
 #include "compress.h"
@@ -165,6 +167,9 @@ int ListArchive(const ArchivePlace& a)
     zip_error_fini(&error);
     if (za == nullptr)
         return Say(ExitDamaged, a.Dos);
+    std::string fault = RewriteFault(za, a.Host);
+    if (!fault.empty())
+        fprintf(stderr, "PKZIP: warning: %s: %s; it is refused for writing\n", a.Dos.c_str(), fault.c_str());
     printf(" Length  Method   Size  Ratio   Date    Time    CRC-32  Attr  Name\n");
     printf(" ------  ------   ----  -----   ----    ----    ------  ----  ----\n");
     uint64_t total = 0, packed = 0;
@@ -276,10 +281,14 @@ int Cancel(zip_t*, void*) { return StopRequested() ? 1 : 0; }
 void SetExtras(zip_t* za, zip_uint64_t i, const SourceFile& f)
 {
     zip_file_set_dostime(za, i, static_cast<zip_uint16_t>(f.Stamp & 0xFFFF), static_cast<zip_uint16_t>(f.Stamp >> 16), 0);
+    // A replaced entry keeps the old one's extra fields: every time among them goes, or
+    // a reader that prefers it to the DOS stamp (7z does) shows the old file's date.
+    // NTFS, PKWARE Unix, extended timestamp, Info-ZIP's old Unix field.
+    for (zip_uint16_t id : {0x000A, 0x000D, 0x5455, 0x5855})
+        zip_file_extra_field_delete_by_id(za, i, id, ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
     // The exact modification time beside the DOS stamp's 2 seconds (extended timestamp).
     uint32_t t = static_cast<uint32_t>(f.Mtime);
     zip_uint8_t ut[5] = {1, zip_uint8_t(t), zip_uint8_t(t >> 8), zip_uint8_t(t >> 16), zip_uint8_t(t >> 24)};
-    zip_file_extra_field_delete_by_id(za, i, 0x5455, ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
     zip_file_extra_field_set(za, i, 0x5455, ZIP_EXTRA_FIELD_NEW, ut, sizeof ut, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
     // Unix mode above, the DOS attributes below: read-only is bit 0.
     zip_uint32_t attr = static_cast<zip_uint32_t>(f.Mode & 0xFFFF) << 16 | ((f.Mode & 0222) == 0 ? 0x01 : 0) | 0x20;
@@ -419,6 +428,9 @@ int RunArchiver(const Options& opts)
     }
     zip_error_fini(&openError);
     Writing w(za);
+    std::string fault = a.Exists ? RewriteFault(za, a.Host) : "";
+    if (!fault.empty())
+        return Say(ExitDamaged, a.Dos + ": " + fault + "; left as it is");
 
     std::vector<std::string> warnings, problems;
     std::vector<SourceFile> added;
