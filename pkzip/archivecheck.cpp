@@ -68,24 +68,25 @@ bool HasWideField(const unsigned char* extra, size_t len)
 }
 
 // The central directory as the end record at eocd names it, when it holds count entries.
-bool ReadDirectory(int fd, const Bytes& tail, uint64_t tailAt, size_t eocd, uint64_t count,
+bool ReadDirectory(int fd, uint64_t fileSize, const Bytes& tail, uint64_t tailAt, size_t eocd, uint64_t count,
                    uint64_t& cdOffset, std::vector<Entry>& entries)
 {
     const unsigned char* e = tail.data() + eocd;
     uint64_t n = Le(e + 10, 2), size = Le(e + 12, 4);
     cdOffset = Le(e + 16, 4);
-    if (n == 0xFFFF || size == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) {
-        Bytes loc, end64;
-        uint64_t at = tailAt + eocd;
-        if (at < 20 || !ReadAt(fd, at - 20, 20, loc) || Le(loc.data(), 4) != 0x07064b50
-            || !ReadAt(fd, Le(loc.data() + 8, 8), 56, end64) || Le(end64.data(), 4) != 0x06064b50)
-            return false;
+    // A field of all ones defers to the zip64 end record, where its locator is there.
+    Bytes loc, end64;
+    uint64_t at = tailAt + eocd;
+    if ((n == 0xFFFF || size == 0xFFFFFFFF || cdOffset == 0xFFFFFFFF) && at >= 20
+        && ReadAt(fd, at - 20, 20, loc) && Le(loc.data(), 4) == 0x07064b50
+        && ReadAt(fd, Le(loc.data() + 8, 8), 56, end64) && Le(end64.data(), 4) == 0x06064b50) {
         n = Le(end64.data() + 32, 8);
         size = Le(end64.data() + 40, 8);
         cdOffset = Le(end64.data() + 48, 8);
     }
     Bytes cd;
-    if (n != count || size > (1ull << 32) || !ReadAt(fd, cdOffset, static_cast<size_t>(size), cd))
+    if (n != count || cdOffset > fileSize || size > fileSize - cdOffset
+        || !ReadAt(fd, cdOffset, static_cast<size_t>(size), cd))
         return false;
     entries.clear();
     size_t p = 0;
@@ -122,7 +123,7 @@ std::string ReadEntries(int fd, uint64_t count, uint64_t& cdOffset, std::vector<
     for (size_t i = tail.size() - 22 + 1; i-- > 0;) {
         if (Le(&tail[i], 4) != 0x06054b50)
             continue;
-        if (ReadDirectory(fd, tail, tailAt, i, count, cdOffset, entries))
+        if (ReadDirectory(fd, size, tail, tailAt, i, count, cdOffset, entries))
             return later ? "its comment holds another end record, which other readers take for its own" : "";
         later = true;
     }

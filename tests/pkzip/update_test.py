@@ -259,7 +259,9 @@ class DamagedArchives(Update):
         cases = [
             ("Info-ZIP's zip", ["zip", "-q", "src.zip", "a.txt"]),
             ("zip streaming from a pipe", ["sh", "-c", "cat a.txt | zip -q src.zip -"]),
-            ("Python's zipfile", None),
+            ("Python's zipfile", 1),
+            # A count of all ones without a zip64 end record: the count it says.
+            ("65535 entries, no zip64", 65535),
         ]
         self.file("a.txt", b"some text\n" * 50)
         for what, command in cases:
@@ -267,9 +269,11 @@ class DamagedArchives(Update):
                 src = os.path.join(self.root, "src.zip")
                 if os.path.exists(src):
                     os.remove(src)
-                if command is None:
+                if isinstance(command, int):
                     with zipfile.ZipFile(src, "w", zipfile.ZIP_DEFLATED) as z:
                         z.write(os.path.join(self.root, "a.txt"), "a.txt")
+                        for i in range(1, command):
+                            z.writestr("e%d" % i, b"")
                 elif shutil.which(command[0]) is None or shutil.which("zip") is None:
                     self.skipTest("needs zip")
                 else:
