@@ -84,6 +84,37 @@ zip_int64_t Write(ArchiveFile& a, const char* data, zip_uint64_t len)
     return static_cast<zip_int64_t>(len);
 }
 
+// The new archive keeps the old one's owner and mode where the system lets it: root
+// keeps both, a user the group when a member of it (the owner is the user already);
+// a new archive gets the umask's mode. The mode goes last, as a change of owner
+// clears the set-ID bits.
+void KeepModeAndOwner(const ArchiveFile& a)
+{
+    struct stat old;
+    if (stat(a.Path.c_str(), &old) != 0) {
+        mode_t mask = umask(0);
+        umask(mask);
+        fchmod(a.Out, 0666 & ~mask);
+        return;
+    }
+    bool kept = fchown(a.Out, old.st_uid, old.st_gid) == 0
+                || fchown(a.Out, static_cast<uid_t>(-1), old.st_gid) == 0;
+    // Without the old group, set-group-ID would hand the user's own group its rights.
+    fchmod(a.Out, old.st_mode & (kept ? 07777 : 05777));
+}
+
+// The rename itself reaches the disk only with the directory that holds the name.
+void SyncDirectoryOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
 void CloseOutput(ArchiveFile& a)
 {
     if (a.Out >= 0)
@@ -152,11 +183,7 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
         if (a.Out < 0)
             return Fail(a, ZIP_ER_TMPOPEN, errno);
         a.Temp = name.data();
-        // The new archive keeps the old one's mode; a new one gets the umask's.
-        struct stat old;
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(a.Out, stat(a.Path.c_str(), &old) == 0 ? old.st_mode & 07777 : 0666 & ~mask);
+        KeepModeAndOwner(a);
         a.BufferAt = a.At = a.Written = 0;
         a.Buffer.reserve(BufferBytes);
         return 0;
@@ -173,8 +200,14 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
     case ZIP_SOURCE_TELL_WRITE:
         return static_cast<zip_int64_t>(a.At);
     case ZIP_SOURCE_COMMIT_WRITE: {
+        // On disk before the rename, so that a crash leaves the old archive or the new
+        // one and never a name on a file whose data had not reached the disk.
         bool flushed = Flush(a);
         int err = flushed ? 0 : zip_error_code_system(&a.Error);
+        if (flushed && fsync(a.Out) != 0) {
+            flushed = false;
+            err = errno;
+        }
         if (flushed && close(a.Out) != 0) {
             flushed = false;
             err = errno;
@@ -189,6 +222,7 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
             unlink(a.Temp.c_str());
             return Fail(a, ZIP_ER_RENAME, err);
         }
+        SyncDirectoryOf(a.Path);
         if (a.In >= 0)
             close(a.In);
         a.In = -1;

@@ -1,5 +1,6 @@
 // The archive file under libzip: read in place, written to a temporary file beside it
-// that replaces it by a rename only when libzip has written everything. The writes go
+// that replaces it by a rename only when libzip has written everything and the data is
+// on disk, with the old archive's mode and owner. The writes go
 // through one large buffer: libzip writes each entry's header, its data, then seeks
 // back to finish the header, and through a plain file each of those steps is a system
 // call of its own.

@@ -6,12 +6,10 @@
 
 #include <cerrno>
 
-#include "breaks.h"
-#include "compress.h"
+#include "stop.h"
 
 bool ReadComment(const std::string& archive, std::string& comment, std::string& why)
 {
-    BreaksEndReads breaks;
     if (isatty(STDIN_FILENO) == 1) {
         fprintf(stderr, "Comment for %s, ended by a line holding only \".\": ", archive.c_str());
         fflush(stderr);
@@ -28,7 +26,7 @@ bool ReadComment(const std::string& archive, std::string& comment, std::string& 
     };
     char c;
     ssize_t n;
-    while ((n = read(STDIN_FILENO, &c, 1)) == 1 && !CompressionCancelled()) {
+    while ((n = ReadUnlessStopped(STDIN_FILENO, &c, 1)) == 1) {
         if (c != '\n')
             line += c;
         else if (line == "." || line == ".\r")
@@ -40,7 +38,7 @@ bool ReadComment(const std::string& archive, std::string& comment, std::string& 
             return false;
         }
     }
-    if (CompressionCancelled())
+    if (StopRequested())
         return false;
     if (n < 0) {
         why = std::string("the comment could not be read: ") + strerror(errno);

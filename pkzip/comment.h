@@ -11,5 +11,5 @@ constexpr size_t CommentMax = 65535;
 // of input; its lines are joined by CR LF, without one after the last, as zip and
 // PKZIP store them (unzip -z shows them as lines). Empty input is an empty comment,
 // which removes the archive's. False with why set when it is longer than CommentMax or
-// unreadable, and false at a break (Ctrl-C), which cancels the run.
+// unreadable, and false at a stop (Ctrl-C, stop.h), which cancels the run.
 bool ReadComment(const std::string& archive, std::string& comment, std::string& why);

@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -15,6 +14,8 @@
 
 #include <zlib.h>
 
+#include "stop.h"
+
 namespace {
 
 // The window: at most this many bytes of input and entries read ahead of the writer.
@@ -25,8 +26,6 @@ constexpr uint64_t StreamAbove = 8u << 20;
 // A worker takes up to this many jobs, or this many bytes, at once.
 constexpr size_t BatchJobs = 64;
 constexpr uint64_t BatchBytes = 1u << 20;
-
-volatile sig_atomic_t Cancelled = 0;
 
 enum class State { Waiting, Working, Ready, Failed, Released };
 
@@ -141,61 +140,65 @@ void Compressor::Work()
 {
     std::unique_lock<std::mutex> hold(Lock);
     auto roomFor = [&](size_t i) {
-        uint64_t size = Slots[i].Streamed ? 0 : Jobs[i].Size;
-        return i < Consumed + WindowEntries && (BytesAhead + size <= WindowBytes || i == Consumed);
+        return i < Consumed + WindowEntries && (BytesAhead + Jobs[i].Size <= WindowBytes || i == Consumed);
     };
-    auto ready = [&] { return Stopping || (NextJob < Jobs.size() && roomFor(NextJob)); };
+    // The job the writer waits for is taken at once, whatever the window holds: left to
+    // its turn, it could lie past a window full of entries that the writer reaches
+    // only after it, and both would wait for good.
+    auto wanted = [&] { return Awaited < Slots.size() && Slots[Awaited].St == State::Waiting; };
+    auto next = [&] {
+        while (NextJob < Jobs.size() && Slots[NextJob].St != State::Waiting)
+            ++NextJob;  // streamed, or taken early for the writer
+        return NextJob < Jobs.size() && roomFor(NextJob);
+    };
+    auto ready = [&] { return Stopping || StopRequested() || wanted() || next(); };
     for (;;) {
         if (!ready()) {
             ++Idle;
-            Room.wait(hold, ready);
+            while (!Room.wait_for(hold, StopPoll, ready)) {
+            }
             --Idle;
         }
-        if (Stopping)
+        if (Stopping || StopRequested())
             return;
         // A run of jobs at once: small files cost more in hand-overs than in work.
-        size_t first = NextJob;
+        std::vector<size_t> batch;
         uint64_t batchBytes = 0;
-        while (NextJob < Jobs.size() && NextJob - first < BatchJobs && batchBytes < BatchBytes
-               && roomFor(NextJob)) {
-            Slot& slot = Slots[NextJob];
-            if (slot.Streamed) {
-                slot.St = State::Ready;  // read by libzip itself when its turn comes
-            } else {
-                BytesAhead += Jobs[NextJob].Size;
-                batchBytes += Jobs[NextJob].Size;
-                slot.St = State::Working;
-            }
-            ++NextJob;
-        }
-        size_t end = NextJob;
+        auto take = [&](size_t i) {
+            BytesAhead += Jobs[i].Size;
+            batchBytes += Jobs[i].Size;
+            Slots[i].St = State::Working;
+            batch.push_back(i);
+        };
+        if (wanted())
+            take(Awaited);
+        while (batch.size() < BatchJobs && batchBytes < BatchBytes && next())
+            take(NextJob++);
         if (Idle > 0 && ready())
             Room.notify_one();
-        std::vector<CompressJob> run(Jobs.begin() + first, Jobs.begin() + end);
-        std::vector<bool> streamed;
-        for (size_t i = first; i < end; ++i)
-            streamed.push_back(Slots[i].Streamed);
+        std::vector<CompressJob> run;
+        for (size_t i : batch)
+            run.push_back(Jobs[i]);
         hold.unlock();
-        std::vector<Slot> done(end - first);
-        std::vector<std::string> errors(end - first);
-        std::vector<bool> ok(end - first);
+        std::vector<Slot> done(batch.size());
+        std::vector<std::string> errors(batch.size());
+        std::vector<bool> ok(batch.size());
         for (size_t k = 0; k < run.size(); ++k)
-            if (!streamed[k])
-                ok[k] = !Cancelled && ReadAndCompress(run[k], done[k], errors[k]);
+            ok[k] = !StopRequested() && ReadAndCompress(run[k], done[k], errors[k]);
         hold.lock();
-        for (size_t i = first; i < end; ++i) {
-            Slot& slot = Slots[i];
-            if (slot.Streamed)
-                continue;
-            slot.Data = std::move(done[i - first].Data);
+        bool awaited = false;
+        for (size_t k = 0; k < batch.size(); ++k) {
+            Slot& slot = Slots[batch[k]];
+            slot.Data = std::move(done[k].Data);
             slot.CompSize = slot.Data.size();
-            slot.Crc = done[i - first].Crc;
-            slot.Stored = done[i - first].Stored;
-            slot.St = ok[i - first] ? State::Ready : State::Failed;
-            if (!ok[i - first] && Failure.empty())
-                Failure = Cancelled ? "interrupted" : errors[i - first];
+            slot.Crc = done[k].Crc;
+            slot.Stored = done[k].Stored;
+            slot.St = ok[k] ? State::Ready : State::Failed;
+            if (!ok[k] && Failure.empty())
+                Failure = StopRequested() ? "interrupted" : errors[k];
+            awaited = awaited || batch[k] == Awaited;
         }
-        if (Awaited >= first && Awaited < end)
+        if (awaited)
             Done.notify_one();
     }
 }
@@ -203,12 +206,16 @@ void Compressor::Work()
 bool Compressor::Await(size_t i)
 {
     std::unique_lock<std::mutex> hold(Lock);
-    if (Slots[i].St == State::Waiting && Idle > 0)
-        Room.notify_one();
-    Awaited = i;
-    Done.wait(hold, [&] { return Slots[i].St != State::Waiting && Slots[i].St != State::Working; });
-    Awaited = SIZE_MAX;
-    return Slots[i].St != State::Failed;
+    auto done = [&] { return StopRequested() || (Slots[i].St != State::Waiting && Slots[i].St != State::Working); };
+    if (!done()) {
+        Awaited = i;
+        if (Slots[i].St == State::Waiting && Idle > 0)
+            Room.notify_one();
+        while (!Done.wait_for(hold, StopPoll, done)) {
+        }
+        Awaited = SIZE_MAX;
+    }
+    return !StopRequested() && Slots[i].St != State::Failed;
 }
 
 void Compressor::Release(size_t i)
@@ -218,7 +225,7 @@ void Compressor::Release(size_t i)
     if (slot.St == State::Released)
         return;
     if (!slot.Streamed)
-        BytesAhead -= Jobs[i].Size;
+        BytesAhead -= Jobs[i].Size;  // never taken into the window
     slot.St = State::Released;
     slot.Data = std::vector<uint8_t>();  // the CRC and the sizes stay for later stats
     while (Consumed < Slots.size() && Slots[Consumed].St == State::Released)
@@ -296,8 +303,8 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
         return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_OPEN:
-        if (Cancelled || !c.Await(s.Index))
-            return Fail(s, ZIP_ER_READ, Cancelled ? EINTR : EIO);
+        if (!c.Await(s.Index))
+            return Fail(s, ZIP_ER_READ, StopRequested() ? EINTR : EIO);
         s.At = 0;
         if (slot.Streamed) {
             s.Fd = open(job.HostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -310,13 +317,13 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
         }
         return 0;
     case ZIP_SOURCE_READ: {
-        if (Cancelled)
+        if (StopRequested())
             return Fail(s, ZIP_ER_READ, EINTR);
         zip_int64_t n;
         if (slot.Streamed) {
             do
                 n = read(s.Fd, data, len);
-            while (n < 0 && errno == EINTR && !Cancelled);
+            while (n < 0 && errno == EINTR && !StopRequested());
             if (n < 0)
                 return Fail(s, ZIP_ER_READ, errno);
         } else {
@@ -375,7 +382,10 @@ void AddJob(Compressor* c, const CompressJob& job)
     std::lock_guard<std::mutex> hold(c->Lock);
     c->Jobs.push_back(job);
     c->Slots.emplace_back();
-    c->Slots.back().Streamed = job.Size > StreamAbove;
+    if (job.Size > StreamAbove) {
+        c->Slots.back().Streamed = true;
+        c->Slots.back().St = State::Ready;  // read by libzip itself when its turn comes
+    }
     // The workers are woken for runs of jobs, not for each one.
     if (++c->Pending >= BatchJobs && c->Idle > 0) {
         c->Pending = 0;
@@ -445,6 +455,3 @@ void StopCompressor(Compressor* c)
         t.join();
     delete c;
 }
-
-void CancelCompression() { Cancelled = 1; }
-bool CompressionCancelled() { return Cancelled != 0; }

@@ -36,8 +36,11 @@ class Compressor;
 
 // Starts the workers; level 0 stores.
 Compressor* StartCompressor(int level);
-// Adds the next job, in the order libzip will read the sources; the workers start on
-// it while more are found. EndJobs says that no more come.
+// Adds the next job; the workers start on it while more are found. Jobs added in the
+// order libzip will read the sources (their entries' order) are read ahead usefully;
+// one asked for out of that order is taken at once, so that no order can stall the
+// writer. EndJobs says that no more come. A stop (stop.h) fails every source's next
+// read, so that libzip abandons the archive it is writing.
 void AddJob(Compressor* c, const CompressJob& job);
 void EndJobs(Compressor* c);
 // The libzip source of job i, to be added to the archive; libzip owns it.
@@ -52,8 +55,3 @@ CompressProgress ProgressOf(Compressor* c);
 std::string FailureOf(Compressor* c);
 // Stops the workers and frees everything; after zip_close or zip_discard.
 void StopCompressor(Compressor* c);
-
-// Set from a signal handler: every source then fails its next read, so that libzip
-// abandons the archive it is writing.
-void CancelCompression();
-bool CompressionCancelled();

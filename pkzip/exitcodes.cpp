@@ -11,7 +11,7 @@ const char* ExitMessage(int code)
     case ExitReadOnly: return "the archive is read-only";
     case ExitBadParameters: return "bad parameters";
     case ExitCannotOpen: return "a file could not be opened";
-    case ExitBreak: return "interrupted by Ctrl-C";
+    case ExitBreak: return "interrupted (Ctrl-C or a signal)";
     default: return "failed";
     }
 }

@@ -10,7 +10,7 @@ enum ExitCode : int {
     ExitReadOnly = 15,      // the archive is read-only
     ExitBadParameters = 16,
     ExitCannotOpen = 18,    // a file could not be opened
-    ExitBreak = 255,        // Ctrl-C
+    ExitBreak = 255,        // a stop: Ctrl-C, SIGINT, SIGTERM or SIGHUP
 };
 
 const char* ExitMessage(int code);

@@ -1,22 +1,15 @@
 // PKZIP for the host: the archiver KEEPUP runs, over the same host DOS layer, so that
 // every DOS path KEEPUP lists reaches its file.
-#include <signal.h>
 #include <stdio.h>
 
 #include <string>
 #include <vector>
 
-#include "compress.h"
 #include "exitcodes.h"
 #include "host.h"
 #include "options.h"
 #include "run.h"
-
-namespace {
-
-void OnBreak(int) { CancelCompression(); }
-
-} // namespace
+#include "stop.h"
 
 int main(int argc, char** argv)
 {
@@ -38,12 +31,7 @@ int main(int argc, char** argv)
         bool failed = printf("%s %s\n", ARCHIVER_NAME, PROJECT_VERSION) < 0 || fflush(stdout) != 0;
         return failed ? ExitDiskFull : ExitDone;
     }
-    struct sigaction act = {};
-    act.sa_handler = OnBreak;
-    act.sa_flags = SA_RESTART;
-    sigemptyset(&act.sa_mask);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP})
-        sigaction(sig, &act, nullptr);
+    CatchStops();
     int code = RunArchiver(parsed.Opts);
     fflush(stdout);
     return code;

@@ -4,16 +4,14 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "breaks.h"
-#include "compress.h"
+#include "stop.h"
 
 namespace {
 
-// One line typed with echo off; false at the end of input or at a break (Ctrl-C),
-// which cancels the run.
+// One line typed with echo off; false at the end of input or at a stop (Ctrl-C),
+// which cancels the run: the wait for a key sees the stop as soon as it comes.
 bool ReadHidden(const char* prompt, std::string& line)
 {
-    BreaksEndReads breaks;
     struct termios was;
     bool hidden = tcgetattr(STDIN_FILENO, &was) == 0;
     if (hidden) {
@@ -24,14 +22,14 @@ bool ReadHidden(const char* prompt, std::string& line)
     fputs(prompt, stderr);
     fflush(stderr);
     line.clear();
-    char c;
-    ssize_t n = 0;
-    while (!CompressionCancelled() && (n = read(STDIN_FILENO, &c, 1)) == 1 && c != '\n')
+    char c = 0;
+    bool typed;
+    while ((typed = ReadUnlessStopped(STDIN_FILENO, &c, 1) == 1) && c != '\n')
         line += c;
     if (hidden)
         tcsetattr(STDIN_FILENO, TCSAFLUSH, &was);
     fputs("\n", stderr);
-    return n == 1;
+    return typed;
 }
 
 } // namespace

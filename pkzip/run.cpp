@@ -1,6 +1,7 @@
 // The archive is written by libzip to a temporary file beside it (archivefile.h) and
-// renamed over the old one only when complete; any failure, a full disk or Ctrl-C leaves the old archive
-// as it was. Originals of -m are deleted only after that rename.
+// renamed over the old one only when complete; any failure, a full disk or a stop (stop.h) leaves the old archive
+// as it was. An archive that an update would damage is not written at all (archivecheck.h).
+// Originals of -m are deleted only after that rename.
 #include "run.h"
 
 #include <errno.h>
@@ -12,27 +13,30 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <fstream>
-#include <iostream>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <unordered_map>
 
 #include <zip.h>
 
-#include "clock.h"
+#include "archivecheck.h"
 #include "archivefile.h"
 #include "comment.h"
 #include "compress.h"
 #include "dos.h"
-#include "drive.h"
+#include "driveview.h"
 #include "exitcodes.h"
 #include "password.h"
 #include "select.h"
 #include "stamp.h"
+#include "stop.h"
 
 namespace {
 
-StrView ViewOf(const std::string& s) { return StrView{s.data(), static_cast<uint8_t>(std::min<size_t>(s.size(), 255))}; }
 
 int Say(int code, const std::string& detail)
 {
@@ -72,8 +76,9 @@ uint32_t EntryStamp(zip_t* za, zip_uint64_t i)
     return zip_stat_index(za, i, 0, &st) == 0 && (st.valid & ZIP_STAT_MTIME) ? HostStamp(st.mtime) : 0;
 }
 
-// The archive's own file, resolved as a DOS path.
-struct ArchiveFile {
+// Where the archive is: its DOS name, resolved to its host file (the file itself is
+// archivefile.h's).
+struct ArchivePlace {
     std::string Dos, Host;
     bool Exists = false;
     struct stat St = {};
@@ -81,18 +86,13 @@ struct ArchiveFile {
 
 // Whether the last component of a path is a DOS name as it is typed, case aside: one
 // that DOS would cut or refuse (backup-2026-12-25.zip) is a host name.
-bool DosExact(const std::string& path)
-{
-    std::string last = path.substr(path.find_last_of("\\/:") + 1);
-    DosName name;
-    return last.size() <= 12 && ParseDosName(ViewOf(last), name) && strcasecmp(name.Text, last.c_str()) == 0;
-}
+bool DosExact(const std::string& path) { return IsDosName(path.substr(path.find_last_of("\\/:") + 1)); }
 
 // Where the archive named lies: the host path as typed when it exists; else the file
 // the drive view finds (BACKUP.ZIP for a host backup.zip); else a new file named as
 // typed, at the host path when it holds no DOS drive or "\\" and its directory exists,
 // in the directory the drive view finds otherwise. False when no directory is found.
-bool LocateArchive(ArchiveFile& a)
+bool LocateArchive(ArchivePlace& a)
 {
     struct stat st;
     bool dosForm = a.Dos.find('\\') != std::string::npos || (a.Dos.size() >= 2 && a.Dos[1] == ':');
@@ -101,14 +101,14 @@ bool LocateArchive(ArchiveFile& a)
     FilePlace place;
     if (lstat(a.Dos.c_str(), &st) == 0) {
         a.Host = a.Dos;
-    } else if (DosExact(a.Dos) && (place = ResolveFile(ViewOf(a.Dos))).Status == 0 && place.Exists) {
+    } else if (DosExact(a.Dos) && (place = FindDriveFile(a.Dos)).Status == 0 && place.Exists) {
         a.Host = place.HostPath;
         if (place.Renamed)
             a.Dos += " (" + a.Host.substr(a.Host.rfind('/') + 1) + ")";
     } else if (!dosForm && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         a.Host = a.Dos;
     } else {
-        DirPlace d = a.Dos.size() <= 255 ? ResolveDir(ViewOf(a.Dos)) : DirPlace{PathNotFound, {}, {}, false};
+        DirPlace d = FindDriveDir(a.Dos);
         if (d.Status != 0 || d.Last.empty())
             return false;
         a.Host = HostChild(d.HostDir, d.Last);
@@ -159,7 +159,7 @@ void ListComment(zip_t* za)
     printf("Comment:\n%s\n", text.c_str());
 }
 
-int ListArchive(const ArchiveFile& a)
+int ListArchive(const ArchivePlace& a)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -167,6 +167,9 @@ int ListArchive(const ArchiveFile& a)
     zip_error_fini(&error);
     if (za == nullptr)
         return Say(ExitDamaged, a.Dos);
+    std::string fault = RewriteFault(za, a.Host);
+    if (!fault.empty())
+        fprintf(stderr, "PKZIP: warning: %s: %s; it is refused for writing\n", a.Dos.c_str(), fault.c_str());
     printf(" Length  Method   Size  Ratio   Date    Time    CRC-32  Attr  Name\n");
     printf(" ------  ------   ----  -----   ----    ----    ------  ----  ----\n");
     uint64_t total = 0, packed = 0;
@@ -211,7 +214,7 @@ bool ReadHostFile(const std::string& host, std::string& text)
 // it is not found or cannot be read.
 bool ReadList(const std::string& list, std::vector<std::string>& names)
 {
-    FilePlace lp = ResolveFile(ViewOf(list));
+    FilePlace lp = FindDriveFile(list);
     std::string text;
     if (lp.Status != 0 || !lp.Exists || !ReadHostFile(lp.HostPath, text))
         return false;
@@ -220,50 +223,122 @@ bool ReadList(const std::string& list, std::vector<std::string>& names)
     return true;
 }
 
-// The progress line, on a terminal only, updated in place.
-struct ProgressLine {
-    bool Shown;
-    uint64_t Files, Bytes;
-    Compressor* Source;  // null when only deleting
-    void Tick(const CompressProgress& p)
+// The progress line, on a terminal only, redrawn in place a few times a second while
+// libzip writes: the files and the bytes handed to it so far, so that a large file's
+// bytes count up as it goes. libzip's own progress calls come between entries only.
+class ProgressLine {
+public:
+    ProgressLine(Compressor* source, uint64_t files, uint64_t bytes)
+        : Source(source), Files(files), Bytes(bytes)
     {
-        if (!Shown)
+        if (Source != nullptr && isatty(STDOUT_FILENO) == 1)
+            Ticker = std::thread([this] { Run(); });
+    }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+    ~ProgressLine() { End(); }
+    // The last state shows where the run ended (the totals when complete).
+    void End()
+    {
+        if (!Ticker.joinable())
             return;
+        {
+            std::lock_guard<std::mutex> hold(Lock);
+            Ending = true;
+        }
+        Wake.notify_one();
+        Ticker.join();
+        Tick();
+        printf("\n");
+    }
+
+private:
+    static constexpr std::chrono::milliseconds Period{250};
+    Compressor* Source;
+    uint64_t Files, Bytes;
+    std::thread Ticker;
+    std::mutex Lock;
+    std::condition_variable Wake;
+    bool Ending = false;
+
+    void Tick()
+    {
+        CompressProgress p = ProgressOf(Source);
         printf("\r  %llu of %llu files, %llu of %llu KB", (unsigned long long)p.Files, (unsigned long long)Files,
                (unsigned long long)(p.Bytes >> 10), (unsigned long long)(Bytes >> 10));
         fflush(stdout);
     }
-    // The last update shows where the run ended (the totals when complete): libzip's
-    // own updates come at steps and may miss the last files.
-    void End()
+    void Run()
     {
-        if (!Shown || Source == nullptr)
-            return;
-        Tick(ProgressOf(Source));
-        printf("\n");
+        std::unique_lock<std::mutex> hold(Lock);
+        while (!Wake.wait_for(hold, Period, [this] { return Ending; }))
+            Tick();
     }
 };
 
-void OnProgress(zip_t*, double, void* state)
-{
-    ProgressLine& line = *static_cast<ProgressLine*>(state);
-    if (line.Source)
-        line.Tick(ProgressOf(line.Source));
-}
-
-int Cancel(zip_t*, void*) { return CompressionCancelled() ? 1 : 0; }
+int Cancel(zip_t*, void*) { return StopRequested() ? 1 : 0; }
 
 void SetExtras(zip_t* za, zip_uint64_t i, const SourceFile& f)
 {
     zip_file_set_dostime(za, i, static_cast<zip_uint16_t>(f.Stamp & 0xFFFF), static_cast<zip_uint16_t>(f.Stamp >> 16), 0);
+    // A replaced entry keeps the old one's extra fields: every time among them goes, or
+    // a reader that prefers it to the DOS stamp (7z does) shows the old file's date.
+    // NTFS, PKWARE Unix, extended timestamp, Info-ZIP's old Unix field.
+    for (zip_uint16_t id : {0x000A, 0x000D, 0x5455, 0x5855})
+        zip_file_extra_field_delete_by_id(za, i, id, ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
     // The exact modification time beside the DOS stamp's 2 seconds (extended timestamp).
     uint32_t t = static_cast<uint32_t>(f.Mtime);
     zip_uint8_t ut[5] = {1, zip_uint8_t(t), zip_uint8_t(t >> 8), zip_uint8_t(t >> 16), zip_uint8_t(t >> 24)};
-    zip_file_extra_field_delete_by_id(za, i, 0x5455, ZIP_EXTRA_FIELD_ALL, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
     zip_file_extra_field_set(za, i, 0x5455, ZIP_EXTRA_FIELD_NEW, ut, sizeof ut, ZIP_FL_LOCAL | ZIP_FL_CENTRAL);
     // Unix mode above, the DOS attributes below: read-only is bit 0.
     zip_uint32_t attr = static_cast<zip_uint32_t>(f.Mode & 0xFFFF) << 16 | ((f.Mode & 0222) == 0 ? 0x01 : 0) | 0x20;
     zip_file_set_external_attributes(za, i, 0, ZIP_OPSYS_UNIX, attr);
+}
+
+// The archive being written and the workers feeding it. However the run ends, an
+// archive not closed is discarded, leaving the old one as it was, and the workers stop
+// after it: libzip's sources point into them until then.
+class Writing {
+public:
+    zip_t* Archive;
+    Compressor* Workers = nullptr;
+    explicit Writing(zip_t* za) : Archive(za) {}
+    Writing(const Writing&) = delete;
+    Writing& operator=(const Writing&) = delete;
+    ~Writing() { Finish(); }
+    // After a successful zip_close, which has freed the archive.
+    void Closed()
+    {
+        Archive = nullptr;
+        Finish();
+    }
+
+private:
+    void Finish()
+    {
+        if (Archive != nullptr)
+            zip_discard(Archive);
+        Archive = nullptr;
+        if (Workers != nullptr)
+            StopCompressor(Workers);
+        Workers = nullptr;
+    }
+};
+
+// A file to write and the entry it replaces (-1: a new one).
+struct Placed {
+    SourceFile* File;
+    zip_int64_t At;
+};
+
+// The files in the order libzip writes their entries, which is the order their jobs
+// are queued in: by index, a replaced entry keeping its own before the new ones, which
+// follow in the order they are added.
+void InWriteOrder(std::vector<Placed>& files)
+{
+    std::stable_sort(files.begin(), files.end(), [](const Placed& x, const Placed& y) {
+        return static_cast<zip_uint64_t>(x.At) < static_cast<zip_uint64_t>(y.At);  // -1 last
+    });
 }
 
 int CloseFailure(zip_t* za, Compressor* c)
@@ -271,7 +346,7 @@ int CloseFailure(zip_t* za, Compressor* c)
     zip_error_t* e = zip_get_error(za);
     int sys = zip_error_code_system(e);
     std::string read = c ? FailureOf(c) : std::string();
-    if (CompressionCancelled())
+    if (StopRequested())
         return Say(ExitBreak, "the archive is unchanged");
     if (sys == ENOSPC || sys == EDQUOT)
         return Say(ExitDiskFull, "the archive is unchanged");
@@ -286,7 +361,7 @@ int CloseFailure(zip_t* za, Compressor* c)
 
 int RunArchiver(const Options& opts)
 {
-    ArchiveFile a;
+    ArchivePlace a;
     a.Dos = opts.ZipFile;
     if (!LocateArchive(a))
         return Say(ExitNotFound, a.Dos + ": path not found");
@@ -306,7 +381,7 @@ int RunArchiver(const Options& opts)
     if (opts.Encrypt && password.empty() && opts.Act != Action::Delete) {
         std::string why;
         bool typed = AskPassword(password, why);
-        if (CompressionCancelled())
+        if (StopRequested())
             return Say(ExitBreak, "");
         if (!typed)
             return Say(ExitBadParameters, why);
@@ -324,16 +399,21 @@ int RunArchiver(const Options& opts)
         if (!ReadList(list, excludes))
             return Say(ExitNotFound, "list file " + list);
     if (opts.NamesFromInput) {
-        std::ostringstream input;
-        input << std::cin.rdbuf();
-        for (std::string& line : ListLines(input.str()))
+        std::string input;
+        char chunk[65536];
+        ssize_t got;
+        while ((got = ReadUnlessStopped(STDIN_FILENO, chunk, sizeof chunk)) > 0)
+            input.append(chunk, static_cast<size_t>(got));
+        if (StopRequested())
+            return Say(ExitBreak, "");
+        for (std::string& line : ListLines(input))
             patterns.push_back(std::move(line));
     }
     bool named = !opts.Files.empty() || !opts.Lists.empty() || opts.NamesFromInput;
 
     std::string comment, whyNot;
     if (opts.Comment && !ReadComment(a.Dos, comment, whyNot))
-        return CompressionCancelled() ? Say(ExitBreak, "") : Say(ExitBadParameters, whyNot);
+        return StopRequested() ? Say(ExitBreak, "") : Say(ExitBadParameters, whyNot);
 
     zip_error_t openError;
     zip_error_init(&openError);
@@ -347,12 +427,15 @@ int RunArchiver(const Options& opts)
         return Say(ExitDamaged, a.Dos + " is damaged, left as it is (" + why + ")");
     }
     zip_error_fini(&openError);
+    Writing w(za);
+    std::string fault = a.Exists ? RewriteFault(za, a.Host) : "";
+    if (!fault.empty())
+        return Say(ExitDamaged, a.Dos + ": " + fault + "; left as it is");
 
     std::vector<std::string> warnings, problems;
     std::vector<SourceFile> added;
     size_t deleted = 0, replaced = 0;
     size_t jobs = 0;
-    Compressor* c = nullptr;
 
     if (opts.Act == Action::Delete) {
         zip_int64_t n = zip_get_num_entries(za, 0);
@@ -386,10 +469,11 @@ int RunArchiver(const Options& opts)
         Selection sel = !named && opts.Act != Action::Add
                             ? SelectEntries(EntryNames(za), chosen, todayWord, dev, ino)
                             : SelectFiles(patterns, chosen, todayWord, dev, ino);
+        if (StopRequested())
+            return Say(ExitBreak, "the archive is unchanged");
         // An archive that kept one file of a stored name would miss the other: nothing
         // is written (libzip writes only at zip_close).
         if (!sel.Clashes.empty()) {
-            zip_discard(za);
             for (const std::string& clash : sel.Clashes)
                 fprintf(stderr, "PKZIP: %s\n", clash.c_str());
             return Say(ExitBadParameters, std::to_string(sel.Clashes.size())
@@ -406,7 +490,7 @@ int RunArchiver(const Options& opts)
         for (zip_int64_t i = 0, n = zip_get_num_entries(za, 0); i < n; ++i)
             if (const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW))
                 entries.emplace(name, static_cast<zip_uint64_t>(i));
-        c = StartCompressor(opts.Level);
+        std::vector<Placed> order;
         for (SourceFile& f : sel.Files) {
             auto found = entries.find(f.Stored);
             zip_int64_t at = found == entries.end() ? -1 : static_cast<zip_int64_t>(found->second);
@@ -415,6 +499,13 @@ int RunArchiver(const Options& opts)
             if ((opts.Act == Action::Update || opts.Act == Action::Freshen) && at >= 0
                 && f.Stamp <= EntryStamp(za, static_cast<zip_uint64_t>(at)))
                 continue;
+            order.push_back(Placed{&f, at});
+        }
+        InWriteOrder(order);
+        Compressor* c = w.Workers = StartCompressor(opts.Level);
+        for (const Placed& p : order) {
+            SourceFile& f = *p.File;
+            zip_int64_t at = p.At;
             AddJob(c, CompressJob{f.HostPath, f.Size, f.Mtime});
             zip_source_t* src = SourceOf(c, za, jobs++);
             zip_int64_t i = -1;
@@ -427,8 +518,6 @@ int RunArchiver(const Options& opts)
                 std::string why = f.DosPath + ": " + zip_strerror(za);
                 if (src)
                     zip_source_free(src);
-                zip_discard(za);
-                StopCompressor(c);
                 return Say(ExitCannotOpen, why + "; the archive is unchanged");
             }
             replaced += at >= 0;
@@ -447,29 +536,19 @@ int RunArchiver(const Options& opts)
 
     if (opts.Comment)
         zip_set_archive_comment(za, comment.data(), static_cast<zip_uint16_t>(comment.size()));
-    if (added.empty() && deleted == 0 && !(opts.Comment && a.Exists)) {
-        zip_discard(za);
-        if (c)
-            StopCompressor(c);
+    if (added.empty() && deleted == 0 && !(opts.Comment && a.Exists))
         return problems.empty() ? Say(ExitNothingToDo, "") : CannotOpen(problems);
-    }
 
-    ProgressLine progress{isatty(STDOUT_FILENO) == 1, added.size(), 0, c};
+    uint64_t bytes = 0;
     for (const SourceFile& f : added)
-        progress.Bytes += f.Size;
-    zip_register_progress_callback_with_state(za, 0.01, OnProgress, nullptr, &progress);
+        bytes += f.Size;
+    ProgressLine progress(w.Workers, added.size(), bytes);
     zip_register_cancel_callback_with_state(za, Cancel, nullptr, nullptr);
     int closed = zip_close(za);
     progress.End();
-    if (closed != 0) {
-        int code = CloseFailure(za, c);
-        zip_discard(za);
-        if (c)
-            StopCompressor(c);
-        return code;
-    }
-    if (c)
-        StopCompressor(c);
+    if (closed != 0)
+        return CloseFailure(za, w.Workers);
+    w.Closed();
 
     // The archive's date: its own as before (-k), or its newest entry's (-o).
     if (opts.KeepDate && a.Exists) {

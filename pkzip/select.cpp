@@ -14,17 +14,15 @@
 #include <set>
 #include <unordered_map>
 
-#include "clock.h"
 #include "dos.h"
-#include "drive.h"
+#include "driveview.h"
+#include "stop.h"
 
 namespace {
 
-constexpr size_t ViewMax = 255;  // what a StrView holds
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-StrView ViewOf(const std::string& s) { return StrView{s.data(), static_cast<uint8_t>(s.size())}; }
 
 // The part of path below dir ("" when path is dir), or false when it is not below.
 bool Below(const std::string& path, const std::string& dir, std::string& rest)
@@ -48,7 +46,7 @@ std::string DirOf(const std::string& hostPath)
 // The host path of a directory as DOS names ("DIR/SUB"), relative to the root.
 std::string DosRelative(const std::string& hostPath)
 {
-    std::string dos = DosPathOf(hostPath);  // "C:\DIR\SUB", "C:\" for the root
+    std::string dos = DrivePathOf(hostPath);  // "C:\DIR\SUB", "C:\" for the root
     std::string rel = dos.size() > 3 ? dos.substr(3) : std::string();
     for (char& c : rel)
         if (c == '\\')
@@ -189,7 +187,7 @@ struct Selector {
     {
         struct stat st;
         FilePlace file;
-        uint16_t status = StatExisting(ViewOf(pattern), file, st);
+        uint16_t status = StatDriveFile(pattern, file, st);
         if (status != 0) {
             Result.Problems.push_back(pattern + ": " + (status == FileNotFound ? "file not found" : "path not found"));
             return;
@@ -205,7 +203,7 @@ struct Selector {
     void HostDirectory(const std::string& name)
     {
         char real[PATH_MAX];
-        std::string dos = realpath(name.c_str(), real) != nullptr ? DosPathOf(real) : std::string();
+        std::string dos = realpath(name.c_str(), real) != nullptr ? DrivePathOf(real) : std::string();
         if (dos.empty()) {
             Result.Problems.push_back(name + ": -r searches directories on drive C: only");
             return;
@@ -238,7 +236,7 @@ struct Selector {
                 std::string host = HostChild(real, name.substr(slash + 1));
                 Base.Absolute = name[0] == '/';
                 Base.PatternDir = real;
-                if (!DosPathOf(host).empty())
+                if (!DrivePathOf(host).empty())
                     stored = StoredName(host, Base, Opts.Paths, true);
             }
         }
@@ -262,7 +260,7 @@ struct Selector {
         std::string dos = name;
         std::replace(dos.begin(), dos.end(), '/', '\\');
         FilePlace file;
-        if (dos.size() <= ViewMax && StatExisting(ViewOf(dos), file, st) == 0 && S_ISREG(st.st_mode))
+        if (StatDriveFile(dos, file, st) == 0 && S_ISREG(st.st_mode))
             Take(dos, file.HostPath, st, &name);
     }
 
@@ -273,19 +271,19 @@ struct Selector {
         uint8_t attr = AttrDirectory | (Opts.Hidden ? AttrHidden : 0) | (Opts.System ? AttrSystem : 0);
         std::deque<std::string> dirs{dosDir};
         bool any = false;
-        while (!dirs.empty()) {
+        while (!dirs.empty() && !StopRequested()) {  // the caller reports a stop
             std::string dir = dirs.front();
             dirs.pop_front();
             std::vector<std::string> names, subdirs;
             DirEntry e;
             std::string p = dir + pattern;
-            if (p.size() <= ViewMax)
-                for (uint16_t st = DosFindFirst(ViewOf(p), attr, e); st == DosOk; st = DosFindNext(e))
+            if (p.size() <= DrivePathMax)
+                for (uint16_t st = FindFirstOnDrive(p, attr, e); st == DosOk; st = DosFindNext(e))
                     if (!(e.Attr & AttrDirectory))
                         names.emplace_back(e.Name.Text, e.Name.Len);
-            if (Opts.Recurse && dir.size() + 3 <= ViewMax) {
+            if (Opts.Recurse && dir.size() + 3 <= DrivePathMax) {
                 std::string all = dir + "*.*";
-                for (uint16_t st = DosFindFirst(ViewOf(all), attr, e); st == DosOk;
+                for (uint16_t st = FindFirstOnDrive(all, attr, e); st == DosOk;
                      st = DosFindNext(e)) {
                     std::string name(e.Name.Text, e.Name.Len);
                     if ((e.Attr & AttrDirectory) && name != "." && name != "..")
@@ -296,7 +294,7 @@ struct Selector {
                 std::string dosPath = dir + n;
                 struct stat st;
                 FilePlace file;
-                if (StatExisting(ViewOf(dosPath), file, st) != 0 || !S_ISREG(st.st_mode))
+                if (StatDriveFile(dosPath, file, st) != 0 || !S_ISREG(st.st_mode))
                     continue;  // gone since the search, or no plain file
                 any = true;
                 Take(dosPath, file.HostPath, st);
@@ -311,7 +309,7 @@ struct Selector {
     {
         if (HostNamed(pattern))
             return;
-        if (pattern.size() > ViewMax) {
+        if (pattern.size() > DrivePathMax) {
             Result.Problems.push_back(pattern + ": name too long");
             return;
         }
@@ -320,7 +318,7 @@ struct Selector {
         std::string name = pattern.substr(dir.size());
         size_t at = pattern.size() >= 2 && pattern[1] == ':' ? 2 : 0;
         Base.Absolute = at < pattern.size() && IsSeparator(pattern[at]);
-        DirPlace place = ResolveDir(ViewOf(pattern));
+        DirPlace place = FindDriveDir(pattern);
         if (place.Status != 0) {
             Result.Problems.push_back(pattern + ": path not found");
             return;
@@ -474,8 +472,8 @@ Selection SelectEntries(const std::vector<std::string>& names, const Options& op
                         dev_t skipDev, ino_t skipIno)
 {
     Selector s{opts, todayWord, skipDev, skipIno, {}, {}, {}, {}, {}};
-    for (const std::string& name : names)
-        s.OfEntry(name);
+    for (size_t i = 0; i < names.size() && !StopRequested(); ++i)
+        s.OfEntry(names[i]);
     return s.Result;
 }
 
@@ -483,9 +481,9 @@ Selection SelectFiles(const std::vector<std::string>& patterns, const Options& o
                       dev_t skipDev, ino_t skipIno)
 {
     Selector s{opts, todayWord, skipDev, skipIno, {}, {}, {}, {}, {}};
-    s.Base.Root = ResolveDir(View("\\*")).HostDir;
-    s.Base.Cwd = ResolveDir(View("*")).HostDir;
-    for (const std::string& pattern : patterns)
-        s.Resolve(pattern);
+    s.Base.Root = FindDriveDir("\\*").HostDir;
+    s.Base.Cwd = FindDriveDir("*").HostDir;
+    for (size_t i = 0; i < patterns.size() && !StopRequested(); ++i)
+        s.Resolve(patterns[i]);
     return s.Result;
 }

@@ -77,12 +77,14 @@ bool Excluded(const std::vector<std::string>& excludes, const std::string& path)
 
 // The files of the entries named, for -u and -f given no names: each entry's name as a
 // host path below the working directory, else as a DOS path (names stored with -8);
-// stored under the entry's own name. An entry without its file is left out.
+// stored under the entry's own name. An entry without its file is left out. Up to a
+// stop, as SelectFiles.
 Selection SelectEntries(const std::vector<std::string>& names, const Options& opts, uint32_t todayWord,
                         dev_t skipDev, ino_t skipIno);
 
-// Resolves every file pattern: first as a host path as written (an existing entry is
-// that entry), else as a DOS path. Files that match no date bound are left out silently;
+// Resolves every file pattern, up to a stop (stop.h), which the caller reports: first
+// as a host path as written (an existing entry is that entry), else as a DOS path.
+// Files that match no date bound are left out silently;
 // a name that reaches no readable file (missing, unreadable, no plain file, in a
 // directory not found, too long) is a problem; a wildcard that matches no file and a
 // named directory are warnings. A second file under a stored name already taken is a

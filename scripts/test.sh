@@ -8,6 +8,8 @@ cd "$(dirname "$0")/.."
 bash scripts/install-packages.sh build test fuzz dos
 # The DOS suite's emulator runs under Node.js; a machine without it gets Debian's.
 command -v npm >/dev/null || bash scripts/install-packages.sh node
+# A peer's test data: the archives of libzip's regression suite.
+bash scripts/fetch-peer-archives.sh
 jobs=$(nproc)
 
 echo "== host build and tests"

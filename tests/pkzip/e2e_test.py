@@ -157,6 +157,32 @@ class KeepupArchives(Drive):
         self.assertRegex(r.stdout, r"QUEUE: \S*BACKUP.ZIP")
         self.assertNotIn("BACKUP.ZIP", self.names(os.path.join(self.root, "BACKUP.ZIP")))
 
+    def test_a_second_backup_run_with_large_new_files_completes(self):
+        # Five new files of 7 MB before the changed SUB\OLD.TXT in KEEPUP's list: more
+        # than the workers read ahead, while OLD.TXT's entry comes first in the archive.
+        self.file("a.txt", b"a")
+        old = self.file("sub/old.txt", b"old\n")
+        r = self.run_prog(KEEPUP, "BACKUP", "/G")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        data = [os.urandom(7 << 20) for _ in range(5)]
+        for i, d in enumerate(data):
+            self.file("new%d.bin" % i, d)
+        self.file("sub/old.txt", b"changed\n", os.stat(old).st_mtime + 60)
+        p = subprocess.Popen([KEEPUP, "BACKUP", "/G"], cwd=self.root, env=self.env,
+                             stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            out, err = p.communicate(timeout=60)
+        except subprocess.TimeoutExpired:
+            subprocess.run(["pkill", "-KILL", "-P", str(p.pid)])
+            p.kill()
+            p.communicate()
+            self.fail("the second run did not end")
+        self.assertEqual(p.returncode, 0, out + err)
+        z = self.check_archive(os.path.join(self.root, "BACKUP.ZIP"))
+        self.assertEqual(z.read("old.txt"), b"changed\n")
+        for i, d in enumerate(data):
+            self.assertEqual(z.read("new%d.bin" % i), d)
+
     def test_two_files_of_one_stored_name_are_refused_whole(self):
         self.file("a/x.txt", b"first")
         self.file("b/x.txt", b"second")
@@ -792,6 +818,67 @@ class ExitCodes(Drive):
         self.assertEqual(self.bytes_of(zpath), before)
         self.assertEqual(self.leftovers(self.root), [], "no temporary file stays")
 
+    def test_a_stop_ends_the_run_at_once(self):
+        # The archive's first entry is replaced by the last file named, after more than
+        # the workers read ahead, and a streamed file keeps the writer busy: a stop while
+        # it writes, one at the password and at the comment prompt, and one while -@
+        # waits for names on a pipe left open, each by SIGINT and by SIGTERM.
+        self.file("old.txt", b"old")
+        self.assertEqual(self.pkzip("B", "OLD.TXT").returncode, 0)
+        zpath = os.path.join(self.root, "B.ZIP")
+        before = self.bytes_of(zpath)
+        for i in range(5):
+            self.file("new%d.bin" % i, os.urandom(7 << 20))
+        with open(os.path.join(self.root, "big.bin"), "wb") as f:
+            for _ in range(160):
+                f.write(os.urandom(1 << 20))
+        self.file("old.txt", b"changed", time.time() + 60)
+        names = ["NEW%d.BIN" % i for i in range(5)] + ["BIG.BIN", "OLD.TXT"]
+        for sig in (signal.SIGINT, signal.SIGTERM):
+            prompts = {"at the password prompt": (["-s", "B", "OLD.TXT"], b"Password: "),
+                       "at the comment prompt": (["-z", "B"], b'holding only ".": ')}
+            for where in ("writing", "reading names", *prompts):
+                with self.subTest(signal=sig.name, where=where):
+                    if where in prompts:
+                        import pty
+                        args, prompt = prompts[where]
+                        pid, fd = pty.fork()
+                        if pid == 0:
+                            os.chdir(self.root)
+                            os.execve(PKZIP, [PKZIP, *args], self.env)
+                        out = b""
+                        while not out.endswith(prompt):
+                            out += os.read(fd, 100)
+                    else:
+                        args = ["-ex", "B", *names] if where == "writing" else ["-@", "B"]
+                        p = subprocess.Popen([PKZIP, *args], cwd=self.root, env=self.env, stdin=subprocess.PIPE,
+                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                        if where == "reading names":
+                            p.stdin.write(b"OLD.TXT\n")
+                            p.stdin.flush()
+                        time.sleep(0.5)
+                        pid = p.pid
+                        p.returncode = 0  # reaped below, by its pid
+                    os.kill(pid, sig)
+                    sent = time.monotonic()
+                    ended = None
+                    while time.monotonic() - sent < 60 and ended is None:
+                        done, status = os.waitpid(pid, os.WNOHANG)
+                        ended = os.waitstatus_to_exitcode(status) if done == pid else None
+                        time.sleep(0.02)
+                    took = time.monotonic() - sent
+                    if ended is None:
+                        os.kill(pid, signal.SIGKILL)
+                        os.waitpid(pid, 0)
+                    if where in prompts:
+                        os.close(fd)
+                    else:
+                        p.stdin.close()
+                    self.assertEqual(ended, 255)
+                    self.assertLess(took, 3, "ended within a second or two of the stop")
+                    self.assertEqual(self.bytes_of(zpath), before)
+                    self.assertEqual(self.leftovers(self.root), [], "no temporary file stays")
+
     def test_full_disk_leaves_the_old_archive(self):
         if os.geteuid() != 0 or shutil.which("unshare") is None:
             self.skipTest("needs root and unshare for a small filesystem")
@@ -878,6 +965,20 @@ class Progress(Drive):
         total_kb = (100000 + sum(i % 300 * 37 for i in range(3000))) >> 10
         self.assertIn(b"3001 of 3001 files, %d of %d KB" % (total_kb, total_kb), last)
 
+    def test_a_large_file_counts_up_as_it_is_written(self):
+        # 200 small files, then 96 MB that take libzip seconds to deflate at its most:
+        # the line moves within the large file too, not only from one file to the next.
+        for i in range(200):
+            self.file("small/f%03d.txt" % i, b"s" * 1024)
+        with open(os.path.join(self.root, "big.bin"), "wb") as f:
+            for _ in range(96):
+                f.write(os.urandom(1 << 20))
+        code, out = self.on_terminal(["-ex", "B", "SMALL\\*.*", "BIG.BIN"])
+        self.assertEqual(code, 0, out)
+        total = 200 + 98304
+        within = set(int(kb) for kb in re.findall(rb"\r  200 of 201 files, (\d+) of %d KB" % total, out))
+        self.assertGreaterEqual(len([kb for kb in within if 200 < kb < total]), 2, out[-300:])
+        self.assertIn(b"201 of 201 files, %d of %d KB" % (total, total), out)
 
 if __name__ == "__main__":
     unittest.main()

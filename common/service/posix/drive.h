@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "driveview.h"
 #include "names.h"
 #include "shortstr.h"
 
@@ -37,8 +38,7 @@ void MapDrive(const std::string& root, const std::string& cwd);
 
 // Opens a host directory to read, never through a link: its descriptor, or -1 (errno).
 int OpenDir(const std::string& hostDir);
-// The host path of name in the host directory dir.
-std::string HostChild(const std::string& dir, const std::string& name);
+// HostChild, the host path of a name in a host directory: driveview.h.
 
 // Reads a directory from a freshly opened descriptor (which stays open, read to its
 // end); nullptr when no directory is open there. Any thread may read one.
@@ -52,25 +52,11 @@ void KeepDirTable(const std::string& hostDir, const DirTablePtr& table);
 // since a table was read is found anyway: a lookup that misses reads the table again.
 void ForgetDirs();
 
-// A DOS path split into the host directory that holds its last component.
-struct DirPlace {
-    uint16_t Status = 0;     // 0, 3 path not found, 15 invalid drive
-    std::string HostDir;     // host path of that directory (not yet read)
-    std::string Last;        // the last component as written; empty for a directory
-    bool AtRoot = false;     // the directory is the drive's root
-};
+// A DOS path split into the host directory that holds its last component (DirPlace,
+// driveview.h).
 DirPlace ResolveDir(StrView path, Reach reach = Reach::Files);
 
-// A DOS path naming one file or directory.
-struct FilePlace {
-    uint16_t Status = 0;     // as for DirPlace; also 3 for a name DOS cannot hold
-    std::string HostPath;    // the existing entry, or where a new file would go
-    bool Exists = false;
-    uint8_t Type = 0;        // d_type of the existing entry
-    // Its host name is not its DOS name exactly: DOS shows it upper-cased (keepup.dat)
-    // or under an alias (Long File Name.txt).
-    bool Renamed = false;
-};
+// A DOS path naming one file or directory (FilePlace, driveview.h).
 FilePlace ResolveFile(StrView path, Reach reach = Reach::Files);
 // An existing entry by its DOS path, with its own status (links not followed): 0, the
 // resolution's status, 2 when it does not exist, or the host failure's status.

@@ -1,0 +1,60 @@
+#include "driveview.h"
+
+#include <strings.h>
+
+#include "drive.h"
+#include "names.h"
+
+namespace {
+
+// The view the DOS services take; false for a path longer than one holds.
+bool Fits(const std::string& s, StrView& view)
+{
+    if (s.size() > DrivePathMax)
+        return false;
+    view = StrView{s.data(), static_cast<uint8_t>(s.size())};
+    return true;
+}
+
+} // namespace
+
+DirPlace FindDriveDir(const std::string& path)
+{
+    StrView view;
+    if (Fits(path, view))
+        return ResolveDir(view);
+    DirPlace none;
+    none.Status = PathNotFound;
+    return none;
+}
+
+FilePlace FindDriveFile(const std::string& path)
+{
+    StrView view;
+    if (Fits(path, view))
+        return ResolveFile(view);
+    FilePlace none;
+    none.Status = PathNotFound;
+    return none;
+}
+
+uint16_t StatDriveFile(const std::string& path, FilePlace& file, struct stat& st)
+{
+    StrView view;
+    return Fits(path, view) ? StatExisting(view, file, st) : static_cast<uint16_t>(PathNotFound);
+}
+
+uint16_t FindFirstOnDrive(const std::string& pattern, uint8_t attributes, DirEntry& entry)
+{
+    StrView view;
+    return Fits(pattern, view) ? DosFindFirst(view, attributes, entry) : static_cast<uint16_t>(PathNotFound);
+}
+
+std::string DrivePathOf(const std::string& hostPath) { return DosPathOf(hostPath); }
+
+bool IsDosName(const std::string& name)
+{
+    DosName dos;
+    return name.size() <= 12 && ParseDosName(StrView{name.data(), static_cast<uint8_t>(name.size())}, dos)
+           && strcasecmp(dos.Text, name.c_str()) == 0;
+}

@@ -1,0 +1,103 @@
+// The compressor under libzip: whatever order the entries' jobs are queued in, the
+// writer gets each entry's data, and the archive holds every file.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <zip.h>
+
+#include "compress.h"
+
+namespace {
+
+// Runs body in a child process: its exit status, or -1 when it had not ended within 20
+// seconds (a writer waiting for good; the suite's limit per test is above that), and
+// was killed.
+int InChild(void (*body)(const std::string&), const std::string& dir)
+{
+    pid_t pid = fork();
+    if (pid == 0) {
+        body(dir);
+        _exit(0);
+    }
+    for (int i = 0; i < 200; ++i) {
+        int status;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    return -1;
+}
+
+constexpr int Files = 5;
+// Read ahead whole (not streamed), and together more than the workers hold at once.
+constexpr size_t FileBytes = 7u << 20;
+
+std::string Content(int i) { return std::string(FileBytes, static_cast<char>('a' + i)); }
+
+// An archive of five small entries, then each replaced by its file with the jobs queued
+// last entry first: the writer asks for entry 0 first, whose job comes last.
+void ReplaceInReverse(const std::string& dir)
+{
+    std::string archive = dir + "/t.zip";
+    int err;
+    zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    for (int i = 0; i < Files; ++i) {
+        zip_source_t* s = zip_source_buffer(za, "old", 3, 0);
+        if (zip_file_add(za, ("f" + std::to_string(i)).c_str(), s, 0) < 0)
+            _exit(2);
+    }
+    if (zip_close(za) != 0)
+        _exit(3);
+    za = zip_open(archive.c_str(), 0, &err);
+    Compressor* c = StartCompressor(6);
+    for (int job = 0; job < Files; ++job) {
+        int entry = Files - 1 - job;
+        std::string path = dir + "/f" + std::to_string(entry);
+        std::ofstream(path, std::ios::binary) << Content(entry);
+        AddJob(c, CompressJob{path, FileBytes, 1000000000});
+        zip_source_t* s = SourceOf(c, za, static_cast<size_t>(job));
+        if (zip_file_replace(za, static_cast<zip_uint64_t>(entry), s, 0) != 0)
+            _exit(4);
+        zip_file_set_dostime(za, static_cast<zip_uint64_t>(entry), 0, 0x21, 0);
+        PlaceEntry(c, za, static_cast<size_t>(job), static_cast<zip_uint64_t>(entry));
+    }
+    EndJobs(c);
+    if (zip_close(za) != 0)
+        _exit(5);
+    StopCompressor(c);
+    za = zip_open(archive.c_str(), ZIP_RDONLY, &err);
+    std::vector<char> got(FileBytes + 1);
+    for (int i = 0; i < Files; ++i) {
+        zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+        zip_int64_t n = f ? zip_fread(f, got.data(), got.size()) : -1;
+        if (n != static_cast<zip_int64_t>(FileBytes) || std::string(got.data(), FileBytes) != Content(i))
+            _exit(6);
+        zip_fclose(f);
+    }
+    zip_discard(za);
+}
+
+TEST(Compressor, JobsQueuedOutOfEntryOrderAllReachTheWriter)
+{
+    char dir[] = "/tmp/compressXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    int status = InChild(ReplaceInReverse, dir);
+    EXPECT_NE(status, -1) << "the writer waited for good";
+    EXPECT_EQ(status, 0);
+    std::string rm = std::string("rm -rf ") + dir;
+    EXPECT_EQ(system(rm.c_str()), 0);
+}
+
+} // namespace
