@@ -125,7 +125,9 @@ void ProcessDir(StrView dir)
         status = NoMoreFiles;
     const char* unseen = "";  // what a failing search leaves unseen: all, or the rest
     for (; status == DosOk; status = DosFindNext(Entry)) {
-        unseen = "the rest of ";
+        // "." and ".." are no part of what the directory holds.
+        if (!IsDotEntry(Entry.Name))
+            unseen = "the rest of ";
         bool isDir = (Entry.Attr & AttrDirectory) != 0;
         if (isDir && (IsDotEntry(Entry.Name) || !WantsSubdirs()))
             continue;

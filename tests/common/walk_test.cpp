@@ -333,6 +333,27 @@ TEST_F(WalkTest, AnUnreadableDirectoryIsReportedAndTheWalkGoesOn)
     TestDesc.FilterByName = false;
 }
 
+// Searched by names, a directory that may be read but not searched shows its names;
+// the first file whose details are refused ends its search, and the rest is reported.
+TEST_F(WalkTest, AFileRefusedInADirectoryThatMayNotBeSearchedEndsItsSearch)
+{
+    File("LOCKED/X.TXT");
+    File("LOCKED/Y.TXT");
+    fs::permissions(Drive, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
+    ASSERT_EQ(chown((Drive / "LOCKED").c_str(), 65534, 65534), geteuid() == 0 ? 0 : -1);
+    fs::permissions(Drive / "LOCKED", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    TestDesc.FilterByName = true;
+    ChildResult r = Walk("", true, SubdirRule::GlobalOnly, 0x1000, true);
+    TestDesc.FilterByName = false;
+    fs::permissions(Drive / "LOCKED", fs::perms::owner_all);
+    EXPECT_EQ(r.Exit, 11);
+    EXPECT_EQ(r.Out, (Lines{"PROCESSING: \\", "<<< DIR >>>  \\LOCKED", "PROCESSING: \\LOCKED",
+                            "FILTER \\LOCKED\\X.TXT X.TXT",
+                            "TEST: Passed over the rest of \\LOCKED, access denied!", "COUNT 0",
+                            "TEST: Passed over 1 directories or files!", ""}));
+}
+
 // A drive with no entries at all (DOS: file not found at its first search) is no error.
 TEST_F(WalkTest, AnEmptyDriveIsWalkedWithoutAReport)
 {

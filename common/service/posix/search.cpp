@@ -47,6 +47,7 @@ struct HostSearch {
     size_t Next = 0;               // 0 ".", 1 "..", then 2 + position in ByDos
     bool Dots = false;             // "." and ".." exist (not at the root)
     bool Returned = false;         // an entry has been returned
+    bool Denied = false;           // a detail's stat was refused: not to be searched
 };
 
 constexpr int SearchSlots = 8;
@@ -312,10 +313,10 @@ uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, Find
         // permission, a failing disk) says why, as DOS would.
         return openError == 0 || openError == ENOENT ? uint16_t(PathNotFound) : StatusOf(openError);
     }
-    // The directory's own stat tells at once whether it may be searched: "." and the
-    // mount points take it anyway; a search by names, which stats neither, pays one
-    // more for that.
-    if (DirStat(s) == nullptr && errno == EACCES)
+    // The directory's own stat tells at once whether it may be searched, where "." and
+    // the mount points take it anyway. A search by names stats neither: there the first
+    // stat refused, of a subdirectory or of a file the caller asks details of, tells.
+    if (fields == FindFields::All && DirStat(s) == nullptr && errno == EACCES)
         return Refused(s);
     s.Open = true;
     s.Pattern = fcb;
@@ -331,6 +332,8 @@ uint16_t DosFindNext(DirEntry& entry)
     HostSearch* s = SearchOf(entry);
     if (s == nullptr)
         return NoMoreFiles;
+    if (s->Denied)
+        return Refused(*s);
     return Advance(*s, entry);
 }
 
@@ -340,8 +343,11 @@ bool DosFindDetails(DirEntry& entry)
     if (s == nullptr || s->Complete)
         return true;
     struct stat st;
-    if (StatCurrent(*s, st) != 0)
+    if (int err = StatCurrent(*s, st); err != 0) {
+        // Refused: the directory may not be searched, and the search ends there.
+        s->Denied = err == EACCES;
         return false;
+    }
     entry.Attr = static_cast<uint8_t>(entry.Attr | ReadOnlyBit(st));
     FillDetails(entry, st);
     s->CurrentSt = st;
