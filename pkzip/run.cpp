@@ -76,6 +76,22 @@ uint32_t EntryStamp(zip_t* za, zip_uint64_t i)
     return zip_stat_index(za, i, 0, &st) == 0 && (st.valid & ZIP_STAT_MTIME) ? HostStamp(st.mtime) : 0;
 }
 
+// Whether a file is no newer than the entry that holds it, for -u and -f: their DOS
+// stamps compared, each made as this archiver makes one (an odd second rounded down).
+// The entry's extended-time field (0x5455), where it has one, gives the time it was
+// made from: zip rounds an odd second up in the DOS stamp it stores, so a file changed
+// two seconds after zip stored it could show the same stamp as the entry.
+bool NoNewerThanEntry(zip_t* za, zip_uint64_t i, const SourceFile& f)
+{
+    zip_uint16_t len = 0;
+    const zip_uint8_t* ut = zip_file_extra_field_get_by_id(za, i, 0x5455, 0, &len, ZIP_FL_CENTRAL);
+    if (ut != nullptr && len >= 5 && (ut[0] & 1) != 0) {
+        uint32_t word = ut[1] | ut[2] << 8 | ut[3] << 16 | static_cast<uint32_t>(ut[4]) << 24;
+        return f.Stamp <= HostStamp(static_cast<time_t>(static_cast<int32_t>(word)));
+    }
+    return f.Stamp <= EntryStamp(za, i);
+}
+
 // Where the archive is: its DOS name, resolved to its host file (the file itself is
 // archivefile.h's).
 struct ArchivePlace {
@@ -497,7 +513,7 @@ int RunArchiver(const Options& opts)
             if (opts.Act == Action::Freshen && at < 0)
                 continue;
             if ((opts.Act == Action::Update || opts.Act == Action::Freshen) && at >= 0
-                && f.Stamp <= EntryStamp(za, static_cast<zip_uint64_t>(at)))
+                && NoNewerThanEntry(za, static_cast<zip_uint64_t>(at), f))
                 continue;
             order.push_back(Placed{&f, at});
         }

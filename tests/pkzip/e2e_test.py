@@ -523,6 +523,25 @@ class Commands(Drive):
         self.assertEqual((int(st.st_atime), int(st.st_mtime)), (int(OLD - 500), int(OLD - 100)))
 
 
+    def test_update_sees_a_change_within_the_dos_seconds_of_a_zip_entry(self):
+        # zip stores 10:00:01 as the DOS time 10:00:02 (an odd second rounded up) with the
+        # exact time in its extended-time field; the file written at 10:00:03 has the same
+        # DOS stamp, and only the exact times show that it is newer.
+        odd = time.mktime((2020, 1, 1, 10, 0, 1, 0, 0, -1))
+        for act in ("-u", "-f"):
+            with self.subTest(act):
+                zpath = os.path.join(self.root, "Z.zip")
+                if os.path.exists(zpath):
+                    os.unlink(zpath)
+                self.file("f.txt", b"old\n", odd)
+                self.assertEqual(self.zip_reference("Z.zip", "f.txt", cwd=self.root).returncode, 0)
+                self.file("f.txt", b"new\n", odd + 2)
+                r = self.pkzip(act, "Z.zip")
+                self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                self.assertEqual(zipfile.ZipFile(zpath).read("f.txt"), b"new\n")
+                # Unchanged since, it is not replaced again.
+                self.assertEqual(self.pkzip(act, "Z.zip").returncode, 12)
+
     def zip_reference(self, *args, cwd, stdin=None):
         """Info-ZIP's zip, the reference for host names and for selection."""
         if shutil.which("zip") is None:
