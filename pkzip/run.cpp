@@ -539,8 +539,10 @@ int RunArchiver(const Options& opts)
             replaced += at >= 0;
             SetExtras(za, i, f);
             PlaceEntry(c, za, jobs - 1, static_cast<zip_uint64_t>(i));
-            if (opts.Encrypt)
-                zip_file_set_encryption(za, i, ZIP_EM_TRAD_PKWARE, password.c_str());
+            // A replaced entry keeps the old one's encryption until told otherwise, and
+            // libzip, given no password, could not write it: without -s it goes plain.
+            zip_file_set_encryption(za, i, opts.Encrypt ? ZIP_EM_TRAD_PKWARE : ZIP_EM_NONE,
+                                    opts.Encrypt ? password.c_str() : nullptr);
             added.push_back(std::move(f));
         }
         EndJobs(c);

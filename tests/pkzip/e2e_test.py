@@ -348,6 +348,25 @@ class Commands(Drive):
         self.assertEqual(t.returncode, 0)
         self.assertEqual(zipfile.ZipFile(zpath).read("top.txt", pwd=b"Secret"), b"t" * 1000)
 
+    def test_an_encrypted_entry_replaced_without_s_is_written_plain(self):
+        # As zip: a run without -s writes plain entries, over encrypted ones too.
+        zpath = os.path.join(self.root, "E.ZIP")
+        for maker, act in [("-spw", None), ("-spw", "-u"), ("-spw", "-f"), ("zip", "-u")]:
+            with self.subTest(maker=maker, act=act):
+                self.file("a.txt", b"old " * 500, OLD)
+                if maker == "zip":
+                    self.assertEqual(self.zip_reference("-P", "pw", "E.ZIP", "a.txt", cwd=self.root).returncode, 0)
+                else:
+                    self.assertEqual(self.pkzip(maker, "E", "A.TXT").returncode, 0)
+                self.assertTrue(zipfile.ZipFile(zpath).getinfo("a.txt").flag_bits & 1)
+                self.file("a.txt", b"new " * 500)
+                r = self.pkzip(*[w for w in (act, "E", "A.TXT") if w])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                z = self.check_archive(zpath)
+                self.assertEqual(z.getinfo("a.txt").flag_bits & 1, 0, "not encrypted")
+                self.assertEqual(z.read("a.txt"), b"new " * 500)
+                os.remove(zpath)
+
     def test_no_encryption_without_a_typed_password(self):
         self.file("top.txt", b"t" * 1000)
         self.assertEqual(self.pkzip("B", "TOP.TXT").returncode, 0)
