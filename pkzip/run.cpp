@@ -107,13 +107,14 @@ bool DosExact(const std::string& path) { return IsDosName(path.substr(path.find_
 // Where the archive named lies: the host path as typed when it exists; else the file
 // the drive view finds (BACKUP.ZIP for a host backup.zip); else a new file named as
 // typed, at the host path when it holds no DOS drive or "\\" and its directory exists,
-// in the directory the drive view finds otherwise. False when no directory is found.
+// in the directory the drive view finds otherwise. A link is the file it points to
+// (archivefile.h), a new archive made there. False when no directory is found, and for
+// a loop of links.
 bool LocateArchive(ArchivePlace& a)
 {
     struct stat st;
     bool dosForm = a.Dos.find('\\') != std::string::npos || (a.Dos.size() >= 2 && a.Dos[1] == ':');
-    size_t slash = a.Dos.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : a.Dos.substr(0, slash);
+    std::string dir = DirectoryOf(a.Dos);
     FilePlace place;
     if (lstat(a.Dos.c_str(), &st) == 0) {
         a.Host = a.Dos;
@@ -129,8 +130,11 @@ bool LocateArchive(ArchivePlace& a)
             return false;
         a.Host = HostChild(d.HostDir, d.Last);
     }
+    a.Host = LinkTarget(a.Host);
+    if (a.Host.empty())
+        return false;
     a.Exists = stat(a.Host.c_str(), &a.St) == 0;
-    return true;
+    return a.Exists || (stat(DirectoryOf(a.Host).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
 // The names of all entries as stored, for -u and -f given no names.

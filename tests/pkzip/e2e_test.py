@@ -667,6 +667,44 @@ class Commands(Drive):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertNotIn("OLD.ZIP", os.listdir(self.root))
 
+    def test_an_archive_that_is_a_link_stays_one(self):
+        # As zip: the file the link points to is rewritten, with its own mode, and the
+        # link stays a link; each tool in a directory of its own.
+        for tool in ("pkzip", "zip"):
+            with self.subTest(tool):
+                where = os.path.join(self.root, tool)
+                store = os.path.join(where, "store")
+                os.makedirs(store)
+                for name in ("a.txt", "b.txt"):
+                    self.file(os.path.join(tool, name), name.encode())
+                real = os.path.join(store, "real.zip")
+                self.assertEqual(self.zip_reference(real, "a.txt", cwd=where).returncode, 0)
+                os.chmod(real, 0o640)
+                link = os.path.join(where, "link.zip")
+                os.symlink("store/real.zip", link)
+                r = (self.pkzip("link.zip", "b.txt", cwd=where) if tool == "pkzip"
+                     else self.zip_reference("link.zip", "b.txt", cwd=where))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(os.readlink(link), "store/real.zip")
+                self.assertEqual(self.names(real), ["a.txt", "b.txt"])
+                self.assertEqual(stat.S_IMODE(os.stat(real).st_mode), 0o640)
+                self.assertEqual(os.listdir(store), ["real.zip"], "no temporary file")
+        # A link to no file yet gets a new archive where it points; one into a missing
+        # directory and a loop of links are not found; the links stay as they were.
+        self.file("a.txt", b"a")
+        os.mkdir(os.path.join(self.root, "store"))
+        links = {"new.zip": "store/new.zip", "bad.zip": "nodir/x.zip", "loop.zip": "loop.zip"}
+        for link, to in links.items():
+            os.symlink(to, os.path.join(self.root, link))
+        for link, code in [("new.zip", 0), ("bad.zip", 13), ("loop.zip", 13)]:
+            r = self.pkzip(link, "A.TXT")
+            self.assertEqual(r.returncode, code, link + ": " + r.stderr)
+        self.assertEqual(self.names(os.path.join(self.root, "store/new.zip")), ["a.txt"])
+        # Deleting every entry removes the file the link points to.
+        self.assertEqual(self.pkzip("-d", "new.zip", "*").returncode, 0)
+        self.assertEqual(os.listdir(os.path.join(self.root, "store")), [])
+        self.assertEqual({n: os.readlink(os.path.join(self.root, n)) for n in links}, links)
+
     def test_selection_as_zip_selects(self):
         for n in ("src/a.c", "src/lib/l.c", "m.c", "src/b.h", "keep.txt"):
             self.file(n, n.encode(), OLD)
