@@ -361,6 +361,30 @@ void InWriteOrder(std::vector<Placed>& files)
     });
 }
 
+// Gives the archive its newest entry's date (-o), one without entries keeping its
+// own: the number of entries, -1 when it cannot be read.
+zip_int64_t DateByNewestEntry(const std::string& host)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_t* za = OpenArchive(host, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
+    if (za == nullptr)
+        return -1;
+    time_t newest = 0;
+    zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, i, 0, &st) == 0)
+            newest = std::max(newest, st.mtime);
+    }
+    zip_discard(za);
+    struct timespec times[2] = {{newest, 0}, {newest, 0}};
+    if (n > 0)
+        utimensat(AT_FDCWD, host.c_str(), times, 0);
+    return n;
+}
+
 int CloseFailure(zip_t* za, Compressor* c)
 {
     zip_error_t* e = zip_get_error(za);
@@ -394,6 +418,17 @@ int RunArchiver(const Options& opts)
         return Say(ExitNotFound, a.Dos);
     if (a.Exists && (a.St.st_mode & 0222) == 0)
         return Say(ExitReadOnly, a.Dos);
+    // -o with no names only dates the archive, as zip -o does: nothing is rewritten.
+    bool named = !opts.Files.empty() || !opts.Lists.empty() || opts.NamesFromInput;
+    if (opts.DateFromNewest && opts.Act == Action::Add && !named && !opts.Comment) {
+        if (!a.Exists)
+            return Say(ExitNotFound, a.Dos);
+        zip_int64_t entries = DateByNewestEntry(a.Host);
+        if (entries <= 0)
+            return entries < 0 ? Say(ExitDamaged, a.Dos) : Say(ExitNothingToDo, "");
+        printf("PKZIP: %s: dated by its newest entry\n", a.Dos.c_str());
+        return ExitDone;
+    }
 
     // Encryption never goes on without a password the user typed: an empty one
     // would lock nothing.
@@ -429,7 +464,6 @@ int RunArchiver(const Options& opts)
         for (std::string& line : ListLines(input))
             patterns.push_back(std::move(line));
     }
-    bool named = !opts.Files.empty() || !opts.Lists.empty() || opts.NamesFromInput;
 
     std::string comment, whyNot;
     if (opts.Comment && !ReadComment(a.Dos, comment, whyNot))
@@ -577,21 +611,7 @@ int RunArchiver(const Options& opts)
         struct timespec times[2] = {a.St.st_atim, a.St.st_mtim};
         utimensat(AT_FDCWD, a.Host.c_str(), times, 0);
     } else if (opts.DateFromNewest) {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_t* done = OpenArchive(a.Host, ZIP_RDONLY, &error);
-        zip_error_fini(&error);
-        if (done != nullptr) {
-            time_t newest = 0;
-            for (zip_int64_t i = 0, n = zip_get_num_entries(done, 0); i < n; ++i) {
-                zip_stat_t st;
-                if (zip_stat_index(done, i, 0, &st) == 0)
-                    newest = std::max(newest, st.mtime);
-            }
-            zip_discard(done);
-            struct timespec times[2] = {{newest, 0}, {newest, 0}};
-            utimensat(AT_FDCWD, a.Host.c_str(), times, 0);
-        }
+        DateByNewestEntry(a.Host);
     }
     if (opts.Move)
         for (const SourceFile& f : added)

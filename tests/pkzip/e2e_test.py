@@ -542,6 +542,31 @@ class Commands(Drive):
         self.assertEqual((int(st.st_atime), int(st.st_mtime)), (int(OLD - 500), int(OLD - 100)))
 
 
+    def test_o_alone_dates_the_archive_by_its_newest_entry(self):
+        # As zip -o: the archive takes its newest entry's date, its bytes unchanged.
+        if shutil.which("zip") is None:
+            self.skipTest("needs Info-ZIP's zip")
+        self.file("a.txt", b"a", OLD)
+        self.file("b.txt", b"b", OLD + 3600)
+        self.assertEqual(self.pkzip("B", "A.TXT", "B.TXT").returncode, 0)
+        zpath, ref = os.path.join(self.root, "B.ZIP"), os.path.join(self.root, "REF.ZIP")
+        shutil.copy(zpath, ref)
+        before = self.bytes_of(zpath)
+        for path in (zpath, ref):
+            os.utime(path, (OLD - 100, OLD - 100))
+        r = self.pkzip("-o", "B")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(self.bytes_of(zpath), before)
+        self.assertEqual(int(os.stat(zpath).st_mtime), int(OLD + 3600))
+        z = subprocess.run(["zip", "-q", "-o", "REF.ZIP"], cwd=self.root, env=self.env, capture_output=True)
+        self.assertEqual(z.returncode, 0, z.stderr)
+        self.assertEqual(int(os.stat(ref).st_mtime), int(OLD + 3600), "zip's date")
+        # No archive, or none with an entry, has no date to take; the empty one keeps its own.
+        self.assertEqual(self.pkzip("-o", "NONE").returncode, 13)
+        empty = self.file("EMPTY.ZIP", b"", OLD)
+        self.assertEqual(self.pkzip("-o", "EMPTY").returncode, 12)
+        self.assertEqual(int(os.stat(empty).st_mtime), int(OLD))
+
     def test_update_sees_a_change_within_the_dos_seconds_of_a_zip_entry(self):
         # zip stores 10:00:01 as the DOS time 10:00:02 (an odd second rounded up) with the
         # exact time in its extended-time field; the file written at 10:00:03 has the same
