@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -106,9 +107,7 @@ void KeepModeAndOwner(const ArchiveFile& a)
 // The rename itself reaches the disk only with the directory that holds the name.
 void SyncDirectoryOf(const std::string& path)
 {
-    size_t slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         fsync(fd);
         close(fd);
@@ -267,4 +266,27 @@ zip_t* OpenArchive(const std::string& hostPath, int flags, zip_error_t* error)
     if (za == nullptr)
         zip_source_free(src);
     return za;
+}
+
+std::string LinkTarget(const std::string& path)
+{
+    std::string at = path;
+    for (int hops = 0; hops < 40; ++hops) {  // the kernel's own bound on a chain of links
+        char target[PATH_MAX];
+        ssize_t n = readlink(at.c_str(), target, sizeof target);
+        if (n < 0)
+            return at;  // no link (EINVAL), or nothing there yet: the archive goes here
+        if (static_cast<size_t>(n) == sizeof target)
+            return "";
+        std::string to(target, static_cast<size_t>(n));
+        size_t slash = at.rfind('/');
+        at = (!to.empty() && to[0] == '/') || slash == std::string::npos ? to : at.substr(0, slash + 1) + to;
+    }
+    return "";
+}
+
+std::string DirectoryOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }

@@ -107,13 +107,14 @@ bool DosExact(const std::string& path) { return IsDosName(path.substr(path.find_
 // Where the archive named lies: the host path as typed when it exists; else the file
 // the drive view finds (BACKUP.ZIP for a host backup.zip); else a new file named as
 // typed, at the host path when it holds no DOS drive or "\\" and its directory exists,
-// in the directory the drive view finds otherwise. False when no directory is found.
+// in the directory the drive view finds otherwise. A link is the file it points to
+// (archivefile.h), a new archive made there. False when no directory is found, and for
+// a loop of links.
 bool LocateArchive(ArchivePlace& a)
 {
     struct stat st;
     bool dosForm = a.Dos.find('\\') != std::string::npos || (a.Dos.size() >= 2 && a.Dos[1] == ':');
-    size_t slash = a.Dos.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : a.Dos.substr(0, slash);
+    std::string dir = DirectoryOf(a.Dos);
     FilePlace place;
     if (lstat(a.Dos.c_str(), &st) == 0) {
         a.Host = a.Dos;
@@ -129,8 +130,11 @@ bool LocateArchive(ArchivePlace& a)
             return false;
         a.Host = HostChild(d.HostDir, d.Last);
     }
+    a.Host = LinkTarget(a.Host);
+    if (a.Host.empty())
+        return false;
     a.Exists = stat(a.Host.c_str(), &a.St) == 0;
-    return true;
+    return a.Exists || (stat(DirectoryOf(a.Host).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
 }
 
 // The names of all entries as stored, for -u and -f given no names.
@@ -357,6 +361,30 @@ void InWriteOrder(std::vector<Placed>& files)
     });
 }
 
+// Gives the archive its newest entry's date (-o), one without entries keeping its
+// own: the number of entries, -1 when it cannot be read.
+zip_int64_t DateByNewestEntry(const std::string& host)
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_t* za = OpenArchive(host, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
+    if (za == nullptr)
+        return -1;
+    time_t newest = 0;
+    zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, i, 0, &st) == 0)
+            newest = std::max(newest, st.mtime);
+    }
+    zip_discard(za);
+    struct timespec times[2] = {{newest, 0}, {newest, 0}};
+    if (n > 0)
+        utimensat(AT_FDCWD, host.c_str(), times, 0);
+    return n;
+}
+
 int CloseFailure(zip_t* za, Compressor* c)
 {
     zip_error_t* e = zip_get_error(za);
@@ -390,6 +418,17 @@ int RunArchiver(const Options& opts)
         return Say(ExitNotFound, a.Dos);
     if (a.Exists && (a.St.st_mode & 0222) == 0)
         return Say(ExitReadOnly, a.Dos);
+    // -o with no names only dates the archive, as zip -o does: nothing is rewritten.
+    bool named = !opts.Files.empty() || !opts.Lists.empty() || opts.NamesFromInput;
+    if (opts.DateFromNewest && opts.Act == Action::Add && !named && !opts.Comment) {
+        if (!a.Exists)
+            return Say(ExitNotFound, a.Dos);
+        zip_int64_t entries = DateByNewestEntry(a.Host);
+        if (entries <= 0)
+            return entries < 0 ? Say(ExitDamaged, a.Dos) : Say(ExitNothingToDo, "");
+        printf("PKZIP: %s: dated by its newest entry\n", a.Dos.c_str());
+        return ExitDone;
+    }
 
     // Encryption never goes on without a password the user typed: an empty one
     // would lock nothing.
@@ -425,7 +464,6 @@ int RunArchiver(const Options& opts)
         for (std::string& line : ListLines(input))
             patterns.push_back(std::move(line));
     }
-    bool named = !opts.Files.empty() || !opts.Lists.empty() || opts.NamesFromInput;
 
     std::string comment, whyNot;
     if (opts.Comment && !ReadComment(a.Dos, comment, whyNot))
@@ -539,8 +577,10 @@ int RunArchiver(const Options& opts)
             replaced += at >= 0;
             SetExtras(za, i, f);
             PlaceEntry(c, za, jobs - 1, static_cast<zip_uint64_t>(i));
-            if (opts.Encrypt)
-                zip_file_set_encryption(za, i, ZIP_EM_TRAD_PKWARE, password.c_str());
+            // A replaced entry keeps the old one's encryption until told otherwise, and
+            // libzip, given no password, could not write it: without -s it goes plain.
+            zip_file_set_encryption(za, i, opts.Encrypt ? ZIP_EM_TRAD_PKWARE : ZIP_EM_NONE,
+                                    opts.Encrypt ? password.c_str() : nullptr);
             added.push_back(std::move(f));
         }
         EndJobs(c);
@@ -571,21 +611,7 @@ int RunArchiver(const Options& opts)
         struct timespec times[2] = {a.St.st_atim, a.St.st_mtim};
         utimensat(AT_FDCWD, a.Host.c_str(), times, 0);
     } else if (opts.DateFromNewest) {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_t* done = OpenArchive(a.Host, ZIP_RDONLY, &error);
-        zip_error_fini(&error);
-        if (done != nullptr) {
-            time_t newest = 0;
-            for (zip_int64_t i = 0, n = zip_get_num_entries(done, 0); i < n; ++i) {
-                zip_stat_t st;
-                if (zip_stat_index(done, i, 0, &st) == 0)
-                    newest = std::max(newest, st.mtime);
-            }
-            zip_discard(done);
-            struct timespec times[2] = {{newest, 0}, {newest, 0}};
-            utimensat(AT_FDCWD, a.Host.c_str(), times, 0);
-        }
+        DateByNewestEntry(a.Host);
     }
     if (opts.Move)
         for (const SourceFile& f : added)

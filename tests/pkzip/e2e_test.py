@@ -348,6 +348,25 @@ class Commands(Drive):
         self.assertEqual(t.returncode, 0)
         self.assertEqual(zipfile.ZipFile(zpath).read("top.txt", pwd=b"Secret"), b"t" * 1000)
 
+    def test_an_encrypted_entry_replaced_without_s_is_written_plain(self):
+        # As zip: a run without -s writes plain entries, over encrypted ones too.
+        zpath = os.path.join(self.root, "E.ZIP")
+        for maker, act in [("-spw", None), ("-spw", "-u"), ("-spw", "-f"), ("zip", "-u")]:
+            with self.subTest(maker=maker, act=act):
+                self.file("a.txt", b"old " * 500, OLD)
+                if maker == "zip":
+                    self.assertEqual(self.zip_reference("-P", "pw", "E.ZIP", "a.txt", cwd=self.root).returncode, 0)
+                else:
+                    self.assertEqual(self.pkzip(maker, "E", "A.TXT").returncode, 0)
+                self.assertTrue(zipfile.ZipFile(zpath).getinfo("a.txt").flag_bits & 1)
+                self.file("a.txt", b"new " * 500)
+                r = self.pkzip(*[w for w in (act, "E", "A.TXT") if w])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                z = self.check_archive(zpath)
+                self.assertEqual(z.getinfo("a.txt").flag_bits & 1, 0, "not encrypted")
+                self.assertEqual(z.read("a.txt"), b"new " * 500)
+                os.remove(zpath)
+
     def test_no_encryption_without_a_typed_password(self):
         self.file("top.txt", b"t" * 1000)
         self.assertEqual(self.pkzip("B", "TOP.TXT").returncode, 0)
@@ -523,6 +542,31 @@ class Commands(Drive):
         self.assertEqual((int(st.st_atime), int(st.st_mtime)), (int(OLD - 500), int(OLD - 100)))
 
 
+    def test_o_alone_dates_the_archive_by_its_newest_entry(self):
+        # As zip -o: the archive takes its newest entry's date, its bytes unchanged.
+        if shutil.which("zip") is None:
+            self.skipTest("needs Info-ZIP's zip")
+        self.file("a.txt", b"a", OLD)
+        self.file("b.txt", b"b", OLD + 3600)
+        self.assertEqual(self.pkzip("B", "A.TXT", "B.TXT").returncode, 0)
+        zpath, ref = os.path.join(self.root, "B.ZIP"), os.path.join(self.root, "REF.ZIP")
+        shutil.copy(zpath, ref)
+        before = self.bytes_of(zpath)
+        for path in (zpath, ref):
+            os.utime(path, (OLD - 100, OLD - 100))
+        r = self.pkzip("-o", "B")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(self.bytes_of(zpath), before)
+        self.assertEqual(int(os.stat(zpath).st_mtime), int(OLD + 3600))
+        z = subprocess.run(["zip", "-q", "-o", "REF.ZIP"], cwd=self.root, env=self.env, capture_output=True)
+        self.assertEqual(z.returncode, 0, z.stderr)
+        self.assertEqual(int(os.stat(ref).st_mtime), int(OLD + 3600), "zip's date")
+        # No archive, or none with an entry, has no date to take; the empty one keeps its own.
+        self.assertEqual(self.pkzip("-o", "NONE").returncode, 13)
+        empty = self.file("EMPTY.ZIP", b"", OLD)
+        self.assertEqual(self.pkzip("-o", "EMPTY").returncode, 12)
+        self.assertEqual(int(os.stat(empty).st_mtime), int(OLD))
+
     def test_update_sees_a_change_within_the_dos_seconds_of_a_zip_entry(self):
         # zip stores 10:00:01 as the DOS time 10:00:02 (an odd second rounded up) with the
         # exact time in its extended-time field; the file written at 10:00:03 has the same
@@ -647,6 +691,44 @@ class Commands(Drive):
         r = self.pkzip("-v", "OLD")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertNotIn("OLD.ZIP", os.listdir(self.root))
+
+    def test_an_archive_that_is_a_link_stays_one(self):
+        # As zip: the file the link points to is rewritten, with its own mode, and the
+        # link stays a link; each tool in a directory of its own.
+        for tool in ("pkzip", "zip"):
+            with self.subTest(tool):
+                where = os.path.join(self.root, tool)
+                store = os.path.join(where, "store")
+                os.makedirs(store)
+                for name in ("a.txt", "b.txt"):
+                    self.file(os.path.join(tool, name), name.encode())
+                real = os.path.join(store, "real.zip")
+                self.assertEqual(self.zip_reference(real, "a.txt", cwd=where).returncode, 0)
+                os.chmod(real, 0o640)
+                link = os.path.join(where, "link.zip")
+                os.symlink("store/real.zip", link)
+                r = (self.pkzip("link.zip", "b.txt", cwd=where) if tool == "pkzip"
+                     else self.zip_reference("link.zip", "b.txt", cwd=where))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                self.assertEqual(os.readlink(link), "store/real.zip")
+                self.assertEqual(self.names(real), ["a.txt", "b.txt"])
+                self.assertEqual(stat.S_IMODE(os.stat(real).st_mode), 0o640)
+                self.assertEqual(os.listdir(store), ["real.zip"], "no temporary file")
+        # A link to no file yet gets a new archive where it points; one into a missing
+        # directory and a loop of links are not found; the links stay as they were.
+        self.file("a.txt", b"a")
+        os.mkdir(os.path.join(self.root, "store"))
+        links = {"new.zip": "store/new.zip", "bad.zip": "nodir/x.zip", "loop.zip": "loop.zip"}
+        for link, to in links.items():
+            os.symlink(to, os.path.join(self.root, link))
+        for link, code in [("new.zip", 0), ("bad.zip", 13), ("loop.zip", 13)]:
+            r = self.pkzip(link, "A.TXT")
+            self.assertEqual(r.returncode, code, link + ": " + r.stderr)
+        self.assertEqual(self.names(os.path.join(self.root, "store/new.zip")), ["a.txt"])
+        # Deleting every entry removes the file the link points to.
+        self.assertEqual(self.pkzip("-d", "new.zip", "*").returncode, 0)
+        self.assertEqual(os.listdir(os.path.join(self.root, "store")), [])
+        self.assertEqual({n: os.readlink(os.path.join(self.root, n)) for n in links}, links)
 
     def test_selection_as_zip_selects(self):
         for n in ("src/a.c", "src/lib/l.c", "m.c", "src/b.h", "keep.txt"):
