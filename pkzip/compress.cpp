@@ -335,8 +335,11 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
             do
                 n = read(s.Fd, data, left > 0 ? std::min<uint64_t>(len, left) : std::min<zip_uint64_t>(len, 1));
             while (n < 0 && errno == EINTR && !StopRequested());
-            if (n < 0)
-                return Fail(s, ZIP_ER_READ, errno);
+            if (n < 0) {
+                int why = errno;
+                c.NoteFailure(job.HostPath + ": " + strerror(why));
+                return Fail(s, ZIP_ER_READ, why);
+            }
             if ((n == 0) != (left == 0)) {
                 c.NoteFailure(job.HostPath + ChangedWhileRead);
                 return Fail(s, ZIP_ER_READ, EIO);

@@ -798,24 +798,29 @@ class ExitCodes(Drive):
     def test_a_file_shorter_than_listed_ends_the_run(self):
         # Read ahead: a kernel attribute lists as 4096 bytes and reads fewer, as a file
         # that shrank would. Streamed (a file above 8 MB): strace makes the third read
-        # of the file find its end, after 16 KB of the 9 MB listed.
+        # of the file find its end after 16 KB of the 9 MB listed, or fail.
         shrunk = "/sys/kernel/mm/transparent_hugepage/enabled"
         big = self.file("big.bin", os.urandom(1 << 16) * 144)
-        # (what, the file, the command the archiver runs under, or why it cannot run)
-        cases = [("read ahead", shrunk, [], None if os.path.isfile(shrunk) and os.stat(shrunk).st_size == 4096
-                  and 0 < len(self.bytes_of(shrunk)) < 4096 else "needs " + shrunk + " listed longer than it reads"),
-                 ("streamed", big, ["strace", "-f", "-qq", "-o", "/dev/null", "-P", big, "-e", "trace=read",
-                                    "-e", "inject=read:retval=0:when=3"],
-                  None if shutil.which("strace") else "needs strace to cut a read short")]
+        lists_longer = os.path.isfile(shrunk) and os.stat(shrunk).st_size == 4096 \
+            and 0 < len(self.bytes_of(shrunk)) < 4096
+        # (what, the file, what strace makes of its third read)
+        cases = [("read ahead", shrunk, None), ("streamed", big, "retval=0"),
+                 ("streamed, a read failing", big, "error=EIO")]
         self.file("a.txt", b"a")
         self.assertEqual(self.pkzip("B", "A.TXT").returncode, 0)
         zpath = os.path.join(self.root, "B.ZIP")
         before = self.bytes_of(zpath)
-        for what, path, under, missing in cases:
+        for what, path, read in cases:
             for level in ("-e0", "-en"):
                 with self.subTest(what, level=level):
-                    if missing:
-                        self.skipTest(missing)
+                    if path == shrunk and not lists_longer:
+                        self.skipTest("needs " + shrunk + " listed longer than it reads")
+                    under = []
+                    if read:
+                        if shutil.which("strace") is None:
+                            self.skipTest("needs strace to cut a read short")
+                        under = ["strace", "-f", "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=read",
+                                 "-e", "inject=read:%s:when=3" % read]
                     r = self.run_prog(*under, PKZIP, level, "B", "A.TXT", path)
                     if under and "PTRACE" in r.stderr:
                         self.skipTest("strace cannot trace here: " + r.stderr.strip())
