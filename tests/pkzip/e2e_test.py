@@ -815,13 +815,16 @@ class ExitCodes(Drive):
                 with self.subTest(what, level=level):
                     if path == shrunk and not lists_longer:
                         self.skipTest("needs " + shrunk + " listed longer than it reads")
-                    under = []
+                    under, env = [], self.env
                     if read:
                         if shutil.which("strace") is None:
                             self.skipTest("needs strace to cut a read short")
                         under = ["strace", "-f", "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=read",
                                  "-e", "inject=read:%s:when=3" % read]
-                    r = self.run_prog(*under, PKZIP, level, "B", "A.TXT", path)
+                        # LeakSanitizer cannot work under ptrace; ASan's other checks can.
+                        asan = self.env.get("ASAN_OPTIONS")
+                        env = dict(self.env, ASAN_OPTIONS=(asan + ":" if asan else "") + "detect_leaks=0")
+                    r = self.run_prog(*under, PKZIP, level, "B", "A.TXT", path, env=env)
                     if under and "PTRACE" in r.stderr:
                         self.skipTest("strace cannot trace here: " + r.stderr.strip())
                     self.assertEqual(r.returncode, 18, r.stderr)
