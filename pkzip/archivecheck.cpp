@@ -145,6 +145,13 @@ bool Whole(const unsigned char* extra, size_t len)
     return true;
 }
 
+// The general-purpose flags both headers must share: all but bit 3, which says only
+// that the local header's CRC and sizes wait for a descriptor after the data. The
+// central header holds them in any case, and the local bit tells where the data ends.
+// The others tell a reader how to take the entry (encrypted, compression options,
+// UTF-8 name), and libzip writes the central ones into the new local header.
+constexpr uint16_t SharedFlags = static_cast<uint16_t>(~0x0008u);
+
 // Where the entry's bytes end (its local header, name, extra field, data and
 // descriptor), or a fault: a local header that is not there or says otherwise than
 // the central one. Sizes and CRC in a local header may wait for the descriptor.
@@ -168,7 +175,7 @@ std::string EntryEnd(int fd, const Entry& e, uint64_t limit, uint64_t& end)
     uint64_t* const wide[] = {&l.Size, &l.CompSize};
     WideFields(extra, extraLen, wide, 2);
     bool later = (l.Flags & 8) != 0;
-    if (l.Name != e.Name || l.Method != e.Method || l.Stamp != e.Stamp
+    if (l.Name != e.Name || l.Method != e.Method || l.Stamp != e.Stamp || ((l.Flags ^ e.Flags) & SharedFlags) != 0
         || (!later && (l.Crc != e.Crc || l.CompSize != e.CompSize || l.Size != e.Size)))
         return "the local and central headers of entry " + e.Name + " disagree";
     end = e.Offset + 30 + nameLen + extraLen + e.CompSize;

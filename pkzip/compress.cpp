@@ -26,6 +26,9 @@ constexpr uint64_t StreamAbove = 8u << 20;
 // A worker takes up to this many jobs, or this many bytes, at once.
 constexpr size_t BatchJobs = 64;
 constexpr uint64_t BatchBytes = 1u << 20;
+// A file that reads longer or shorter than it was listed: stored, it would be neither
+// its old content nor its new.
+constexpr const char* ChangedWhileRead = ": changed or unreadable while being read";
 
 enum class State { Waiting, Working, Ready, Failed, Released };
 
@@ -68,6 +71,13 @@ public:
     void Work();
     bool Await(size_t i);
     void Release(size_t i);
+    // Keeps the first failure, which the run reports.
+    void NoteFailure(const std::string& why)
+    {
+        std::lock_guard<std::mutex> hold(Lock);
+        if (Failure.empty())
+            Failure = why;
+    }
 };
 
 namespace {
@@ -117,7 +127,7 @@ bool Compressor::ReadAndCompress(const CompressJob& job, Slot& out, std::string&
     bool ok = ReadAll(fd, job.Size, raw);
     close(fd);
     if (!ok) {
-        error = job.HostPath + ": changed or unreadable while being read";
+        error = job.HostPath + ChangedWhileRead;
         return false;
     }
     out.Crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size())));
@@ -309,10 +319,9 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
         if (slot.Streamed) {
             s.Fd = open(job.HostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             if (s.Fd < 0) {
-                std::lock_guard<std::mutex> hold(c.Lock);
-                if (c.Failure.empty())
-                    c.Failure = job.HostPath + ": " + strerror(errno);
-                return Fail(s, ZIP_ER_OPEN, errno);
+                int why = errno;
+                c.NoteFailure(job.HostPath + ": " + strerror(why));
+                return Fail(s, ZIP_ER_OPEN, why);
             }
         }
         return 0;
@@ -321,11 +330,20 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
             return Fail(s, ZIP_ER_READ, EINTR);
         zip_int64_t n;
         if (slot.Streamed) {
+            // Up to the size listed, then one byte more to see that the file ends there.
+            uint64_t left = job.Size - s.At;
             do
-                n = read(s.Fd, data, len);
+                n = read(s.Fd, data, left > 0 ? std::min<uint64_t>(len, left) : std::min<zip_uint64_t>(len, 1));
             while (n < 0 && errno == EINTR && !StopRequested());
-            if (n < 0)
-                return Fail(s, ZIP_ER_READ, errno);
+            if (n < 0) {
+                int why = errno;
+                c.NoteFailure(job.HostPath + ": " + strerror(why));
+                return Fail(s, ZIP_ER_READ, why);
+            }
+            if ((n == 0) != (left == 0)) {
+                c.NoteFailure(job.HostPath + ChangedWhileRead);
+                return Fail(s, ZIP_ER_READ, EIO);
+            }
         } else {
             n = static_cast<zip_int64_t>(std::min<uint64_t>(len, slot.Data.size() - s.At));
             if (n > 0)  // an empty file's data is no buffer at all

@@ -877,6 +877,43 @@ class ExitCodes(Drive):
                 self.assertEqual(self.bytes_of(zpath), before)
                 self.assertEqual(self.leftovers(self.root), [], "no temporary file stays")
 
+    def test_a_file_shorter_than_listed_ends_the_run(self):
+        # Read ahead: a kernel attribute lists as 4096 bytes and reads fewer, as a file
+        # that shrank would. Streamed (a file above 8 MB): strace makes the third read
+        # of the file find its end after 16 KB of the 9 MB listed, or fail.
+        shrunk = "/sys/kernel/mm/transparent_hugepage/enabled"
+        big = self.file("big.bin", os.urandom(1 << 16) * 144)
+        lists_longer = os.path.isfile(shrunk) and os.stat(shrunk).st_size == 4096 \
+            and 0 < len(self.bytes_of(shrunk)) < 4096
+        # (what, the file, what strace makes of its third read)
+        cases = [("read ahead", shrunk, None), ("streamed", big, "retval=0"),
+                 ("streamed, a read failing", big, "error=EIO")]
+        self.file("a.txt", b"a")
+        self.assertEqual(self.pkzip("B", "A.TXT").returncode, 0)
+        zpath = os.path.join(self.root, "B.ZIP")
+        before = self.bytes_of(zpath)
+        for what, path, read in cases:
+            for level in ("-e0", "-en"):
+                with self.subTest(what, level=level):
+                    if path == shrunk and not lists_longer:
+                        self.skipTest("needs " + shrunk + " listed longer than it reads")
+                    under, env = [], self.env
+                    if read:
+                        if shutil.which("strace") is None:
+                            self.skipTest("needs strace to cut a read short")
+                        under = ["strace", "-f", "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=read",
+                                 "-e", "inject=read:%s:when=3" % read]
+                        # LeakSanitizer cannot work under ptrace; ASan's other checks can.
+                        asan = self.env.get("ASAN_OPTIONS")
+                        env = dict(self.env, ASAN_OPTIONS=(asan + ":" if asan else "") + "detect_leaks=0")
+                    r = self.run_prog(*under, PKZIP, level, "B", "A.TXT", path, env=env)
+                    if under and "PTRACE" in r.stderr:
+                        self.skipTest("strace cannot trace here: " + r.stderr.strip())
+                    self.assertEqual(r.returncode, 18, r.stderr)
+                    self.assertIn(os.path.basename(path), r.stderr)
+                    self.assertEqual(self.bytes_of(zpath), before)
+                    self.assertEqual(self.leftovers(self.root), [], "no temporary file stays")
+
     def test_read_only_and_damaged_archives_stay_as_they_are(self):
         self.file("a.txt", b"a")
         self.assertEqual(self.pkzip("B", "A.TXT").returncode, 0)

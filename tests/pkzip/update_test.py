@@ -236,6 +236,14 @@ class DamagedArchives(Update):
             data[at + 24] += 1
         elif how == "central method":
             data[at + 10] = 8
+        elif how == "central flags":  # encrypted, options, UTF-8: where the local says none
+            struct.pack_into("<H", data, at + 8, 0x08F1)
+        elif how == "central UTF-8 flag":
+            struct.pack_into("<H", data, at + 8, 0x0800)
+        elif how == "local option bits":
+            struct.pack_into("<H", data, 6, 0x0002)
+        elif how == "central descriptor flag":
+            struct.pack_into("<H", data, at + 8, 0x0008)
         elif how == "gap":
             struct.pack_into("<I", data, len(data) - 6, at + 5)
             data[at:at] = b"\0" * 5
@@ -245,7 +253,8 @@ class DamagedArchives(Update):
         return path
 
     def test_refused_for_writing_listed_with_a_warning(self):
-        for how in ("central CRC", "central size", "central method", "gap", "no name"):
+        for how in ("central CRC", "central size", "central method", "central flags", "central UTF-8 flag",
+                    "local option bits", "gap", "no name"):
             with self.subTest(how):
                 code, zpath = self.check_update(self.damaged(how))
                 self.assertEqual(code, 3)
@@ -253,6 +262,13 @@ class DamagedArchives(Update):
                 self.assertEqual(listed.returncode, 0, listed.stderr)
                 self.assertIn("warning", listed.stderr)
                 self.assertIn("a.txt", listed.stdout)
+
+    def test_a_descriptor_flag_in_one_header_only_is_no_fault(self):
+        # Bit 3 says only where the local header's CRC and sizes are: the central ones
+        # hold them in any case, and the local header's bit tells where its data ends.
+        code, zpath = self.check_update(self.damaged("central descriptor flag"))
+        self.assertEqual(code, 0)
+        self.assertEqual(unzip_test(zpath), 0)
 
     def test_sound_archives_of_other_tools_are_updated(self):
         # (what, how it is made)
