@@ -39,7 +39,6 @@ struct Slot {
     uint64_t CompSize = 0;
     bool Streamed = false;
     bool Stored = false;        // deflate would not have made it smaller
-    zip_uint64_t Entry = 0;     // its index in the archive
 };
 
 } // namespace
@@ -133,6 +132,7 @@ bool Compressor::ReadAndCompress(const CompressJob& job, Slot& out, std::string&
     out.Crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size())));
     if (Level == 0) {
         out.Data = std::move(raw);
+        out.Stored = true;
         return true;
     }
     if (!Deflate(raw, Level, out.Data)) {
@@ -251,13 +251,13 @@ namespace {
 // One entry's source: libzip asks for its stat, opens, reads and frees it.
 struct EntrySource {
     Compressor* C;
-    zip_t* Archive;
     size_t Index;
     const CompressJob* Job;  // in place while the compressor lives
     Slot* Entry;
     zip_error_t Error;
-    uint64_t At = 0;  // read position in the data
-    int Fd = -1;      // a streamed file
+    uint64_t At = 0;    // read position in the data
+    int Fd = -1;        // a streamed file
+    bool Read = false;  // its data has been handed over
 };
 
 zip_int64_t Fail(EntrySource& s, int zipError, int sysError)
@@ -301,14 +301,12 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
         if (!slot.Streamed) {
             st->crc = slot.Crc;
             st->comp_size = slot.CompSize;
-            st->comp_method = c.Level == 0 || slot.Stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
+            // The entry's method (PlaceEntry) until the data has been read, so that
+            // libzip copies it as it is; then the method the data has. libzip writes
+            // the entry's header from the stat it takes after the data, as it does for
+            // the store-or-deflate choice of its own compressor.
+            st->comp_method = s.Read && slot.Stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
             st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
-            // The entry takes the method its data has now that it is known. libzip asks
-            // for this stat before it looks at the entry's method, and copies data
-            // whose method matches as it is; were that ever otherwise, it would
-            // recompress, which still makes a sound archive.
-            if (c.Level != 0)
-                zip_set_file_compression(s.Archive, slot.Entry, st->comp_method, static_cast<zip_uint32_t>(c.Level));
         }
         return sizeof(zip_stat_t);
     }
@@ -359,6 +357,7 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
         if (s.Fd >= 0)
             close(s.Fd);
         s.Fd = -1;
+        s.Read = true;
         ++c.FilesDone;
         if (!slot.Streamed && c.Level != 0)
             c.BytesDone += job.Size;
@@ -427,7 +426,7 @@ zip_source_t* SourceOf(Compressor* c, zip_t* archive, size_t i)
         job = &c->Jobs[i];
         slot = &c->Slots[i];
     }
-    EntrySource* s = new EntrySource{c, archive, i, job, slot, {}, 0, -1};
+    EntrySource* s = new EntrySource{c, i, job, slot, {}, 0, -1, false};
     zip_error_init(&s->Error);
     zip_source_t* src = zip_source_function(archive, Callback, s);
     if (src == nullptr) {
@@ -439,16 +438,17 @@ zip_source_t* SourceOf(Compressor* c, zip_t* archive, size_t i)
 
 void PlaceEntry(Compressor* c, zip_t* archive, size_t i, zip_uint64_t entry)
 {
-    bool now;
+    bool streamed;
     {
         std::lock_guard<std::mutex> hold(c->Lock);
-        c->Slots[i].Entry = entry;
-        now = c->Level == 0 || c->Slots[i].Streamed;
+        streamed = c->Slots[i].Streamed;
     }
-    // Stored, or compressed by libzip as it streams: the method is known before the data.
-    if (now)
-        zip_set_file_compression(archive, entry, c->Level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                 static_cast<zip_uint32_t>(c->Level));
+    // Data read ahead is handed over as it is to be written, which libzip does only
+    // with data of the entry's method: deflate, the one method that a replaced entry
+    // keeps when its old entry had it too (libzip then falls back to its default,
+    // deflate). Data that turns out stored says so once read (Callback).
+    zip_set_file_compression(archive, entry, streamed && c->Level == 0 ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                             static_cast<zip_uint32_t>(c->Level));
 }
 
 CompressProgress ProgressOf(Compressor* c)

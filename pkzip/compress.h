@@ -45,10 +45,10 @@ void AddJob(Compressor* c, const CompressJob& job);
 void EndJobs(Compressor* c);
 // The libzip source of job i, to be added to the archive; libzip owns it.
 zip_source_t* SourceOf(Compressor* c, zip_t* archive, size_t i);
-// Says which archive entry job i's source was added as. Stored (level 0) and streamed
-// entries get their method here; one read ahead gets it when libzip asks for its data,
-// stored when deflate did not make it smaller. Its entry must then hold changes beyond
-// the method (a stamp), which libzip keeps in place while it writes the entry.
+// Says which archive entry job i's source was added as, and gives that entry its method
+// before the archive is written. A file read ahead is stored at level 0, or where
+// deflate does not make it smaller: its source says so once libzip has read it, and
+// libzip writes the method its source names then.
 void PlaceEntry(Compressor* c, zip_t* archive, size_t i, zip_uint64_t entry);
 CompressProgress ProgressOf(Compressor* c);
 // The first read failure ("" when none): the file and what went wrong.

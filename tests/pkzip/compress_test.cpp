@@ -1,5 +1,6 @@
 // The compressor under libzip: whatever order the entries' jobs are queued in, the
-// writer gets each entry's data, and the archive holds every file.
+// writer gets each entry's data, and the archive holds every file, stored where deflate
+// gains nothing.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -96,6 +98,103 @@ TEST(Compressor, JobsQueuedOutOfEntryOrderAllReachTheWriter)
     int status = InChild(ReplaceInReverse, dir);
     EXPECT_NE(status, -1) << "the writer waited for good";
     EXPECT_EQ(status, 0);
+    std::string rm = std::string("rm -rf ") + dir;
+    EXPECT_EQ(system(rm.c_str()), 0);
+}
+
+// Entries that hold nothing but their new data (no stamp, no extra field), each with the
+// method its data and the level earn, whatever the method of the entry it replaces.
+struct MethodCase {
+    int Level;
+    const char* Name;
+    bool Replaces;      // an entry stored before, else a new one
+    bool Compressible;  // text, else random bytes
+    size_t Size;
+    zip_int32_t Method;  // what the archive must hold
+};
+const MethodCase MethodCases[] = {
+    {6, "stored-random", true, false, 100000, ZIP_CM_STORE},
+    {6, "stored-text", true, true, 100000, ZIP_CM_DEFLATE},
+    {6, "new-random", false, false, 100000, ZIP_CM_STORE},
+    {6, "new-text", false, true, 100000, ZIP_CM_DEFLATE},
+    {6, "new-empty", false, true, 0, ZIP_CM_STORE},
+    {6, "stored-tiny", true, false, 1, ZIP_CM_STORE},
+    {0, "stored-text", true, true, 100000, ZIP_CM_STORE},
+    {0, "new-text", false, true, 100000, ZIP_CM_STORE},
+};
+
+std::string MethodContent(const MethodCase& m)
+{
+    std::string data(m.Size, 'x');
+    std::mt19937 random(7);
+    for (size_t k = 0; k < m.Size; ++k)
+        data[k] = m.Compressible ? "line of text\n"[k % 13] : static_cast<char>(random());
+    return data;
+}
+
+void MethodsEarnedAt(const std::string& dir, int level)
+{
+    std::string archive = dir + "/m" + std::to_string(level) + ".zip";
+    int err;
+    zip_t* za = zip_open(archive.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    for (const MethodCase& m : MethodCases) {
+        if (!m.Replaces || m.Level != level)
+            continue;
+        zip_int64_t i = zip_file_add(za, m.Name, zip_source_buffer(za, "old", 3, 0), 0);
+        if (i < 0 || zip_set_file_compression(za, static_cast<zip_uint64_t>(i), ZIP_CM_STORE, 0) != 0)
+            _exit(2);
+    }
+    if (zip_close(za) != 0)
+        _exit(3);
+    za = zip_open(archive.c_str(), 0, &err);
+    Compressor* c = StartCompressor(level);
+    size_t job = 0;
+    for (const MethodCase& m : MethodCases) {
+        if (m.Level != level)
+            continue;
+        std::string path = dir + "/" + m.Name;
+        std::ofstream(path, std::ios::binary) << MethodContent(m);
+        AddJob(c, CompressJob{path, m.Size, 1000000000});
+        zip_source_t* s = SourceOf(c, za, job++);
+        zip_int64_t i = m.Replaces ? zip_name_locate(za, m.Name, 0) : zip_file_add(za, m.Name, s, 0);
+        if (i < 0 || (m.Replaces && zip_file_replace(za, static_cast<zip_uint64_t>(i), s, 0) != 0))
+            _exit(4);
+        PlaceEntry(c, za, job - 1, static_cast<zip_uint64_t>(i));
+    }
+    EndJobs(c);
+    if (zip_close(za) != 0)
+        _exit(5);
+    StopCompressor(c);
+    za = zip_open(archive.c_str(), ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (za == nullptr)
+        _exit(6);
+    for (const MethodCase& m : MethodCases) {
+        if (m.Level != level)
+            continue;
+        zip_stat_t st;
+        if (zip_stat(za, m.Name, 0, &st) != 0 || st.comp_method != m.Method)
+            _exit(7);
+        std::string got(m.Size + 1, '\0');
+        zip_file_t* f = zip_fopen(za, m.Name, 0);
+        zip_int64_t n = f ? zip_fread(f, &got[0], got.size()) : -1;
+        if (n != static_cast<zip_int64_t>(m.Size) || got.substr(0, m.Size) != MethodContent(m))
+            _exit(8);
+        zip_fclose(f);
+    }
+    zip_discard(za);
+}
+
+void MethodsEarned(const std::string& dir)
+{
+    for (int level : {6, 0})
+        MethodsEarnedAt(dir, level);
+}
+
+TEST(Compressor, EachEntryGetsTheMethodItsDataEarns)
+{
+    char dir[] = "/tmp/compressXXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    EXPECT_EQ(InChild(MethodsEarned, dir), 0);
     std::string rm = std::string("rm -rf ") + dir;
     EXPECT_EQ(system(rm.c_str()), 0);
 }
