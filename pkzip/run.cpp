@@ -119,9 +119,11 @@ bool LocateArchive(ArchivePlace& a)
     if (lstat(a.Dos.c_str(), &st) == 0) {
         a.Host = a.Dos;
     } else if (DosExact(a.Dos) && (place = FindDriveFile(a.Dos)).Status == 0 && place.Exists) {
+        // The summary names the file written where its name is not the one typed.
         a.Host = place.HostPath;
-        if (place.Renamed)
-            a.Dos += " (" + a.Host.substr(a.Host.rfind('/') + 1) + ")";
+        std::string found = a.Host.substr(a.Host.rfind('/') + 1);
+        if (found != a.Dos.substr(a.Dos.find_last_of("\\/:") + 1))
+            a.Dos += " (" + found + ")";
     } else if (!dosForm && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
         a.Host = a.Dos;
     } else {

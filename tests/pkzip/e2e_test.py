@@ -686,11 +686,16 @@ class Commands(Drive):
                     shutil.copy(os.path.join(self.root, "f"), ref)
                     self.assertEqual(self.zip_reference(typed, "f", cwd=ref).returncode, 0)
                     self.assertIn(written, os.listdir(ref))
-        # A DOS name still finds the host file the drive view shows under it.
+        # A DOS name still finds the host file the drive view shows under it, and the
+        # summary names that file where its name is not the one typed.
         self.assertEqual(self.pkzip("old", "f").returncode, 0)
         r = self.pkzip("-v", "OLD")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertNotIn("OLD.ZIP", os.listdir(self.root))
+        self.assertIn("PKZIP: OLD.ZIP (old.zip): 0 added, 1 replaced", self.pkzip("OLD", "f").stdout)
+        self.assertEqual(self.pkzip("UP", "f").returncode, 0)
+        self.assertIn("PKZIP: up.zip (UP.ZIP): 0 added, 1 replaced", self.pkzip("up", "f").stdout)
+        self.assertNotIn("up.zip", os.listdir(self.root))
 
     def test_an_archive_that_is_a_link_stays_one(self):
         # As zip: the file the link points to is rewritten, with its own mode, and the
