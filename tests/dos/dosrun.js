@@ -157,7 +157,20 @@ function freeBytes(image) {
 // DOSBox-X: runs the autoexec lines on the two images (on the processor type cpu, if
 // given) and returns the console text between the markers; the images are read back in place. The emulator's exit event
 // cannot be relied on, so the end marker ends the session.
+// A session whose emulator printed nothing at all within its time never reached the
+// autoexec, so no program ran and the images are as they were: the emulator did not
+// start (seen once in about a thousand sessions, on a loaded machine). It is run once more;
+// a session that said anything and then stopped is a failure of its own.
 async function sessionX(cImage, dImage, lines, timeoutMs, cpu = null) {
+  try {
+    return await sessionXOnce(cImage, dImage, lines, timeoutMs, cpu);
+  } catch (e) {
+    if (!e.silent) throw e;
+    return sessionXOnce(cImage, dImage, lines, timeoutMs, cpu);
+  }
+}
+
+async function sessionXOnce(cImage, dImage, lines, timeoutMs, cpu) {
   const conf = [
     '[sdl]', 'autolock=false', '[cpu]', 'cycles=max', ...(cpu ? [`cputype=${cpu}`] : []), '[dosbox]', 'memsize=16',
     '[autoexec]', '@echo off',
@@ -173,7 +186,12 @@ async function sessionX(cImage, dImage, lines, timeoutMs, cpu = null) {
   const begin = '@@BEGIN\r\n';
   const end = '@@END\r\n';
   const text = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error(`DOS session timed out; console: ${JSON.stringify(out.slice(-600))}`)), timeoutMs);
+    const timer = setTimeout(() => {
+      const e = new Error(`DOS session timed out; console: ${JSON.stringify(out.slice(-600))}`);
+      e.silent = out === '';
+      ci.exit().catch(() => {});
+      reject(e);
+    }, timeoutMs);
     ci.events().onStdout((m) => {
       out += m;
       const b = out.indexOf(begin);
