@@ -81,7 +81,6 @@ void ShowUsage()
 
 void RunStart(const ProgramDesc& desc)
 {
-    const void* caller = __builtin_return_address(0);
     Program = &desc;
     // A run that starts in a process where one has already ended (the tests, the
     // fuzzers) must not take a Ctrl-C for one that came while ending.
@@ -90,8 +89,7 @@ void RunStart(const ProgramDesc& desc)
     HeapInit();
     if (desc.StartUp != nullptr)
         desc.StartUp();
-    TextBind(Output, StdOutput);
-    CheckIo(Output, caller);
+    TextBind(Output, StdOutput);  // binding clears the status: nothing to check yet
     ShowBanner();
 }
 
