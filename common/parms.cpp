@@ -1,7 +1,7 @@
 #include "parms.h"
 
+#include "cmdline.h"
 #include "console.h"
-#include "path.h"
 #include "program.h"
 #include "text.h"
 
