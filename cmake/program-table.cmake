@@ -1,6 +1,6 @@
 # program_table(VAR): writes the scenario engine's program table from the program record
 # (add_program) and sets VAR to its sources: one file per program, which takes the
-# program's name, DOS file and own texts from its folder's own_texts.h (each in a file
+# program's name, DOS file and own texts (Own) from its folder's own_texts.h (each in a file
 # of its own, since every program's texts have the same names), and the table of them
 # in the record's order. Files are rewritten only when their text changes.
 function(program_table var)
@@ -19,8 +19,7 @@ function(program_table var)
 #include "@dir@/own_texts.h"
 
 namespace e2e {
-extern const ProgramSource ProgramSource_@name@ = {"@name@", "@exe@", OwnTexts::Title,
-    OwnTexts::NoticeAmount, OwnTexts::UsageFirst, OwnTexts::UsageMore};
+extern const ProgramSource ProgramSource_@name@ = {"@name@", "@exe@", Own};
 }
 ]])
         list(APPEND sources ${source})

@@ -1,7 +1,17 @@
-// The console frame's fixed texts, the same in every program: console.cpp shows them,
-// and the scenario engine of the tests expands @banner, @usage and @notice from them and
-// from the program's own_texts.h, so that no test holds a second copy.
+// The console frame's fixed texts, the same in every program, and the form of each
+// program's own (its folder's own_texts.h): the program's description shows them, and
+// the scenario engine of the tests lays @banner, @usage and @notice out from both, so
+// that no test holds a second copy.
 #pragma once
+
+// A program's own console texts.
+struct OwnTexts {
+    const char* Title;          // first banner line
+    const char* NoticeAmount;   // "$25"
+    const char* UsageFirst;     // the usage line that names the program and its words
+    const char* const* UsageMore;  // lines after the shared switch lines, ended by nullptr
+};
+constexpr const char* const NoUsageMore[] = {nullptr};
 
 namespace ConsoleTexts {
 
@@ -25,11 +35,8 @@ constexpr const char* const SwitchUsage[] = {
 // maker's address lines each after three blanks, an empty line, the closing lines.
 constexpr const char NoticeBefore[] = "If you have found this utility of benefit, please send ";
 constexpr const char NoticeAfter[] = " to:";
-constexpr const char* const MakerAddress[] = {
-    "Quillion Software",
-    "Box 2741, 18 Lanternwick Row",
-    "Harrowby Falls, Westmarch 00417",
-};
+constexpr const char* const MakerAddress[] = {"Quillion Software", "Box 2741, 18 Lanternwick Row",
+                                              "Harrowby Falls, Westmarch 00417"};
 constexpr const char* const NoticeClosing[] = {
     "Write to the above address if you would like more information about",
     "other available utilities, licensing or availability of compiled",

@@ -22,11 +22,11 @@ constexpr SettingLine KeepupSettings[] = {
 };
 
 constexpr ProgramDesc Keepup = {
-    OwnTexts::Title,
-    OwnTexts::NoticeAmount,
+    Own.Title,
+    Own.NoticeAmount,
     "KEEPUP: ",
-    OwnTexts::UsageFirst,
-    OwnTexts::UsageMore,
+    Own.UsageFirst,
+    Own.UsageMore,
     "KEEPUP",
     "00:00",
     false,  // no "NOW": the default bound is today, 00:00

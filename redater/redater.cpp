@@ -24,11 +24,11 @@ const SettingLine ExtraSettings[] = {
 };
 
 const ProgramDesc Redater = {
-    OwnTexts::Title,
-    OwnTexts::NoticeAmount,
+    Own.Title,
+    Own.NoticeAmount,
     "REDATER: ",
-    OwnTexts::UsageFirst,
-    OwnTexts::UsageMore,
+    Own.UsageFirst,
+    Own.UsageMore,
     "REDATER",
     "NOW",
     true,     // TimeNow

@@ -1,7 +1,5 @@
 #include "scenario.h"
 
-#include "console_texts.h"  // common/
-
 #include <algorithm>
 #include <iterator>
 #include <cstdio>
@@ -67,11 +65,12 @@ bool ValidAttrs(const std::string& a)
 ProgramTexts Laid(const ProgramSource& p)
 {
     using namespace ConsoleTexts;
-    ProgramTexts t{p.Name, p.DosFile, {p.Title, std::string(" ") + RightsNotice,
+    const OwnTexts& own = p.Texts;
+    ProgramTexts t{p.Name, p.DosFile, {own.Title, std::string(" ") + RightsNotice,
                                        std::string(" ") + AuthorCredit, ""},
-                   {p.UsageFirst}, {NoticeBefore + std::string(p.NoticeAmount) + NoticeAfter}};
+                   {own.UsageFirst}, {NoticeBefore + std::string(own.NoticeAmount) + NoticeAfter}};
     t.Usage.insert(t.Usage.end(), std::begin(SwitchUsage), std::end(SwitchUsage));
-    for (const char* const* line = p.UsageMore; *line != nullptr; ++line)
+    for (const char* const* line = own.UsageMore; *line != nullptr; ++line)
         t.Usage.push_back(*line);
     for (const char* line : MakerAddress)
         t.Notice.push_back(std::string("   ") + line);

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "console_texts.h"  // common/
+
 namespace e2e {
 
 // "YYYY-MM-DD HH:MM:SS" as broken-down fields; the tests treat it as UTC.
@@ -58,10 +60,7 @@ struct ContentSpec {
 struct ProgramSource {
     const char* Name;
     const char* DosFile;
-    const char* Title;
-    const char* NoticeAmount;
-    const char* UsageFirst;
-    const char* const* UsageMore;  // ended by nullptr
+    OwnTexts Texts;
 };
 extern const ProgramSource* const ProgramSources[];
 

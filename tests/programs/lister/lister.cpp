@@ -30,11 +30,11 @@ bool ListFile(StrView dir, StrView name, const DirEntry& entry)
 }
 
 const ProgramDesc Lister = {
-    OwnTexts::Title,
-    OwnTexts::NoticeAmount,
+    Own.Title,
+    Own.NoticeAmount,
     "LISTER: ",
-    OwnTexts::UsageFirst,
-    OwnTexts::UsageMore,
+    Own.UsageFirst,
+    Own.UsageMore,
     "LISTER",
     "00:00",
     false,

@@ -1,13 +1,5 @@
-// LISTER's own console texts: its description shows them, and the tests' scenario engine
-// expands @banner, @usage and @notice from them (with the console's, console_texts.h).
+// LISTER's own console texts (the form and the shared rest: console_texts.h).
 #pragma once
-
-namespace OwnTexts {
-
-constexpr const char Title[] = "LISTER.EXE, a test program";
-constexpr const char NoticeAmount[] = "$0";
-constexpr const char UsageFirst[] = "USAGE:  LISTER [/d date] [/t time] [/L] [/h|/?] [/g]";
-// The usage lines after the shared switch lines, ended by nullptr.
-constexpr const char* const UsageMore[] = {nullptr};
-
-}  // namespace OwnTexts
+#include "console_texts.h"
+constexpr OwnTexts Own{"LISTER.EXE, a test program", "$0",
+                       "USAGE:  LISTER [/d date] [/t time] [/L] [/h|/?] [/g]", NoUsageMore};
