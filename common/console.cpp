@@ -1,5 +1,6 @@
 #include "console.h"
 
+#include "console_texts.h"
 #include "heap.h"
 #include "text.h"
 #include "textfile.h"
@@ -7,25 +8,6 @@
 const ProgramDesc* Program = nullptr;
 
 namespace {
-
-// The maker's texts, the same in both programs.
-constexpr const char* RightsNotice = "Copyright (C) 1990-1992 Quillion Software. All rights reserved.";
-constexpr const char* AuthorCredit = "Written by Orrin T. Faldwell";
-constexpr const char* MakerName = "Quillion Software";
-constexpr const char* MakerStreet = "Box 2741, 18 Lanternwick Row";
-constexpr const char* MakerTown = "Harrowby Falls, Westmarch 00417";
-
-// The usage lines of the switches that every program takes, between each program's
-// first line and its own further lines.
-constexpr const char* SwitchUsage[] = {
-    "        [/d[=]date] is in format of /d=01/01/90",
-    "        [/t[=]time] is in format of /t=01:23",
-    "                    NOTE: Date and Time MUST be 8 and 5 chars long",
-    "                          Time is in military format (hours=0..23)",
-    "        [/L]          = Show (log) files upon which to be acted",
-    "        [/h|/?]       = show help",
-    "        [/g]          = work globally across drive",
-};
 
 TextFile Output;
 bool Ending = false;  // the run is on its way out: closing the stream
@@ -89,7 +71,7 @@ void EndLine(const void* caller)
 void ShowUsage()
 {
     WriteLn(Program->UsageFirst);
-    for (const char* line : SwitchUsage)
+    for (const char* line : ConsoleTexts::SwitchUsage)
         WriteLn(line);
     for (const char* const* line = Program->UsageMore; *line != nullptr; ++line)
         WriteLn(*line);
@@ -99,7 +81,6 @@ void ShowUsage()
 
 void RunStart(const ProgramDesc& desc)
 {
-    const void* caller = __builtin_return_address(0);
     Program = &desc;
     // A run that starts in a process where one has already ended (the tests, the
     // fuzzers) must not take a Ctrl-C for one that came while ending.
@@ -108,8 +89,7 @@ void RunStart(const ProgramDesc& desc)
     HeapInit();
     if (desc.StartUp != nullptr)
         desc.StartUp();
-    TextBind(Output, StdOutput);
-    CheckIo(Output, caller);
+    TextBind(Output, StdOutput);  // binding clears the status: nothing to check yet
     ShowBanner();
 }
 
@@ -117,27 +97,24 @@ void ShowBanner()
 {
     WriteLn(Program->Title);
     Write(" ");
-    WriteLn(RightsNotice);
+    WriteLn(ConsoleTexts::RightsNotice);
     Write(" ");
-    WriteLn(AuthorCredit);
+    WriteLn(ConsoleTexts::AuthorCredit);
     WriteLn();
 }
 
 void ShowNotice()
 {
-    Write("If you have found this utility of benefit, please send ");
+    Write(ConsoleTexts::NoticeBefore);
     Write(Program->NoticeAmount);
-    WriteLn(" to:");
-    Write("   ");
-    WriteLn(MakerName);
-    Write("   ");
-    WriteLn(MakerStreet);
-    Write("   ");
-    WriteLn(MakerTown);
+    WriteLn(ConsoleTexts::NoticeAfter);
+    for (const char* line : ConsoleTexts::MakerAddress) {
+        Write("   ");
+        WriteLn(line);
+    }
     WriteLn();
-    WriteLn("Write to the above address if you would like more information about");
-    WriteLn("other available utilities, licensing or availability of compiled");
-    WriteLn("code for inclusion in your own programs.");
+    for (const char* line : ConsoleTexts::NoticeClosing)
+        WriteLn(line);
 }
 
 void RaiseError(uint8_t code, const char* message)

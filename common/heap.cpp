@@ -17,8 +17,6 @@ void HeapInit()
     HeapEnd = Linear(psp) + Linear(blockSize);
 }
 
-FarAddr HeapLimit() { return HeapEnd; }
-
 void SetHeapLimit(FarAddr limit) { HeapEnd = limit; }
 
 FarAddr HeapAlloc(uint16_t bytes)

@@ -13,7 +13,7 @@ constexpr FarAddr NoBlock = 0;
 // From the end of the program to the end of its load block (empty for a program that
 // asked for no heap at load).
 void HeapInit();
-FarAddr HeapLimit();  // first byte above the heap (linear)
+// Holds the heap below limit, the first byte above it (linear).
 void SetHeapLimit(FarAddr limit);
 // A block of bytes, or NoBlock when it does not fit. Where the limit is the end of the
 // program's memory block, the block is first extended past it if the back-end can.

@@ -1,17 +1,13 @@
 #include "parms.h"
 
+#include "cmdline.h"
 #include "console.h"
-#include "path.h"
 #include "program.h"
 #include "text.h"
 
 RunSettings Settings;
 
 namespace {
-
-// Two-digit years from 80 on are 19YY, below 80 they are 20YY, so that the
-// century turn can be given.
-constexpr int16_t CenturyPivot = 80;
 
 void DeleteAll(Str& text, char c)
 {
@@ -54,22 +50,17 @@ Str PaddedFields(uint16_t first, uint16_t second, uint16_t third, char separator
     return text;
 }
 
-// The field of width characters at a fixed position of a date or time text.
-ParsedInt Field(const Str& text, uint8_t at, uint8_t width = 2)
-{
-    return ParseInt(Copy(View(text), at, width));
-}
+// The two-character field at a fixed position of a time text.
+ParsedInt Field(const Str& text, uint8_t at) { return ParseInt(Copy(View(text), at, 2)); }
 
-// The field read at a fixed position must be the number the validator accepted: the
-// validator cuts at the separators, and where the two see different fields (07-$19-0,
-// 00P05) the text would stamp a moment nobody typed.
+// The field read at a fixed position must be the number the time reader accepted: it
+// cuts at the separators, and where the two see different fields (00P05) the text would
+// stamp a moment nobody typed.
 bool SameField(ParsedInt read, int16_t accepted) { return read.Ok && read.Value == accepted; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-// The years a DOS stamp can hold, the only ones taken with four digits.
-constexpr int16_t FirstYear = 1980, LastYear = 2107;
-constexpr uint8_t DateWindow = 8, LongDateWindow = 10;
+constexpr uint8_t DateWindow = ShortDateLen;
 
 // The width of the date window starting at position at: 8 characters, widened over
 // every digit that follows the two-digit year field at once, so that a longer year
@@ -86,10 +77,6 @@ uint8_t DateWidth(const Str& text, uint8_t at)
         ++width;
     return width;
 }
-
-// The validator counts every fourth year; a year typed in full is held to the whole
-// calendar rule, so that 02/29/2100 is no date.
-bool LeapYear(int16_t year) { return year % 4 == 0 && (year % 100 != 0 || year % 400 == 0); }
 
 void TakeRest(StrView rest)
 {
@@ -119,22 +106,13 @@ DateTime ResolveDate()
         return moment;
     }
     // A window of 10 holds a four-digit year, one of 8 or less a two-digit year; any
-    // other width is a year of the wrong length.
-    bool longYear = parm.Len == LongDateWindow;
+    // other width is a year of the wrong length, which ReadDate refuses.
     DateFields typed;
-    ParsedInt year = Field(parm, 7, longYear ? 4 : 2);
-    bool fits = longYear ? year.Value >= FirstYear && year.Value <= LastYear
-                         : parm.Len <= DateWindow && year.Value >= 0 && year.Value <= 99;
-    if (!ReadDate(View(parm), typed) || !SameField(Field(parm, 1), typed.Month) ||
-        !SameField(Field(parm, 4), typed.Day) || !SameField(year, typed.Year) || !fits ||
-        (longYear && typed.Month == 2 && typed.Day == 29 && !LeapYear(typed.Year)))
+    if (!ReadDate(View(parm), typed))
         RaiseError(ErrBadDate, "Invalid date=", View(parm), "!");
     moment.Month = uint16_t(typed.Month);
     moment.Day = uint16_t(typed.Day);
-    if (longYear)
-        moment.Year = uint16_t(typed.Year);
-    else
-        moment.Year = uint16_t(typed.Year + (typed.Year < CenturyPivot ? 2000 : 1900));
+    moment.Year = uint16_t(typed.Year);
     return moment;
 }
 

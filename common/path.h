@@ -1,4 +1,4 @@
-// Splitting DOS paths and reading the command line's words.
+// Splitting DOS paths into directory, name and extension.
 #pragma once
 
 #include <stdint.h>
@@ -12,7 +12,3 @@ struct PathParts {
     ShortStr<4> Ext;   // from that "." on
 };
 PathParts SplitPath(StrView path);
-
-// The command tail's words (NextWord).
-uint8_t ParamCount();
-void ParamStr(uint8_t n, Str& word);  // word n, from 1; empty past the last

@@ -1,6 +1,7 @@
 // Bounded 8-bit texts. Every text of the programs is a ShortStr<N>: a length byte and
 // at most N characters. Storing a longer value keeps its first N characters; nothing
-// here ever fails. Positions in the helpers below count from 1, as DOS tools do.
+// here ever fails. Positions in the helpers below count from 1, as in the Pascal
+// runtime whose conventions the core keeps on purpose (README.md beside this file).
 #pragma once
 
 #include <stddef.h>

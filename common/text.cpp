@@ -8,6 +8,11 @@ constexpr char HexDigits[] = "0123456789ABCDEF";
 // year is a leap year is a separate test in ReadDate.
 constexpr uint8_t MonthDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
+// Two-digit years from 80 on are 19YY, below 80 they are 20YY.
+constexpr int16_t CenturyPivot = 80;
+// The years a DOS stamp can hold, the only ones taken with four digits.
+constexpr int16_t FirstYear = 1980, LastYear = 2107;
+
 // Digits of an unsigned value, most significant first, into the end of a 20-byte
 // buffer; returns the first used position. Long-hand division by 10 over four 16-bit
 // limbs, so that no step divides more than 32 bits.
@@ -116,14 +121,6 @@ ShortStr<4> HexWord(uint16_t value)
     return ShortStr<4>{4, {high.Text[0], high.Text[1], low.Text[0], low.Text[1]}};
 }
 
-ShortStr<8> HexLong(uint32_t value)
-{
-    ShortStr<4> high = HexWord(uint16_t(value >> 16));
-    ShortStr<4> low = HexWord(uint16_t(value));
-    return ShortStr<8>{8, {high.Text[0], high.Text[1], high.Text[2], high.Text[3],
-                           low.Text[0], low.Text[1], low.Text[2], low.Text[3]}};
-}
-
 Str UpperStr(StrView text)
 {
     Str s;
@@ -171,42 +168,34 @@ ParsedInt ParseInt(StrView text)
     return ParsedInt{int16_t(uint16_t(value)), true};
 }
 
-ShortStr<5> TakeDatePiece(Str& rest) { return TakePiece(rest, '/'); }
 ShortStr<5> TakeTimePiece(Str& rest) { return TakePiece(rest, ':'); }
-
-bool ValidDate(StrView text)
-{
-    DateFields fields;
-    return ReadDate(text, fields);
-}
-
-bool ValidTime(StrView text)
-{
-    TimeFields fields;
-    return ReadTime(text, fields);
-}
 
 bool ReadDate(StrView text, DateFields& fields)
 {
-    Str work;
-    Assign(work, text);
-    for (uint8_t i = 0; i < work.Len; ++i)
-        if (work.Text[i] == '-')
-            work.Text[i] = '/';
-    ParsedInt month = ParseInt(View(TakeDatePiece(work)));
-    ParsedInt day = ParseInt(View(TakeDatePiece(work)));
-    ParsedInt year = ParseInt(View(TakeDatePiece(work)));
-    if (!month.Ok || !day.Ok || !year.Ok)
+    bool longYear = text.Len == LongDateLen;
+    if (text.Len < 7 || (text.Len > ShortDateLen && !longYear))
         return false;
-    if (month.Value < 1 || month.Value > 12)
+    auto separator = [&](uint8_t at) { return text.Text[at] == '/' || text.Text[at] == '-'; };
+    if (!separator(2) || !separator(5))
         return false;
-    if (day.Value < 1 || day.Value > MonthDays[month.Value - 1])
+    ParsedInt month = ParseInt(Copy(text, 1, 2));
+    ParsedInt day = ParseInt(Copy(text, 4, 2));
+    ParsedInt year = ParseInt(Copy(text, 7, 4));
+    if (!month.Ok || !day.Ok || !year.Ok || month.Value < 1 || month.Value > 12 || day.Value < 1)
         return false;
-    // Every year divisible by 4 counts as a leap year, 1900 included.
-    uint16_t fullYear = uint16_t(year.Value + 1900);
-    if (month.Value == 2 && day.Value > 28 && fullYear % 4 != 0)
+    int16_t full = year.Value;
+    if (longYear) {
+        if (full < FirstYear || full > LastYear)
+            return false;
+    } else {
+        if (full < 0 || full > 99)
+            return false;
+        full = int16_t(full + (full < CenturyPivot ? 2000 : 1900));
+    }
+    bool leap = full % 4 == 0 && (full % 100 != 0 || full % 400 == 0);
+    if (day.Value > MonthDays[month.Value - 1] || (month.Value == 2 && day.Value == 29 && !leap))
         return false;
-    fields = DateFields{month.Value, day.Value, year.Value};
+    fields = DateFields{month.Value, day.Value, full};
     return true;
 }
 

@@ -14,7 +14,6 @@ ShortStr<11> LongStr(int32_t value);
 
 ShortStr<2> HexByte(uint8_t value);
 ShortStr<4> HexWord(uint16_t value);
-ShortStr<8> HexLong(uint32_t value);  // fixed width: character order = numeric order
 
 // Letters a to z upper-cased; every other character kept. The one rule for every
 // upper-casing of the programs and their back-ends.
@@ -33,22 +32,26 @@ struct ParsedInt {
 // nothing behind; the low 16 bits of the 32-bit result, read as signed.
 ParsedInt ParseInt(StrView text);
 
-// Cut the next "/" (":") separated component off rest: at most 5 characters, "0" when empty.
-ShortStr<5> TakeDatePiece(Str& rest);
+// Cut the next ":" separated component off rest: at most 5 characters, "0" when empty.
 ShortStr<5> TakeTimePiece(Str& rest);
 
-bool ValidDate(StrView text);  // month/day/year; "-" may stand for "/"
-bool ValidTime(StrView text);  // hours:minutes:seconds:hundredths with optional A or P
-
-// The numbers the validators accept, as they read them: the year as typed (not plus
-// 1900), the hour with PM already added. False, and the fields unset, when refused.
+// A date as the /D switch takes it, read once at fixed places: MM/DD/YY in up to 8
+// characters (a one-character year as well), or MM/DD/YYYY in exactly 10; "-" may stand
+// for either "/". Each field is read by ParseInt ("$C" is 12, "+1" is 1). A two-digit
+// year from 80 on is 19YY, below 80 20YY, so that the century turn can be given; four
+// digits name the year itself, one a stamp holds (1980 to 2107). The day must be one
+// that the month has in that year, leap years by the whole calendar rule.
+constexpr uint8_t ShortDateLen = 8, LongDateLen = 10;
 struct DateFields {
-    int16_t Month, Day, Year;
+    int16_t Month, Day, Year;  // the year in full
 };
+// The hour with PM already added.
 struct TimeFields {
     int16_t Hour, Min;
 };
+// False, and the fields unset, when refused.
 bool ReadDate(StrView text, DateFields& fields);
+// hours:minutes:seconds:hundredths with an optional A or P, read at the separators.
 bool ReadTime(StrView text, TimeFields& fields);
 
 // An unsigned value of up to 64 bits in plain decimal, converted long-hand in 16-bit

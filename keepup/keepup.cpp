@@ -9,15 +9,11 @@
 #include "parms.h"
 #include "program.h"
 #include "text.h"
+#include "own_texts.h"
 #include "walk.h"
 #include "zipname.h"
 
 namespace {
-
-constexpr const char* KeepupUsageMore[] = {
-    "        [\"zip parms\"] = parameters to pass to PKZIP.",
-    nullptr,
-};
 
 constexpr SettingLine KeepupSettings[] = {
     {"ZipName  =", &ZipName},
@@ -26,11 +22,11 @@ constexpr SettingLine KeepupSettings[] = {
 };
 
 constexpr ProgramDesc Keepup = {
-    "KEEPUP.EXE, part of the Quillion Utilities",
-    "$25",
+    Own.Title,
+    Own.NoticeAmount,
     "KEEPUP: ",
-    "USAGE:  KEEPUP [zipname] [/d date] [/t time] [/L] [/h|/?] [/g] [\"zip parms\"]",
-    KeepupUsageMore,
+    Own.UsageFirst,
+    Own.UsageMore,
     "KEEPUP",
     "00:00",
     false,  // no "NOW": the default bound is today, 00:00

@@ -37,14 +37,9 @@ void AppendRightAligned(Str& line, StrView text, uint8_t width)
 
 bool IsNewer(StrView, const DirEntry& entry)
 {
-    // Fixed-width upper-case hex orders like the unsigned values: the date word
-    // decides first, then the time word; a file stamped at the bound itself counts.
-    ShortStr<8> file = HexLong(entry.Time);
-    ShortStr<8> bound = HexLong(LowerBound);
-    uint8_t i = 0;
-    while (i < 8 && file.Text[i] == bound.Text[i])
-        ++i;
-    return i == 8 || file.Text[i] > bound.Text[i];
+    // A packed stamp holds the date word above the time word, so it orders as the
+    // unsigned number it is; a file stamped at the bound itself counts.
+    return entry.Time >= LowerBound;
 }
 
 Str QueueFields(StrView name, PackedStamp stamp, uint32_t size)

@@ -1,5 +1,6 @@
 # Installing the host build, and the Debian package made from the same rules:
-#   cmake --install build --prefix P   keepup, redater and the archiver's name of its
+#   cmake --install build --prefix P   every recorded program (add_program: keepup,
+#                                      redater) and the archiver's name of its
 #                                      own (ARCHIVER_NAME) in P/bin, the archiver itself
 #                                      as PKZIP.EXE in the private directory
 #                                      (HOST_PRIVATE_DIR, P/libexec/keepup-redater),
@@ -13,7 +14,9 @@ set(PACKAGE_DOCDIR ${CMAKE_INSTALL_DATAROOTDIR}/doc/${PACKAGE_NAME})
 set(PACKAGE_CONTACT "KEEPUP and REDATER maintainers <maintainers@keepup-redater.example>"
     CACHE STRING "Maintainer of the Debian package")
 
-install(TARGETS keepup redater RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# Every program that add_program recorded.
+get_property(programs GLOBAL PROPERTY CORE_PROGRAMS)
+install(TARGETS ${programs} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Man pages and the changelog are installed compressed, as Debian keeps them.
 set(package_out ${CMAKE_BINARY_DIR}/package)

@@ -6,6 +6,7 @@
 #include "parms.h"
 #include "program.h"
 #include "text.h"
+#include "own_texts.h"
 #include "touch.h"
 #include "walk.h"
 
@@ -17,19 +18,17 @@ extern const HostWords ProgramHostWords = HostWords::Joined;
 
 namespace {
 
-const char* const NoMoreUsage[] = {nullptr};
-
 const SettingLine ExtraSettings[] = {
     {"Mask     =", &Mask},
     {nullptr, nullptr},
 };
 
 const ProgramDesc Redater = {
-    "REDATER.EXE, part of the Quillion Utilities",
-    "$10",
+    Own.Title,
+    Own.NoticeAmount,
     "REDATER: ",
-    "USAGE:  REDATER [/d date] [/t time] [/L] [/h|/?] [/g]",
-    NoMoreUsage,
+    Own.UsageFirst,
+    Own.UsageMore,
     "REDATER",
     "NOW",
     true,     // TimeNow

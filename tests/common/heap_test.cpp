@@ -33,29 +33,36 @@ void Say(const char* name, unsigned long value)
         _exit(97);
 }
 
-// The bytes from the next block to the limit.
-unsigned long Free()
+// The end of the program's memory block (linear), where HeapInit puts the heap's limit.
+FarAddr BlockEnd()
 {
-    FarAddr next = HeapAlloc(0);
-    return next != NoBlock && HeapLimit() > next ? HeapLimit() - next : 0;
+    uint16_t psp = DosGetPsp();
+    return (FarAddr(psp) + DosBlockSize(psp)) * 16;
 }
 
-// Takes every byte up to the limit.
-void TakeRest()
+// The bytes from the next block to limit.
+unsigned long Free(FarAddr limit)
 {
-    for (unsigned long rest; (rest = Free()) != 0;)
+    FarAddr next = HeapAlloc(0);
+    return next != NoBlock && limit > next ? limit - next : 0;
+}
+
+// Takes every byte up to limit.
+void TakeRest(FarAddr limit)
+{
+    for (unsigned long rest; (rest = Free(limit)) != 0;)
         HeapAlloc(uint16_t(rest > 0xFFFF ? 0xFFFF : rest));
 }
 
 TEST(Heap, TheLoadBlockAboveTheProgramIsTheHeap)
 {
     Lines out = HeapRun(0x1000, [] {
-        Say("limit", HeapLimit() - FarAddr(DosHeapOrg()) * 16);
+        Say("limit", BlockEnd() - FarAddr(DosHeapOrg()) * 16);
         FarAddr first = HeapAlloc(10);
         FarAddr second = HeapAlloc(5);
         Say("first", first - FarAddr(DosHeapOrg()) * 16);
         Say("second", second - first);
-        Say("left", Free());
+        Say("left", Free(BlockEnd()));
 
         // The blocks are the program's memory: what is written there reads back.
         DosFarWrite(second, "abcde", 5);
@@ -76,7 +83,7 @@ TEST(Heap, TheLoadBlockAboveTheProgramIsTheHeap)
 TEST(Heap, NoHeapAskedForAtLoadMeansNoneFree)
 {
     Lines out = HeapRun(0, [] {
-        Say("limit", HeapLimit() - FarAddr(DosHeapOrg()) * 16);
+        Say("limit", BlockEnd() - FarAddr(DosHeapOrg()) * 16);
         Say("none", HeapAlloc(1) == NoBlock);
     });
     EXPECT_EQ(out, (Lines{"limit 0", "none 1"}));
@@ -106,10 +113,11 @@ TEST(Heap, PastTheTopOfConventionalMemoryWhereThereIsMore)
         bool lowered = c.lowered;
         ChildResult r = RunInChild(setup, [lowered] {
             HeapInit();
-            Say("limit", HeapLimit());
+            FarAddr limit = BlockEnd();
+            Say("limit", limit);
             if (lowered)
-                SetHeapLimit(HeapLimit() - 16);
-            TakeRest();
+                SetHeapLimit(limit -= 16);
+            TakeRest(limit);
             // 2 MB in blocks of 60,000 bytes, each marked where it begins and ends.
             unsigned long blocks = 0;
             FarAddr block = NoBlock;

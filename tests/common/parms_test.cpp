@@ -90,11 +90,15 @@ TEST(ParseParms, TwoDigitYearsBelow80AreThisCentury)
         {{"/D01/01/80"}, 0, {Stamp(1980, 1, 1)}},
         {{"/D12/31/99"}, 0, {Stamp(1999, 12, 31)}},
         {{"/D02/29/01"}, 5, {"PT: Invalid date=02/29/01!"}},
+        // February 29 by the year in full: 1980 and 2004 have one, 2079 none.
+        {{"/D02/29/80"}, 0, {Stamp(1980, 2, 29)}},
+        {{"/D02-29-04"}, 0, {Stamp(2004, 2, 29)}},
+        {{"/D02/29/79"}, 5, {"PT: Invalid date=02/29/79!"}},
     });
 }
 
-// The date is checked at its separators but read at fixed positions; a text whose two
-// readings differ is refused rather than read as another date.
+// The date is read at fixed positions, its separators at their own; a text whose fields
+// stand elsewhere is refused rather than read as another date.
 TEST(ParseParms, TheFieldsReadMustBeTheDateChecked)
 {
     Check(ArchiveRules, {
@@ -132,6 +136,10 @@ TEST(ParseParms, FourDigitYears)
         {{"/D02/29/2000"}, 0, {Stamp(2000, 2, 29)}},
         {{"/D02/28/2100"}, 0, {Stamp(2100, 2, 28)}},
         {{"/D02/29/2100"}, 5, {"PT: Invalid date=02/29/2100!"}},
+        {{"/D02-29-2100"}, 5, {"PT: Invalid date=02-29-2100!"}},
+        {{"/D02/29/1900"}, 5, {"PT: Invalid date=02/29/1900!"}},
+        {{"/D02/29/1980"}, 0, {Stamp(1980, 2, 29)}},
+        {{"/D02/29/2104"}, 0, {Stamp(2104, 2, 29)}},
         {{"/D02/29/2023"}, 5, {"PT: Invalid date=02/29/2023!"}},
         {{"/D13/01/2025"}, 5, {"PT: Invalid date=13/01/2025!"}},
         {{"/D06/01/1979"}, 5, {"PT: Invalid date=06/01/1979!"}},

@@ -50,17 +50,7 @@ TEST(Hex, FixedWidthUpperCase)
     EXPECT_EQ(S(HexByte(0)), "00");
     EXPECT_EQ(S(HexWord(10)), "000A");
     EXPECT_EQ(S(HexWord(0xBEEF)), "BEEF");
-    EXPECT_EQ(S(HexLong(0)), "00000000");
-    EXPECT_EQ(S(HexLong(0x12AB34CD)), "12AB34CD");
-    EXPECT_EQ(S(HexLong(0xFFFFFFFF)), "FFFFFFFF");
-}
-
-TEST(Hex, TextOrderIsNumericOrder)
-{
-    const uint32_t values[] = {0, 9, 10, 0xF0, 0x100, 0x1234ABCD, 0x9FFFFFFF, 0xA0000000, 0xFFFFFFFF};
-    for (uint32_t a : values)
-        for (uint32_t b : values)
-            EXPECT_EQ(S(HexLong(a)) < S(HexLong(b)), a < b) << a << " " << b;
+    EXPECT_EQ(S(HexWord(0xFFFF)), "FFFF");
 }
 
 TEST(UpperStr, OnlyLettersAToZ)
@@ -96,21 +86,21 @@ TEST(TakePiece, CutsAtSeparatorToFiveCharacters)
 {
     struct Case { const char* Rest; const char* Piece; const char* Left; };
     const Case cases[] = {
-        {"1234567/8", "12345", "8"}, {"123456/8", "12345", "8"}, {"", "0", ""},
-        {"12/31/90", "12", "31/90"}, {"/5", "0", "5"}, {"90", "90", ""}, {"1234567", "12345", ""},
+        {"1234567:8", "12345", "8"}, {"123456:8", "12345", "8"}, {"", "0", ""},
+        {"12:31:90", "12", "31:90"}, {":5", "0", "5"}, {"90", "90", ""}, {"1234567", "12345", ""},
     };
     for (const Case& c : cases) {
         Str rest;
         Assign(rest, c.Rest);
-        EXPECT_EQ(S(TakeDatePiece(rest)), c.Piece) << c.Rest;
+        EXPECT_EQ(S(TakeTimePiece(rest)), c.Piece) << c.Rest;
         EXPECT_EQ(S(rest), c.Left) << c.Rest;
     }
 
     Str rest;
-    Assign(rest, "1/");
-    TakeDatePiece(rest);
-    EXPECT_EQ(S(TakeDatePiece(rest)), "0");
-    EXPECT_EQ(S(TakeDatePiece(rest)), "0");
+    Assign(rest, "1:");
+    TakeTimePiece(rest);
+    EXPECT_EQ(S(TakeTimePiece(rest)), "0");
+    EXPECT_EQ(S(TakeTimePiece(rest)), "0");
 
     Assign(rest, "08:15/2");
     EXPECT_EQ(S(TakeTimePiece(rest)), "08");
@@ -118,25 +108,43 @@ TEST(TakePiece, CutsAtSeparatorToFiveCharacters)
     EXPECT_EQ(S(rest), "");
 }
 
-TEST(ValidDate, Table)
+// One reading at fixed places, one calendar rule on the year in full.
+TEST(ReadDate, Table)
 {
-    struct Case { const char* Text; bool Valid; };
+    struct Case { const char* Text; int16_t Month, Day, Year; };  // Month 0: refused
     const Case cases[] = {
-        {"12/31/99", true}, {"02/29/92", true}, {"02/29/91", false}, {"02/30/92", false},
-        {"04/31/90", false}, {"13/01/90", false}, {"00/10/90", false}, {"01/00/90", false},
-        {"01-15-90", true}, {"1/1/90", true}, {"$C/1/90", true}, {"+1/+1/+90", true},
-        {" 1/ 1/90", true}, {"1 /1/90", false}, {"", false}, {"123456/1/90", false},
-        {"65537/1/90", true}, {"257/1/90", false}, {"02/29/00", true}, {"02/29", true},
-        {"1/2/90/7", true}, {"12/31", true}, {"01/32/90", false}, {"06/31/90", false},
-        {"11/30/90", true}, {"02/28/91", true}, {"1/1/x", false}, {"12-31-90", true},
-        {"TODAYBAC", false}, {"TODAY/T0", false}, {"02/29/$4", true}, {"02/29/$3", false},
-        {"02/29/-1", true},  // "-" separates: the year field is empty and reads 1900
+        {"12/31/99", 12, 31, 1999}, {"02/29/92", 2, 29, 1992}, {"02/29/91", 0, 0, 0},
+        {"02/30/92", 0, 0, 0}, {"04/31/90", 0, 0, 0}, {"13/01/90", 0, 0, 0},
+        {"00/10/90", 0, 0, 0}, {"01/00/90", 0, 0, 0}, {"01/32/90", 0, 0, 0},
+        {"06/31/90", 0, 0, 0}, {"11/30/90", 11, 30, 1990}, {"02/28/91", 2, 28, 1991},
+        // Separators: "/" or "-" in any mix, at the third and sixth character only.
+        {"01-15-90", 1, 15, 1990}, {"12/31-90", 12, 31, 1990}, {"1/1/90", 0, 0, 0},
+        {"012-1/90", 0, 0, 0}, {"07-$19-0", 0, 0, 0}, {"02/29", 0, 0, 0}, {"", 0, 0, 0},
+        {"TODAYBAC", 0, 0, 0}, {"01/01/x", 0, 0, 0},
+        // Each field as ParseInt reads it; a negative year is none.
+        {"$C/01/90", 12, 1, 1990}, {"+1/+1/+9", 1, 1, 2009}, {"06/01/9", 6, 1, 2009},
+        {"02/29/$4", 2, 29, 2004}, {"02/29/$3", 0, 0, 0}, {"02/29/-1", 0, 0, 0},
+        {"06/01/$7C4", 6, 1, 1988},
+        // Two digits: 80 to 99 are 19YY, below 80 20YY; leap years of the year in full.
+        {"12/31/79", 12, 31, 2079}, {"01/01/80", 1, 1, 1980}, {"02/29/00", 2, 29, 2000},
+        {"02/29/79", 0, 0, 0}, {"02/29/80", 2, 29, 1980},
+        // Four digits in 10 characters, 1980 to 2107; any other length of year is refused.
+        {"06/01/2025", 6, 1, 2025}, {"02/29/2000", 2, 29, 2000}, {"02/29/2100", 0, 0, 0},
+        {"02/28/2100", 2, 28, 2100}, {"02/29/1900", 0, 0, 0}, {"02/29/2104", 2, 29, 2104},
+        {"02/29/1980", 2, 29, 1980}, {"06/01/1979", 0, 0, 0}, {"06/01/2108", 0, 0, 0},
+        {"06/01/199", 0, 0, 0}, {"06/01/20251", 0, 0, 0},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ValidDate(V(c.Text)), c.Valid) << '"' << c.Text << '"';
+    for (const Case& c : cases) {
+        DateFields f{0, 0, 0};
+        bool ok = ReadDate(V(c.Text), f);
+        EXPECT_EQ(ok, c.Month != 0) << '"' << c.Text << '"';
+        if (ok)
+            EXPECT_TRUE(f.Month == c.Month && f.Day == c.Day && f.Year == c.Year)
+                << '"' << c.Text << "\" read as " << f.Month << "/" << f.Day << "/" << f.Year;
+    }
 }
 
-TEST(ValidTime, Table)
+TEST(ReadTime, Table)
 {
     struct Case { const char* Text; bool Valid; };
     const Case cases[] = {
@@ -148,8 +156,10 @@ TEST(ValidTime, Table)
         {"-1:00", false}, {"11:00A", true}, {"A11P:00", true}, {"12:00AP", true},
         {"25:00:00:00", false}, {"08:15:00:00", true},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(ValidTime(V(c.Text)), c.Valid) << '"' << c.Text << '"';
+    for (const Case& c : cases) {
+        TimeFields fields;
+        EXPECT_EQ(ReadTime(V(c.Text), fields), c.Valid) << '"' << c.Text << '"';
+    }
 }
 
 TEST(NextWord, SplitsAtRunsOfBlanksAndControlCharacters)

@@ -1,5 +1,5 @@
 // The DOS distribution archive (build-dos/dist/KEEPUP<n>.ZIP), checked as a DOS user
-// meets it: 8.3 names, documentation as ASCII with CR LF, the same bytes when made again
+// meets it: every recorded program in it, 8.3 names, documentation as ASCII with CR LF, the same bytes when made again
 // from copies of its sources in another time zone and umask, and both programs run
 // from it after it is unpacked onto a FAT disk under Debian's DOSBox.
 //   node dist.js BUILD-DOS
@@ -29,10 +29,21 @@ function manifest() {
     });
 }
 
+// The programs of the build's record (programs.lst, what add_program recorded), by
+// their DOS file names.
+function recordedPrograms() {
+  return fs.readFileSync(path.join(build, 'programs.lst'), 'latin1')
+    .split('\n').filter(Boolean).map((line) => line.split(' ')[1]);
+}
+
 function checkEntries(zip, entries, unpacked) {
   const names = execFileSync('unzip', ['-Z1', zip], { encoding: 'latin1' }).split('\n').filter(Boolean);
   check(JSON.stringify(names) === JSON.stringify(entries.map((e) => e.name)),
     `entries ${names.join(' ')} are not the manifest's, in its order`);
+  for (const exe of recordedPrograms()) {
+    check(entries.some((e) => e.name === exe && e.kind === 'binary' && e.source === path.join(build, 'bin', exe)),
+      `the recorded program ${exe} is not shipped as bin/${exe}`);
+  }
   for (const e of entries) {
     check(/^[A-Z0-9_-]{1,8}(\.[A-Z0-9_-]{1,3})?$/.test(e.name), `${e.name} is no 8.3 name`);
     const bytes = fs.readFileSync(path.join(unpacked, e.name));

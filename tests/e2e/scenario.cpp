@@ -1,6 +1,7 @@
 #include "scenario.h"
 
 #include <algorithm>
+#include <iterator>
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
@@ -61,61 +62,31 @@ bool ValidAttrs(const std::string& a)
     return a.find_first_not_of("hsr") == std::string::npos;
 }
 
-const std::vector<std::string> RightsAndCredit = {
-    " Copyright (C) 1990-1992 Quillion Software. All rights reserved.",
-    " Written by Orrin T. Faldwell",
-    "",
-};
-
-// The switch lines that every program's usage text holds after its first line.
-const std::vector<std::string> SwitchUsage = {
-    "        [/d[=]date] is in format of /d=01/01/90",
-    "        [/t[=]time] is in format of /t=01:23",
-    "                    NOTE: Date and Time MUST be 8 and 5 chars long",
-    "                          Time is in military format (hours=0..23)",
-    "        [/L]          = Show (log) files upon which to be acted",
-    "        [/h|/?]       = show help",
-    "        [/g]          = work globally across drive",
-};
-
-std::vector<std::string> Join(std::vector<std::string> a, const std::vector<std::string>& b)
+ProgramTexts Laid(const ProgramSource& p)
 {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-std::vector<std::string> Notice(const std::string& amount)
-{
-    return {
-        "If you have found this utility of benefit, please send " + amount + " to:",
-        "   Quillion Software",
-        "   Box 2741, 18 Lanternwick Row",
-        "   Harrowby Falls, Westmarch 00417",
-        "",
-        "Write to the above address if you would like more information about",
-        "other available utilities, licensing or availability of compiled",
-        "code for inclusion in your own programs.",
-    };
+    using namespace ConsoleTexts;
+    const OwnTexts& own = p.Texts;
+    ProgramTexts t{p.Name, p.DosFile, {own.Title, std::string(" ") + RightsNotice,
+                                       std::string(" ") + AuthorCredit, ""},
+                   {own.UsageFirst}, {NoticeBefore + std::string(own.NoticeAmount) + NoticeAfter}};
+    t.Usage.insert(t.Usage.end(), std::begin(SwitchUsage), std::end(SwitchUsage));
+    for (const char* const* line = own.UsageMore; *line != nullptr; ++line)
+        t.Usage.push_back(*line);
+    for (const char* line : MakerAddress)
+        t.Notice.push_back(std::string("   ") + line);
+    t.Notice.push_back("");
+    t.Notice.insert(t.Notice.end(), std::begin(NoticeClosing), std::end(NoticeClosing));
+    return t;
 }
 
 const std::vector<ProgramTexts>& Programs()
 {
-    static const std::vector<ProgramTexts> table = {
-        {"keepup", "KEEPUP.EXE",
-         Join({"KEEPUP.EXE, part of the Quillion Utilities"}, RightsAndCredit),
-         Join(Join({"USAGE:  KEEPUP [zipname] [/d date] [/t time] [/L] [/h|/?] [/g] [\"zip parms\"]"},
-                   SwitchUsage),
-              {"        [\"zip parms\"] = parameters to pass to PKZIP."}),
-         Notice("$25")},
-        {"redater", "REDATER.EXE",
-         Join({"REDATER.EXE, part of the Quillion Utilities"}, RightsAndCredit),
-         Join({"USAGE:  REDATER [/d date] [/t time] [/L] [/h|/?] [/g]"}, SwitchUsage),
-         Notice("$10")},
-        // A third program made of nothing but its own folder (tests/programs/lister).
-        {"lister", "LISTER.EXE", Join({"LISTER.EXE, a test program"}, RightsAndCredit),
-         Join({"USAGE:  LISTER [/d date] [/t time] [/L] [/h|/?] [/g]"}, SwitchUsage),
-         Notice("$0")},
-    };
+    static const std::vector<ProgramTexts> table = [] {
+        std::vector<ProgramTexts> all;
+        for (const ProgramSource* const* p = ProgramSources; *p != nullptr; ++p)
+            all.push_back(Laid(**p));
+        return all;
+    }();
     return table;
 }
 

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "console_texts.h"  // common/
+
 namespace e2e {
 
 // "YYYY-MM-DD HH:MM:SS" as broken-down fields; the tests treat it as UTC.
@@ -52,9 +54,20 @@ struct ContentSpec {
     std::vector<std::string> Lines;
 };
 
+// A program as the program record gives it (add_program): its names and its own texts
+// from its folder's own_texts.h. CMake writes one row per recorded program
+// (cmake/program-table.cmake); the table ends with nullptr.
+struct ProgramSource {
+    const char* Name;
+    const char* DosFile;
+    OwnTexts Texts;
+};
+extern const ProgramSource* const ProgramSources[];
+
 // A program the scenarios can run: its executables and the texts that @banner, @usage
-// and @notice stand for. One row each, so a program the table lacks is an error of
-// the scenario that names it.
+// and @notice stand for, its own texts laid out with the console's as the console shows
+// them. One row each, so a program the record lacks is an error of the scenario that
+// names it.
 struct ProgramTexts {
     std::string Name;      // as "program:" names it, and its host executable
     std::string DosFile;   // "KEEPUP.EXE"

@@ -245,10 +245,9 @@ void CheckResolvedSettings(const FakeSetup& setup, const FakeResult& run, Packed
         // 80 this century), or in a 10-character window a four-digit one 1980 to 2107.
         DateFields typed;
         FUZZ_CHECK(date.size() <= 10 && ReadDate(View(Settings.DateParm), typed), setup, run);
-        bool longYear = date.size() == 10;
-        FUZZ_CHECK(longYear ? typed.Year >= 1980 && typed.Year <= 2107
-                            : typed.Year >= 0 && typed.Year <= 99, setup, run);
-        int full = longYear ? typed.Year : typed.Year + (typed.Year < 80 ? 2000 : 1900);
+        int full = typed.Year;
+        FUZZ_CHECK(date.size() == 10 ? full >= 1980 && full <= 2107 : full >= 1980 && full <= 2079,
+                   setup, run);
         FUZZ_CHECK(decoded.Year == full && decoded.Month == typed.Month &&
                    decoded.Day == typed.Day, setup, run);
         // ... and a day the calendar has: a February 29 only in a leap year.

@@ -1,6 +1,6 @@
 // The text helpers on any text and any numbers, each against a plain reference built
-// from the rules themselves: ParseInt, TakeDatePiece and TakeTimePiece, ValidDate,
-// ValidTime, UpperStr; ZeroPad, LongStr and the hexadecimal forms.
+// from the rules themselves: ParseInt, TakeTimePiece, ReadDate, ReadTime, UpperStr;
+// ZeroPad, LongStr and the hexadecimal forms.
 // Input: the text (cut to 255 characters); its first 9 bytes also give two 32-bit
 // numbers and a width.
 #include <stdio.h>
@@ -82,20 +82,31 @@ std::string ReferencePiece(std::string& rest, char separator)
     return piece.empty() ? "0" : piece;
 }
 
-bool ReferenceDate(std::string work)
+// MM?DD?YY (7 or 8 characters) or MM?DD?YYYY (10), "?" a "/" or "-"; the year in full.
+int ReferenceDate(const std::string& text)
 {
-    for (char& c : work)
-        if (c == '-')
-            c = '/';
-    Number month = ReferenceParse(ReferencePiece(work, '/'));
-    Number day = ReferenceParse(ReferencePiece(work, '/'));
-    Number year = ReferenceParse(ReferencePiece(work, '/'));
+    bool longYear = text.size() == 10;
+    if (text.size() < 7 || (text.size() > 8 && !longYear))
+        return 0;
+    for (size_t at : {2, 5})
+        if (text[at] != '/' && text[at] != '-')
+            return 0;
+    Number month = ReferenceParse(text.substr(0, 2));
+    Number day = ReferenceParse(text.substr(3, 2));
+    Number year = ReferenceParse(text.substr(6));
     if (!month.Ok || !day.Ok || !year.Ok || month.Value < 1 || month.Value > 12)
-        return false;
+        return 0;
+    int full = year.Value;
+    if (longYear ? full < 1980 || full > 2107 : full < 0 || full > 99)
+        return 0;
+    if (!longYear)
+        full += full < 80 ? 2000 : 1900;
     static const int Days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (day.Value < 1 || day.Value > Days[month.Value - 1])
-        return false;
-    return month.Value != 2 || day.Value <= 28 || uint16_t(year.Value + 1900) % 4 == 0;
+    bool leap = full % 4 == 0 && (full % 100 != 0 || full % 400 == 0);
+    if (day.Value < 1 || day.Value > Days[month.Value - 1] ||
+        (month.Value == 2 && day.Value == 29 && !leap))
+        return 0;
+    return full;
 }
 
 bool ReferenceTime(std::string work)
@@ -145,13 +156,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
           up.find_first_of("abcdefghijklmnopqrstuvwxyz") == std::string::npos);
 
     // The cutters always shorten what is left, so the validators' loops end.
-    for (char separator : {'/', ':'}) {
+    {
         Str rest = StrOf(text);
         std::string reference = text;
         for (size_t n = 0; n <= text.size() + 1; ++n) {
             uint8_t before = rest.Len;
-            ShortStr<5> piece = separator == '/' ? TakeDatePiece(rest) : TakeTimePiece(rest);
-            CHECK(piece.Len >= 1 && Text(piece) == ReferencePiece(reference, separator));
+            ShortStr<5> piece = TakeTimePiece(rest);
+            CHECK(piece.Len >= 1 && Text(piece) == ReferencePiece(reference, ':'));
             CHECK(Text(rest) == reference && (before == 0 || rest.Len < before));
             if (before == 0)
                 break;
@@ -159,10 +170,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CHECK(rest.Len == 0);
     }
 
-    bool date = ValidDate(ViewOf(text));
-    CHECK(date == ReferenceDate(text));
-    bool time = ValidTime(ViewOf(text));
-    CHECK(time == ReferenceTime(text) && time == ValidTime(ViewOf(Lower(text))));
+    DateFields fields{0, 0, 0};
+    bool date = ReadDate(ViewOf(text), fields);
+    CHECK(date == (ReferenceDate(text) != 0) && (!date || fields.Year == ReferenceDate(text)));
+    TimeFields typed, lower;
+    bool time = ReadTime(ViewOf(text), typed);
+    CHECK(time == ReferenceTime(text) && time == ReadTime(ViewOf(Lower(text)), lower));
 
     // Numbers from the first bytes.
     unsigned char raw[9] = {};
@@ -172,11 +185,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     uint32_t b = uint32_t(raw[4]) | uint32_t(raw[5]) << 8 | uint32_t(raw[6]) << 16 | uint32_t(raw[7]) << 24;
     uint8_t width = raw[8];
 
-    std::string ha = Text(HexLong(a)), hb = Text(HexLong(b));
-    CHECK(ha.size() == 8 && ha.find_first_not_of("0123456789ABCDEF") == std::string::npos &&
-          strtoul(ha.c_str(), nullptr, 16) == a);
-    CHECK((ha < hb) == (a < b) && (ha == hb) == (a == b));
-    CHECK(Text(HexWord(uint16_t(a))) == ha.substr(4) && Text(HexByte(uint8_t(a))) == ha.substr(6));
+    std::string ha = Text(HexWord(uint16_t(a))), hb = Text(HexWord(uint16_t(b)));
+    CHECK(ha.size() == 4 && ha.find_first_not_of("0123456789ABCDEF") == std::string::npos &&
+          strtoul(ha.c_str(), nullptr, 16) == uint16_t(a));
+    CHECK((ha < hb) == (uint16_t(a) < uint16_t(b)) && (ha == hb) == (uint16_t(a) == uint16_t(b)));
+    CHECK(Text(HexByte(uint8_t(a))) == ha.substr(2));
 
     char buffer[300];
     snprintf(buffer, sizeof buffer, "%0*u", int(width), unsigned(uint16_t(a)));

@@ -17,6 +17,18 @@ namespace {
 
 uint16_t BlockSize() { return DosBlockSize(DosGetPsp()); }
 
+// Every byte from the next block up to end can be had, and not one more.
+bool HeapEndsAt(FarAddr end)
+{
+    for (FarAddr next = HeapAlloc(0); next < end;) {
+        uint16_t bytes = uint16_t(end - next > 0xFFFF ? 0xFFFF : end - next);
+        if (HeapAlloc(bytes) == NoBlock)
+            return false;
+        next += bytes;
+    }
+    return HeapAlloc(1) == NoBlock;
+}
+
 // KEEPUP as loaded, on a machine of the given size: no heap yet.
 class Memory : public ::testing::Test {
 protected:
@@ -54,14 +66,14 @@ TEST_F(Memory, GrowOpensTheHeapToTheTopOfMemoryAndShrinkGivesTheBlockBack)
     EXPECT_EQ(HeapAlloc(1), NoBlock) << "loaded without a heap";
 
     GrowMemory();
-    EXPECT_EQ(HeapLimit(), 0xA0000u);
     EXPECT_EQ(DosGetPsp() + BlockSize(), 0xA000) << "the block reaches the top";
     EXPECT_EQ(HeapAlloc(0), FarAddr(DosHeapOrg()) * 16);
 
     HeapAlloc(100);
     ShrinkMemory();
     EXPECT_EQ(BlockSize(), loadSize);
-    EXPECT_EQ(HeapLimit(), 0xA0000u) << "nothing is allocated after the shrink; the limit stays";
+    EXPECT_TRUE(HeapEndsAt(0xA0000))
+        << "the heap reaches the top; nothing is allocated after the shrink, so the limit stays";
 }
 
 // With DOSMEMORY unset the queue goes on past conventional memory; the shrink gives

@@ -41,7 +41,8 @@ inline Parsed Parse(const ProgramDesc& rules, std::vector<std::string> args,
         PackedStamp stamp = ParseParms();
         DumpSettings();
         Write("STAMP ");
-        WriteLn(View(HexLong(stamp)));
+        Write(View(HexWord(uint16_t(stamp >> 16))));
+        WriteLn(View(HexWord(uint16_t(stamp))));
         EndRun(0);
     });
     Parsed p{r.Exit, {}};

@@ -3,7 +3,9 @@
 #   installed.sh prefix BUILD VERSION   cmake --install into a temporary prefix
 #   installed.sh deb BUILD VERSION      the Debian package from cpack: lintian without
 #                                       errors, computed dependencies, then unpacked
-# Either way: --version, --help, the man pages render without warnings, the README is
+# Either way: every program of the build's record (BUILD/programs.lst, what add_program
+# recorded) is installed and answers --version and --help, the man pages render
+# without warnings, the README is
 # there, a whole-drive run without DOSDRIVE stays below the working directory, the
 # archiver is on PATH as keepzip only, and keepup makes a real archive with it, found as
 # PKZIP.EXE in the private directory.
@@ -32,7 +34,8 @@ deb)
 esac
 root=$tmp/usr
 
-for program in keepup redater; do
+[ -s "$build/programs.lst" ] || fail "$build/programs.lst missing"
+while read -r program _; do
     exe=$root/bin/$program
     [ -x "$exe" ] || fail "$exe missing"
     [ "$(env -i "$exe" --version)" = "$program $version" ] || fail "$program --version"
@@ -45,6 +48,8 @@ for program in keepup redater; do
         [ $status -eq 1 ] && cmp -s "$tmp/help.txt" "$tmp/question.txt" \
             || fail "$program $help is not /? (exit code $status)"
     done
+done <"$build/programs.lst"
+for program in keepup redater; do
     page=$root/share/man/man1/$program.1.gz
     [ -f "$page" ] || fail "$page missing"
 done

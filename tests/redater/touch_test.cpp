@@ -47,7 +47,9 @@ protected:
                 Write("STAMP ");
                 Write(StrView{name.data(), uint8_t(name.size())});
                 Write(" ");
-                WriteLn(found == DosOk ? View(HexLong(entry.Time)) : View("-"));
+                if (found == DosOk)
+                    Write(View(HexWord(uint16_t(entry.Time >> 16))));
+                WriteLn(found == DosOk ? View(HexWord(uint16_t(entry.Time))) : View("-"));
             }
         });
     }

@@ -5,6 +5,7 @@
 #include "parms.h"
 #include "program.h"
 #include "text.h"
+#include "own_texts.h"
 #include "walk.h"
 
 // No heap asked for at load beyond a small one: the queue of a test tree.
@@ -14,7 +15,6 @@ extern const HostWords ProgramHostWords = HostWords::Joined;
 
 namespace {
 
-const char* const NoMoreUsage[] = {nullptr};
 const SettingLine NoSettings[] = {{nullptr, nullptr}};
 
 bool EveryFile(StrView, const DirEntry&) { return true; }
@@ -30,11 +30,11 @@ bool ListFile(StrView dir, StrView name, const DirEntry& entry)
 }
 
 const ProgramDesc Lister = {
-    "LISTER.EXE, a test program",
-    "$0",
+    Own.Title,
+    Own.NoticeAmount,
     "LISTER: ",
-    "USAGE:  LISTER [/d date] [/t time] [/L] [/h|/?] [/g]",
-    NoMoreUsage,
+    Own.UsageFirst,
+    Own.UsageMore,
     "LISTER",
     "00:00",
     false,
