@@ -1,10 +1,12 @@
 #include "console.h"
 
 #include "heap.h"
+#include "run.h"
 #include "text.h"
 #include "textfile.h"
 
 const ProgramDesc* Program = nullptr;
+RunState ThisRun;
 
 namespace {
 
@@ -91,7 +93,8 @@ void ShowUsage()
     WriteLn(Program->UsageFirst);
     for (const char* line : SwitchUsage)
         WriteLn(line);
-    for (const char* const* line = Program->UsageMore; *line != nullptr; ++line)
+    const char* const* line = Program->UsageMore;
+    for (; line != nullptr && *line != nullptr; ++line)
         WriteLn(*line);
 }
 
@@ -101,6 +104,7 @@ void RunStart(const ProgramDesc& desc)
 {
     const void* caller = __builtin_return_address(0);
     Program = &desc;
+    ThisRun = RunState{};
     // A run that starts in a process where one has already ended (the tests, the
     // fuzzers) must not take a Ctrl-C for one that came while ending.
     Ending = false;

@@ -1,12 +1,10 @@
 #include "newer.h"
 
+#include "backup.h"
 #include "console.h"
 #include "listfile.h"
-#include "parms.h"
+#include "run.h"
 #include "text.h"
-
-uint64_t TotalSize = 0;
-PackedStamp LowerBound = 0;
 
 namespace {
 
@@ -40,7 +38,7 @@ bool IsNewer(StrView, const DirEntry& entry)
     // Fixed-width upper-case hex orders like the unsigned values: the date word
     // decides first, then the time word; a file stamped at the bound itself counts.
     ShortStr<8> file = HexLong(entry.Time);
-    ShortStr<8> bound = HexLong(LowerBound);
+    ShortStr<8> bound = HexLong(Backup.LowerBound);
     uint8_t i = 0;
     while (i < 8 && file.Text[i] == bound.Text[i])
         ++i;
@@ -70,13 +68,13 @@ Str QueueFields(StrView name, PackedStamp stamp, uint32_t size)
 
 bool QueueFile(StrView dir, StrView name, const DirEntry& entry)
 {
-    TotalSize += entry.Size;
+    Backup.TotalSize += entry.Size;
     // The directory is written apart from the fields behind it: a path of up to 255
     // characters and the fields would not fit in one text together.
     Write("QUEUE: ");
     Write(dir);
     WriteLn(View(QueueFields(name, entry.Time, entry.Size)));
-    if (!Settings.LogOnly)
+    if (!ThisRun.Settings.LogOnly)
         ListFile(dir, name);
     return true;
 }

@@ -15,11 +15,14 @@
 namespace {
 
 const char* const TestUsageMore[] = {"        last line", nullptr};
-const SettingLine NoSettings[] = {{nullptr, nullptr}};
 const ProgramDesc TestDesc = {
-    "CT.EXE, a test program", "$7", "CT: ", "USAGE:  CT [/x]", TestUsageMore, "CTEST", "00:00",
-    false, nullptr, nullptr, nullptr, NoSettings, nullptr, nullptr, "CT.DAT", SubdirRule::Always,
-    nullptr,
+    .Title = "CT.EXE, a test program",
+    .NoticeAmount = "$7",
+    .MessagePrefix = "CT: ",
+    .UsageFirst = "USAGE:  CT [/x]",
+    .UsageMore = TestUsageMore,
+    .EnvName = "CTEST",
+    .DefaultTime = "00:00",
 };
 // The usage text: the program's first line, the seven lines of the switches that every
 // program takes (the scenarios hold their texts), then the program's own lines.
@@ -106,6 +109,23 @@ TEST(Console, AnErrorHasItsMessageAfterTheUsage)
         EXPECT_EQ(r.Out[after + 1], "");
         ExpectNotice(r.Out, after + 2);
     }
+}
+
+// A program with no usage lines of its own: the shared switch lines end the usage text.
+TEST(Console, WithNoUsageLinesOfItsOwnTheSwitchLinesEndTheUsage)
+{
+    ChildResult r = RunInChild({}, [] {
+        ProgramDesc desc = TestDesc;
+        desc.UsageMore = nullptr;
+        RunStart(desc);
+        RaiseError(ErrHelp, "Display help only.");
+    });
+    EXPECT_EQ(r.Exit, ErrHelp);
+    const size_t usage = 4, message = usage + UsageLines - 1;
+    ASSERT_GT(r.Out.size(), message);
+    EXPECT_EQ(r.Out[usage], "USAGE:  CT [/x]");
+    EXPECT_EQ(r.Out[message - 1], "        [/g]          = work globally across drive");
+    EXPECT_EQ(r.Out[message], "CT: Display help only.");
 }
 
 TEST(Console, CtrlCEndsTheRunWith255AndNothingFurther)

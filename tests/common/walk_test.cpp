@@ -13,6 +13,7 @@
 #include "dos.h"
 #include "parms.h"
 #include "program.h"
+#include "run.h"
 #include "text.h"
 #include "walk.h"
 
@@ -52,13 +53,16 @@ bool RecordAction(StrView dir, StrView name, const DirEntry& entry)
     return name.Text[0] != 'U';
 }
 
-const char* const NoMoreUsage[] = {nullptr};
-const SettingLine NoSettings[] = {{nullptr, nullptr}};
-
 ProgramDesc TestDesc = {
-    "TEST", "$0", "TEST: ", "USAGE:  TEST", NoMoreUsage, "WALKTEST", "00:00", false, nullptr,
-    nullptr, nullptr, NoSettings, RecordFilter, RecordAction, "SKIP.DAT", SubdirRule::GlobalOnly,
-    nullptr,
+    .Title = "TEST",
+    .NoticeAmount = "$0",
+    .MessagePrefix = "TEST: ",
+    .UsageFirst = "USAGE:  TEST",
+    .EnvName = "WALKTEST",
+    .FileFilter = RecordFilter,
+    .FileAction = RecordAction,
+    .ExcludedName = "SKIP.DAT",
+    .Subdirs = SubdirRule::GlobalOnly,
 };
 
 class WalkTest : public TempDriveTest {
@@ -81,10 +85,10 @@ protected:
                 (setgroups(0, nullptr) != 0 || setresgid(Nobody, Nobody, Nobody) != 0 ||
                  setresuid(Nobody, Nobody, Nobody) != 0))
                 DosExit(100);
-            Settings.WholeDrive = global;
+            ThisRun.Settings.WholeDrive = global;
             WalkDrive();
             Write("COUNT ");
-            WriteLn(View(LongStr(FileCount)));
+            WriteLn(View(LongStr(ThisRun.FileCount)));
             EndRun(ReportPassedOver());
         });
         EXPECT_FALSE(r.Out.empty());
@@ -224,6 +228,27 @@ TEST_F(WalkTest, TheExcludedNameIsAskedAboutButNeverActedOn)
                          "PROCESSING: \\SUB",
                          "FILTER \\SUB\\SKIP.DAT SKIP.DAT",
                          "COUNT 1",
+                     }));
+}
+
+// A program that names no file to exclude has every selected file acted on.
+TEST_F(WalkTest, WithNoExcludedNameEveryFileIsActedOn)
+{
+    File("SKIP.DAT", 1);
+    File("SUB/SKIP.DAT", 2);
+    TestDesc.ExcludedName = nullptr;
+    ChildResult r = Walk("", true);
+    TestDesc.ExcludedName = "SKIP.DAT";
+    EXPECT_EQ(r.Exit, 0);
+    EXPECT_EQ(r.Out, (Lines{
+                         "PROCESSING: \\",
+                         "FILTER \\SKIP.DAT SKIP.DAT",
+                         "ACTION \\ SKIP.DAT 1",
+                         "<<< DIR >>>  \\SUB",
+                         "PROCESSING: \\SUB",
+                         "FILTER \\SUB\\SKIP.DAT SKIP.DAT",
+                         "ACTION \\SUB\\ SKIP.DAT 2",
+                         "COUNT 2",
                      }));
 }
 

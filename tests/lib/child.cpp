@@ -20,17 +20,6 @@ namespace {
 
 int ParentPipe = -1;  // the child's end of its standard-output pipe
 
-Lines SplitLines(const std::string& text)
-{
-    Lines lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    if (start < text.size())
-        lines.push_back(text.substr(start) + "<no line end>");
-    return lines;
-}
-
 // Reads both pipes to their ends together, so that neither can fill up and stall the child.
 void Drain(int out, int err, std::string& outText, std::string& errText)
 {

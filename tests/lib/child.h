@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-using Lines = std::vector<std::string>;
+#include "lines.h"
 
 struct ChildSetup {
     std::vector<std::string> Args;                            // argv[1..], joined by blanks

@@ -4,6 +4,7 @@
 #include "dos.h"
 #include "parms.h"
 #include "program.h"
+#include "run.h"
 #include "text.h"
 #include "walk.h"
 
@@ -13,9 +14,6 @@ extern const char ProgramCpuRefusal[] = "LISTER: needs an 80386 or later process
 extern const HostWords ProgramHostWords = HostWords::Joined;
 
 namespace {
-
-const char* const NoMoreUsage[] = {nullptr};
-const SettingLine NoSettings[] = {{nullptr, nullptr}};
 
 bool EveryFile(StrView, const DirEntry&) { return true; }
 
@@ -30,23 +28,14 @@ bool ListFile(StrView dir, StrView name, const DirEntry& entry)
 }
 
 const ProgramDesc Lister = {
-    "LISTER.EXE, a test program",
-    "$0",
-    "LISTER: ",
-    "USAGE:  LISTER [/d date] [/t time] [/L] [/h|/?] [/g]",
-    NoMoreUsage,
-    "LISTER",
-    "00:00",
-    false,
-    nullptr,
-    nullptr,
-    nullptr,
-    NoSettings,
-    EveryFile,
-    ListFile,
-    "LISTER.DAT",
-    SubdirRule::GlobalOnly,
-    nullptr,
+    .Title = "LISTER.EXE, a test program",
+    .NoticeAmount = "$0",
+    .MessagePrefix = "LISTER: ",
+    .UsageFirst = "USAGE:  LISTER [/d date] [/t time] [/L] [/h|/?] [/g]",
+    .EnvName = "LISTER",
+    .FileFilter = EveryFile,
+    .FileAction = ListFile,
+    .Subdirs = SubdirRule::GlobalOnly,
 };
 
 }  // namespace
@@ -58,7 +47,7 @@ extern "C" void ProgramEntry()
     DumpSettings();
     WalkDrive();
     Write("Listed ");
-    Write(View(LongStr(FileCount)));
+    Write(View(LongStr(ThisRun.FileCount)));
     WriteLn(" files.");
     EndNormally(ReportPassedOver());
 }
