@@ -4,6 +4,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "text.h"
@@ -206,11 +207,16 @@ uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, Find
     if (self != nullptr && all)
         for (const char* dot : {"\\.", "\\.."})
             search.Found.push_back({dir + dot, AttrDirectory, self->Time, 0, 0});
+    size_t dots = search.Found.size();
     for (const FakeEntry& e : Setup.Tree)
         if (Parent(e.Path) == dir && (all || NameOf(e.Path) == name) && Wanted(e, attributes))
             search.Found.push_back(e);
+    std::sort(search.Found.begin() + long(dots), search.Found.end(),
+              [](const FakeEntry& a, const FakeEntry& b) { return a.Path < b.Path; });
+    // An empty root has no entry at all; a directory the tree lacks is taken for an
+    // empty one (the fuzzers' current directories), which ends its search at once.
     if (search.Found.empty())
-        return all ? NoMoreFiles : FileNotFound;
+        return all && dir != "\\" ? NoMoreFiles : FileNotFound;
     SearchState state{uint16_t(Searches.size()), 0};
     Searches.push_back(search);
     memcpy(entry.Search, &state, sizeof state);

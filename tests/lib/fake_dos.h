@@ -19,8 +19,8 @@
 
 #include "dos.h"
 
-// One entry of the drive. A directory's entries are found in the order of the tree, after
-// its "." and ".." (the root has none).
+// One entry of the drive. A directory's entries are found in byte order of their names,
+// as the host lists them, after its "." and ".." (the root has none).
 struct FakeEntry {
     std::string Path;            // from the root, upper case: "\\DIR\\NAME.EXT"
     uint8_t Attr = AttrArchive;  // AttrDirectory for a directory
