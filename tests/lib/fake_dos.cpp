@@ -171,6 +171,10 @@ void FakeStart(const FakeSetup& setup, const LoadRequest& load)
     SetBlock(uint16_t(HeapOrgSegment - PspSegment + heap));
 }
 
+void FakeBreakNext() { Setup.BreakAt = Calls + 1; }
+
+void FakeFailStdoutNow() { Setup.StdoutRoom = uint32_t(Result.Stdout.size()); }
+
 FakeResult FakeRun(const FakeSetup& setup, const LoadRequest& load, void (*entry)())
 {
     return FakeRunBody(setup, load, [entry] {

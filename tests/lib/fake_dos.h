@@ -60,6 +60,11 @@ FakeResult FakeRun(const FakeSetup& setup, const LoadRequest& load, void (*entry
 // A run ends by a jump out of the body, so nothing the body holds may need a destructor.
 FakeResult FakeRunBody(const FakeSetup& setup, const LoadRequest& load, const std::function<void()>& body);
 
+// From inside a run: a Ctrl-C is reported on entry to the next DOS call, as a key
+// typed now would be; every write to handle 1 from now on fails, as on a full disk.
+void FakeBreakNext();
+void FakeFailStdoutNow();
+
 // Lays out the fake machine without running anything, for fuzzers that call core
 // functions directly.
 void FakeStart(const FakeSetup& setup, const LoadRequest& load);
