@@ -183,7 +183,8 @@ FakeResult FakeRun(const FakeSetup& setup, const LoadRequest& load, void (*entry
     });
 }
 
-FakeResult FakeRunBody(const FakeSetup& setup, const LoadRequest& load, const std::function<void()>& body)
+FakeResult FakeRunBody(const FakeSetup& setup, const LoadRequest& load,
+                       const std::function<void()>& body)
 {
     FakeStart(setup, load);
     if (setjmp(ExitJump) == 0) {

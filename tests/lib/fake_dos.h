@@ -1,12 +1,13 @@
 // An in-memory DOS service layer for the fuzzers and for the tests of the core's own
-// rules: the whole of dos.h over a drive with nothing on it, in the test's own process. The command tail, the environment, the current directory and the clock
-// come from the fuzz input; standard output is collected in a buffer; the memory block
-// is a small simulated arena; DosExit jumps back to the harness with the exit code.
+// rules: the whole of dos.h in the test's own process. The command tail, the
+// environment, the current directory and the clock come from the setup (the fuzz
+// input); standard output is collected in a buffer; the memory block is a small
+// simulated arena; DosExit jumps back to the harness with the exit code.
 //
 // The drive holds the entries of the setup's tree and nothing else: a directory that is
 // not in it is an empty one, so on an empty tree the walker meets no entry and KEEPUP
-// finds no PKZIP. A Ctrl-C can be reported on entry to any one DOS call. Files can still be created, written, opened, closed and erased: they live in
-// a map for the run. A misuse of the layer (a far access outside the block, a write to or
+// finds no PKZIP. A Ctrl-C can be reported on entry to any one DOS call. Files can
+// still be created, written, opened, closed and erased: they live in a map for the run. A misuse of the layer (a far access outside the block, a write to or
 // close of a handle that is not open) traps, so the fuzzer reports it as a crash.
 #pragma once
 
@@ -58,7 +59,8 @@ FakeResult FakeRun(const FakeSetup& setup, const LoadRequest& load, void (*entry
 // The same with any piece of the core as the entry: body starts the run (RunStart) and
 // ends it (EndRun); a body that returns exits with code 0 at once, as DosExit(0) does.
 // A run ends by a jump out of the body, so nothing the body holds may need a destructor.
-FakeResult FakeRunBody(const FakeSetup& setup, const LoadRequest& load, const std::function<void()>& body);
+FakeResult FakeRunBody(const FakeSetup& setup, const LoadRequest& load,
+                       const std::function<void()>& body);
 
 // From inside a run: a Ctrl-C is reported on entry to the next DOS call, as a key
 // typed now would be; every write to handle 1 from now on fails, as on a full disk.
