@@ -2,10 +2,12 @@
 
 #include "console_texts.h"
 #include "heap.h"
+#include "run.h"
 #include "text.h"
 #include "textfile.h"
 
 const ProgramDesc* Program = nullptr;
+RunState ThisRun;
 
 namespace {
 
@@ -73,7 +75,8 @@ void ShowUsage()
     WriteLn(Program->UsageFirst);
     for (const char* line : ConsoleTexts::SwitchUsage)
         WriteLn(line);
-    for (const char* const* line = Program->UsageMore; *line != nullptr; ++line)
+    const char* const* line = Program->UsageMore;
+    for (; line != nullptr && *line != nullptr; ++line)
         WriteLn(*line);
 }
 
@@ -82,6 +85,7 @@ void ShowUsage()
 void RunStart(const ProgramDesc& desc)
 {
     Program = &desc;
+    ThisRun = RunState{};
     // A run that starts in a process where one has already ended (the tests, the
     // fuzzers) must not take a Ctrl-C for one that came while ending.
     Ending = false;

@@ -3,9 +3,8 @@
 #include "cmdline.h"
 #include "console.h"
 #include "program.h"
+#include "run.h"
 #include "text.h"
-
-RunSettings Settings;
 
 namespace {
 
@@ -96,7 +95,7 @@ StrView Flag(bool on) { return View(on ? "TRUE" : "FALSE"); }
 DateTime ResolveDate()
 {
     DateTime moment{0, 0, 0, 0, 0, 0};
-    Str& parm = Settings.DateParm;
+    Str& parm = ThisRun.Settings.DateParm;
     if (Equal(View(parm), View("TODAY"))) {
         DosDate today = DosGetDate();
         moment.Year = today.Year;
@@ -119,7 +118,7 @@ DateTime ResolveDate()
 // TimeParm as the time of the day that ResolveDate gave; error 6 when bad.
 PackedStamp ResolveTime(DateTime moment)
 {
-    Str& parm = Settings.TimeParm;
+    Str& parm = ThisRun.Settings.TimeParm;
     if (Program->TimeNow && Equal(View(parm), View("NOW"))) {
         DosTime now = DosGetTime();
         moment.Hour = now.Hour;
@@ -146,20 +145,20 @@ PackedStamp ParseParms()
 {
     Str env;
     DosGetEnv(View(Program->EnvName), env);
-    Settings.WholeDrive = Equal(View(UpperStr(View(env))), View("GLOBAL"));
+    ThisRun.Settings.WholeDrive = Equal(View(UpperStr(View(env))), View("GLOBAL"));
 
     Str word;
     ParamStr(1, word);  // empty when there are no words
     if (Program->TakeFirstWord != nullptr)
         Program->TakeFirstWord(View(word));
 
-    Settings.LogOnly = false;
+    ThisRun.Settings.LogOnly = false;
 
     uint8_t count = ParamCount();
     if (count == 0) {
-        Assign(Settings.DateParm, "TODAY");
+        Assign(ThisRun.Settings.DateParm, "TODAY");
         DateTime day = ResolveDate();
-        Assign(Settings.TimeParm, Program->DefaultTime);
+        Assign(ThisRun.Settings.TimeParm, Program->DefaultTime);
         PackedStamp stamp = ResolveTime(day);
         TakeRest(View(""));
         return stamp;
@@ -185,14 +184,14 @@ PackedStamp ParseParms()
     if (Holds(work, "/H") || Holds(work, "/?"))
         RaiseError(ErrHelp, "Display help only.");
     if (TakeSwitch(work, "/G"))
-        Settings.WholeDrive = true;
+        ThisRun.Settings.WholeDrive = true;
     if (TakeSwitch(work, "/L"))
-        Settings.LogOnly = true;
+        ThisRun.Settings.LogOnly = true;
     uint8_t date = Pos(View("/D"), View(work));
     uint8_t window = date != 0 ? DateWidth(work, uint8_t(date + 2)) : DateWindow;
-    TakeWindow(work, "/D", window, Settings.DateParm, "TODAY");
+    TakeWindow(work, "/D", window, ThisRun.Settings.DateParm, "TODAY");
     DateTime day = ResolveDate();
-    TakeWindow(work, "/T", 5, Settings.TimeParm, Program->DefaultTime);
+    TakeWindow(work, "/T", 5, ThisRun.Settings.TimeParm, Program->DefaultTime);
     PackedStamp stamp = ResolveTime(day);
     if (Pos('/', View(work)) != 0)
         RaiseError(ErrTooManyParms, "Too many parameters!");
@@ -203,10 +202,10 @@ PackedStamp ParseParms()
 
 void DumpSettings()
 {
-    WriteSetting("fLog     =", Flag(Settings.LogOnly));
-    WriteSetting("fGlobal  =", Flag(Settings.WholeDrive));
-    WriteSetting("DateParm =", View(Settings.DateParm));
-    WriteSetting("TimeParm =", View(Settings.TimeParm));
+    WriteSetting("fLog     =", Flag(ThisRun.Settings.LogOnly));
+    WriteSetting("fGlobal  =", Flag(ThisRun.Settings.WholeDrive));
+    WriteSetting("DateParm =", View(ThisRun.Settings.DateParm));
+    WriteSetting("TimeParm =", View(ThisRun.Settings.TimeParm));
     const SettingLine* line = Program->ExtraSettings;
     for (; line != nullptr && line->Label != nullptr; ++line)
         WriteSetting(line->Label, View(*line->Value));

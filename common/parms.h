@@ -15,9 +15,8 @@ struct RunSettings {
     Str TimeParm;
 };
 
-extern RunSettings Settings;
-
-// Fills Settings, hands the program its parts of the command line and returns the
-// requested date and time as a stamp, or ends the run through RaiseError.
+// Fills the run's settings (ThisRun.Settings, run.h), hands the program its parts of
+// the command line and returns the requested date and time as a stamp, or ends the run
+// through RaiseError.
 PackedStamp ParseParms();
 void DumpSettings();

@@ -5,10 +5,8 @@
 #include "heap.h"
 #include "parms.h"
 #include "program.h"
+#include "run.h"
 #include "text.h"
-
-int32_t FileCount = 0;
-int32_t PassedOver = 0;
 
 namespace {
 
@@ -20,12 +18,13 @@ constexpr uint16_t LenOffset = 4;
 constexpr uint16_t PathOffset = 5;
 constexpr FarAddr NoNode = NoBlock;
 
+// The queue of one walk: WalkDrive starts it empty.
 FarAddr QueueHead = NoNode;
 FarAddr QueueTail = NoNode;
 
-// The one entry and search state of the whole walk: searches never nest.
+// The one entry and search state of the whole walk: searches never nest, and each
+// search fills it afresh.
 DirEntry Entry;
-
 
 FarAddr NextNode(FarAddr node)
 {
@@ -45,9 +44,16 @@ bool IsDotEntry(const ShortStr<12>& name)
     return Equal(View(name), View(".")) || Equal(View(name), View(".."));
 }
 
+// The one name the program never acts on, wherever it lies (a program may have none).
+bool IsExcluded(const ShortStr<12>& name)
+{
+    const char* excluded = Program->ExcludedName;
+    return excluded != nullptr && Equal(View(name), View(excluded));
+}
+
 bool WantsSubdirs()
 {
-    return Program->Subdirs == SubdirRule::Always || Settings.WholeDrive;
+    return Program->Subdirs == SubdirRule::Always || ThisRun.Settings.WholeDrive;
 }
 
 void QueueDir(StrView path)
@@ -72,7 +78,7 @@ void QueueDir(StrView path)
 constexpr uint16_t TooLong = DosOk;  // no DOS status: the path does not fit
 void PassOver(const char* part, StrView dir, StrView name, uint16_t status)
 {
-    ++PassedOver;
+    ++ThisRun.PassedOver;
     Write(Program->MessagePrefix);
     Write("Passed over ");
     Write(part);
@@ -139,10 +145,9 @@ void ProcessDir(StrView dir)
         Append(item, View(Entry.Name));
         if (!isDir) {
             bool selected = Program->FileFilter(View(item), Entry) &&
-                            !Equal(View(Entry.Name), View(Program->ExcludedName)) &&
-                            DosFindDetails(Entry);
+                            !IsExcluded(Entry.Name) && DosFindDetails(Entry);
             if (selected && Program->FileAction(View(base), View(Entry.Name), Entry))
-                ++FileCount;
+                ++ThisRun.FileCount;
         } else {
             Write("<<< DIR >>>  ");
             WriteLn(View(item));
@@ -158,12 +163,13 @@ void ProcessDir(StrView dir)
 
 void WalkDrive()
 {
-    if (!Settings.WholeDrive) {
+    if (!ThisRun.Settings.WholeDrive) {
         ShortStr<DosDirMax> current;
         DosGetCurrentDir(current);
         ProcessDir(View(current));
         return;
     }
+    QueueHead = QueueTail = NoNode;
     ProcessDir(View("\\"));
     // The link is read only after the directory is done: while the node is the tail,
     // processing its directory may append to it.
@@ -176,9 +182,9 @@ void WalkDrive()
 
 uint8_t ReportPassedOver()
 {
-    if (PassedOver == 0)
+    if (ThisRun.PassedOver == 0)
         return 0;
-    WriteMessage("Passed over ", View(LongStr(PassedOver)), " directories or files!");
+    WriteMessage("Passed over ", View(LongStr(ThisRun.PassedOver)), " directories or files!");
     WriteLn();
     return ErrPassedOver;
 }

@@ -7,12 +7,6 @@
 
 #include "shortstr.h"
 
-extern int32_t FileCount;  // files the file action counted
-// Directories and entries the walk could not look into, each reported with its own
-// line as it met them: a path too long for a search or a text, a directory that could
-// not be read, a search that failed part way.
-extern int32_t PassedOver;
-
 // The current directory, or in whole-drive mode every directory from the root; the
 // program's filter and action see every file, its subdirectory rule decides which
 // subdirectories are reported and queued. A queue node that does not fit: error 4.

@@ -1,14 +1,15 @@
 #include "archive.h"
 
+#include "backup.h"
 #include "console.h"
 #include "dos.h"
 #include "errors.h"
 #include "handback.h"
 #include "listfile.h"
 #include "locate.h"
+#include "run.h"
 #include "text.h"
 #include "walk.h"
-#include "zipname.h"
 
 namespace {
 
@@ -24,11 +25,11 @@ constexpr uint8_t NothingToDoCode = 12;
 // quoted. Kept to 255 characters, which only a tail far too long for DOS exceeds.
 Str ArchiverTail()
 {
-    Str tail = ZipName;
+    Str tail = Backup.ZipName;
     Append(tail, " @");
     Append(tail, ListFileName);
     Append(tail, ' ');
-    Append(tail, View(ZipParms));
+    Append(tail, View(Backup.ZipParms));
     return tail;
 }
 
@@ -41,7 +42,7 @@ uint8_t ExitCodeOf(const ChildExit& ended)
 // A non-zero code is a failure, but for the one PKZIP gives an empty list file.
 bool ArchiverFailed(uint8_t code)
 {
-    return code != 0 && !(code == NothingToDoCode && FileCount == 0);
+    return code != 0 && !(code == NothingToDoCode && ThisRun.FileCount == 0);
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // shared frame does the parsing and the walk; this file describes KEEPUP to it and
 // runs the steps in order.
 #include "archive.h"
+#include "backup.h"
 #include "console.h"
 #include "handback.h"
 #include "listfile.h"
 #include "newer.h"
 #include "parms.h"
 #include "program.h"
+#include "run.h"
 #include "text.h"
 #include "own_texts.h"
 #include "walk.h"
@@ -16,31 +18,28 @@
 namespace {
 
 constexpr SettingLine KeepupSettings[] = {
-    {"ZipName  =", &ZipName},
-    {"ZipParms =", &ZipParms},
+    {"ZipName  =", &Backup.ZipName},
+    {"ZipParms =", &Backup.ZipParms},
     {nullptr, nullptr},
 };
 
 constexpr ProgramDesc Keepup = {
-    Own.Title,
-    Own.NoticeAmount,
-    "KEEPUP: ",
-    Own.UsageFirst,
-    Own.UsageMore,
-    "KEEPUP",
-    "00:00",
-    false,  // no "NOW": the default bound is today, 00:00
-    nullptr,
-    TakeZipParms,  // the text in double quotes goes to PKZIP
-    TakeZipName,
-    KeepupSettings,
-    IsNewer,
-    QueueFile,
-    ListFileName,  // the list file never lists itself
-    SubdirRule::Always,
-    GrowMemory,
-    false,         // the filter reads the entry's stamp
-    DropListFile,  // no list file stays behind that no PKZIP will read
+    .Title = Own.Title,
+    .NoticeAmount = Own.NoticeAmount,
+    .MessagePrefix = "KEEPUP: ",
+    .UsageFirst = Own.UsageFirst,
+    .UsageMore = Own.UsageMore,
+    .EnvName = "KEEPUP",
+    .DefaultTime = "00:00",  // no "NOW": the default bound is today, 00:00
+    .TakeJoined = TakeZipParms,  // the text in double quotes goes to PKZIP
+    .TakeRest = TakeZipName,
+    .ExtraSettings = KeepupSettings,
+    .FileFilter = IsNewer,  // reads the entry's stamp
+    .FileAction = QueueFile,
+    .ExcludedName = ListFileName,  // the list file never lists itself
+    .Subdirs = SubdirRule::Always,
+    .StartUp = GrowMemory,
+    .AtEnd = DropListFile,  // no list file stays behind that no PKZIP will read
 };
 
 }  // namespace
@@ -53,29 +52,30 @@ extern const char ProgramCpuRefusal[] = "KEEPUP: needs an 80386 or later process
 // does: a word that begins with "-" is an option there, never part of the archive name.
 extern const HostWords ProgramHostWords = HostWords::DashesQuoted;
 
+BackupRun Backup;
+
 extern "C" void ProgramEntry()
 {
+    Backup = BackupRun{};
     RunStart(Keepup);
-    TotalSize = 0;
-    ZipParms.Len = 0;
-    LowerBound = ParseParms();
+    Backup.LowerBound = ParseParms();
     DumpSettings();
     CheckArchiverTail();
-    if (!Settings.LogOnly)
+    if (!ThisRun.Settings.LogOnly)
         CreateListFile();
     WalkDrive();
-    if (!Settings.LogOnly)
+    if (!ThisRun.Settings.LogOnly)
         CloseListFile();
 
     WriteLn();
     Write("Done with KEEPUP, ");
-    Write(View(LongStr(FileCount)));
+    Write(View(LongStr(ThisRun.FileCount)));
     Write(" files queued, total pre-zip size=");
-    Write(View(WideStr(TotalSize)));
+    Write(View(WideStr(Backup.TotalSize)));
     WriteLn(".");
     WriteLn();
 
-    if (Settings.LogOnly)
+    if (ThisRun.Settings.LogOnly)
         EndLogOnly(ReportPassedOver());
     RunArchiver();
 }

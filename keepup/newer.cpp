@@ -1,12 +1,10 @@
 #include "newer.h"
 
+#include "backup.h"
 #include "console.h"
 #include "listfile.h"
-#include "parms.h"
+#include "run.h"
 #include "text.h"
-
-uint64_t TotalSize = 0;
-PackedStamp LowerBound = 0;
 
 namespace {
 
@@ -39,7 +37,7 @@ bool IsNewer(StrView, const DirEntry& entry)
 {
     // A packed stamp holds the date word above the time word, so it orders as the
     // unsigned number it is; a file stamped at the bound itself counts.
-    return entry.Time >= LowerBound;
+    return entry.Time >= Backup.LowerBound;
 }
 
 Str QueueFields(StrView name, PackedStamp stamp, uint32_t size)
@@ -65,13 +63,13 @@ Str QueueFields(StrView name, PackedStamp stamp, uint32_t size)
 
 bool QueueFile(StrView dir, StrView name, const DirEntry& entry)
 {
-    TotalSize += entry.Size;
+    Backup.TotalSize += entry.Size;
     // The directory is written apart from the fields behind it: a path of up to 255
     // characters and the fields would not fit in one text together.
     Write("QUEUE: ");
     Write(dir);
     WriteLn(View(QueueFields(name, entry.Time, entry.Size)));
-    if (!Settings.LogOnly)
+    if (!ThisRun.Settings.LogOnly)
         ListFile(dir, name);
     return true;
 }

@@ -8,16 +8,11 @@
 #include "dos.h"
 #include "shortstr.h"
 
-// Sum of the sizes of the queued files: 64 bits, so that a host drive cannot wrap it.
-extern uint64_t TotalSize;
-
-// The lower bound of the selection: the stamp that parsing resolved.
-extern PackedStamp LowerBound;
-
-// The walker's file filter: the entry's stamp is at or after LowerBound.
+// The walker's file filter: the entry's stamp is at or after Backup.LowerBound.
 bool IsNewer(StrView path, const DirEntry& entry);
-// The walker's file action: counts the size, writes the report line and, unless the run
-// is log-only, the file's path to the list file. Every queued file counts.
+// The walker's file action: counts the size in Backup.TotalSize, writes the report line
+// and, unless the run is log-only, the file's path to the list file. Every queued file
+// counts.
 bool QueueFile(StrView dir, StrView name, const DirEntry& entry);
 // The report line is "QUEUE: ", the directory, then these fields: the name padded to
 // 12, date, time and size.

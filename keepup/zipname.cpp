@@ -1,11 +1,9 @@
 #include "zipname.h"
 
-#include "errors.h"
+#include "backup.h"
 #include "console.h"
+#include "errors.h"
 #include "text.h"
-
-Str ZipName;
-Str ZipParms;
 
 void TakeZipParms(Str& work)
 {
@@ -16,13 +14,13 @@ void TakeZipParms(Str& work)
     uint8_t close = Pos('"', View(work));
     if (close == 0)
         RaiseError(ErrNoQuote, "Right quote (\") not entered with parms!");
-    Assign(ZipParms, Copy(View(work), open, uint8_t(close - open)));
+    Assign(Backup.ZipParms, Copy(View(work), open, uint8_t(close - open)));
     Delete(work, open, uint8_t(close - open + 1));
 }
 
 void TakeZipName(StrView rest)
 {
-    Assign(ZipName, rest);
+    Assign(Backup.ZipName, rest);
     DefaultZipName();
 }
 
@@ -43,7 +41,7 @@ ShortStr<13> GeneratedZipName(const DosDate& date, const DosTime& time)
 
 void DefaultZipName()
 {
-    Str& name = ZipName;
+    Str& name = Backup.ZipName;
     ShortStr<2> drive;
     drive.Len = 0;
     if (name.Len == 2 && Pos(':', View(name)) == 2) {

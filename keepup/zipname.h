@@ -6,16 +6,14 @@
 #include "dos.h"
 #include "shortstr.h"
 
-extern Str ZipName;
-extern Str ZipParms;
-
-// Parsing hook: takes the first quoted text out of the joined words into ZipParms
-// (case and single blanks kept); a quote without its partner ends the run with error 10.
+// Parsing hook: takes the first quoted text out of the joined words into
+// Backup.ZipParms (case and single blanks kept); a quote without its partner ends the
+// run with error 10.
 void TakeZipParms(Str& work);
-// Parsing hook: what the switches leave becomes ZipName, then DefaultZipName.
+// Parsing hook: what the switches leave becomes Backup.ZipName, then DefaultZipName.
 void TakeZipName(StrView rest);
-// Completes ZipName: an empty name, or a bare drive such as "A:", gets the generated
-// name (behind the drive); any other name stays exactly as parsed.
+// Completes Backup.ZipName: an empty name, or a bare drive such as "A:", gets the
+// generated name (behind the drive); any other name stays exactly as parsed.
 void DefaultZipName();
 // MMDDHHMM.YYZ from the given moment; YY is the year's last two digits (26 for 2026).
 ShortStr<13> GeneratedZipName(const DosDate& date, const DosTime& time);

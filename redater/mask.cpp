@@ -2,13 +2,10 @@
 
 #include "console.h"
 #include "path.h"
+#include "restamp.h"
 #include "text.h"
 
-Str Mask;
-
 namespace {
-
-bool MaskNamesPlace = false;  // the mask word held a drive or a directory
 
 constexpr uint8_t NameWidth = 8;
 constexpr uint8_t ExtWidth = 4;  // the dot and three characters
@@ -62,24 +59,24 @@ ShortStr<12> NormalizeMask(StrView word)
 
 void TakeMask(StrView word)
 {
-    Assign(Mask, View(NormalizeMask(word)));
+    Assign(Restamp.Mask, View(NormalizeMask(word)));
     // The mask is matched against names only, in the directories the walk visits: a
     // drive or directory in it would silently stamp the files of the walk instead. A
     // switch given as the first word keeps its use; "/" separates no directory.
-    MaskNamesPlace = !(word.Len > 0 && word.Text[0] == '/') &&
+    Restamp.MaskNamesPlace = !(word.Len > 0 && word.Text[0] == '/') &&
                      (Pos(':', word) != 0 || Pos('\\', word) != 0);
 }
 
 void RefusePlacedMask(StrView)
 {
-    if (MaskNamesPlace)
+    if (Restamp.MaskNamesPlace)
         RaiseError(ErrTooManyParms, "No drive or directory allowed in mask!");
 }
 
 bool MatchMask(StrView path, const DirEntry&)
 {
     ShortStr<12> name = NormalizeName(path);
-    const Str& mask = Mask;
+    const Str& mask = Restamp.Mask;
     for (uint8_t i = 0; i < mask.Len && i < name.Len; ++i)
         if (mask.Text[i] == '?')
             name.Text[i] = '?';

@@ -7,10 +7,7 @@
 #include "dos.h"
 #include "shortstr.h"
 
-// The run's mask in its 12-character form.
-extern Str Mask;
-
-// Parsing hook: the first command-line word as typed becomes Mask.
+// Parsing hook: the first command-line word as typed becomes Restamp.Mask.
 void TakeMask(StrView word);
 // Parsing hook once the switches are read (the rest of the words is dropped): a mask
 // word that does not begin with "/" and holds a drive or a directory (":" or "\") is
@@ -21,5 +18,5 @@ ShortStr<12> NormalizeName(StrView path);
 // The mask form of a command-line word: upper-cased, directory dropped, "*" widened to
 // "?" up to the end of its part; no name part at all means every name and extension.
 ShortStr<12> NormalizeMask(StrView word);
-// REDATER's file filter: whether the file's name fits Mask.
+// REDATER's file filter: whether the file's name fits Restamp.Mask.
 bool MatchMask(StrView path, const DirEntry& entry);

@@ -5,6 +5,8 @@
 #include "mask.h"
 #include "parms.h"
 #include "program.h"
+#include "restamp.h"
+#include "run.h"
 #include "text.h"
 #include "own_texts.h"
 #include "touch.h"
@@ -19,46 +21,48 @@ extern const HostWords ProgramHostWords = HostWords::Joined;
 namespace {
 
 const SettingLine ExtraSettings[] = {
-    {"Mask     =", &Mask},
+    {"Mask     =", &Restamp.Mask},
     {nullptr, nullptr},
 };
 
 const ProgramDesc Redater = {
-    Own.Title,
-    Own.NoticeAmount,
-    "REDATER: ",
-    Own.UsageFirst,
-    Own.UsageMore,
-    "REDATER",
-    "NOW",
-    true,     // TimeNow
-    TakeMask, // the mask word is taken as typed, before the words are joined and cleaned
-    nullptr,  // nothing taken out of the joined words
-    RefusePlacedMask,  // a mask naming a place is refused; the rest is dropped
-    ExtraSettings,
-    MatchMask,
-    TouchFile,
-    "REDATER.DAT",
-    SubdirRule::GlobalOnly,
-    nullptr,  // no start-up step
-    true,     // MatchMask reads the name only
+    .Title = Own.Title,
+    .NoticeAmount = Own.NoticeAmount,
+    .MessagePrefix = "REDATER: ",
+    .UsageFirst = Own.UsageFirst,
+    .UsageMore = Own.UsageMore,
+    .EnvName = "REDATER",
+    .DefaultTime = "NOW",
+    .TimeNow = true,
+    // The mask word is taken as typed, before the words are joined and cleaned.
+    .TakeFirstWord = TakeMask,
+    .TakeRest = RefusePlacedMask,  // a mask naming a place is refused; the rest is dropped
+    .ExtraSettings = ExtraSettings,
+    .FileFilter = MatchMask,
+    .FileAction = TouchFile,
+    .ExcludedName = "REDATER.DAT",
+    .Subdirs = SubdirRule::GlobalOnly,
+    .FilterByName = true,  // MatchMask reads the name only
 };
 
 }  // namespace
 
+RestampRun Restamp;
+
 extern "C" void ProgramEntry()
 {
+    Restamp = RestampRun{};
     RunStart(Redater);
-    NewStamp = ParseParms();
+    Restamp.NewStamp = ParseParms();
     DumpSettings();
     WalkDrive();
     WriteLn();
     Write("Done with REDATER, ");
-    Write(View(LongStr(FileCount)));
+    Write(View(LongStr(ThisRun.FileCount)));
     WriteLn(" files \"touched\".");
     WriteLn();
     uint8_t code = ReportPassedOver();
-    if (Settings.LogOnly)
+    if (ThisRun.Settings.LogOnly)
         EndLogOnly(code);
     EndNormally(code);
 }

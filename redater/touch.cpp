@@ -1,7 +1,8 @@
 #include "touch.h"
 
 #include "console.h"
-#include "parms.h"
+#include "restamp.h"
+#include "run.h"
 
 namespace {
 
@@ -9,11 +10,9 @@ constexpr uint8_t NameColumn = 12;  // the "TOUCHED: " line pads the name to thi
 
 }  // namespace
 
-PackedStamp NewStamp = 0;
-
 bool TouchFile(StrView dir, StrView name, const DirEntry&)
 {
-    if (Settings.LogOnly) {
+    if (ThisRun.Settings.LogOnly) {
         Write("TO TOUCH: ");
         Write(dir);
         WriteLn(name);
@@ -26,7 +25,7 @@ bool TouchFile(StrView dir, StrView name, const DirEntry&)
     if (DosOpenReadWrite(View(path), handle) != 0)
         return false;
     // A stamp that was not set is no file touched: closed, skipped like a failed open.
-    bool stamped = DosSetFileTime(handle, NewStamp) == 0;
+    bool stamped = DosSetFileTime(handle, Restamp.NewStamp) == 0;
     if (DosClose(handle) != 0 || !stamped)
         return false;
     Write("TOUCHED: ");

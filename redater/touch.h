@@ -5,8 +5,7 @@
 #include "dos.h"
 #include "shortstr.h"
 
-// The stamp that parsing resolved, given to every touched file.
-extern PackedStamp NewStamp;
+// Every touched file gets Restamp.NewStamp.
 // Only the stamp changes: the file is opened for reading and writing but neither read
 // nor written. A file that cannot be opened, whose stamp is refused or whose close
 // fails, is skipped without a line and does not count; a listed or stamped one counts.

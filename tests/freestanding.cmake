@@ -15,7 +15,7 @@ foreach(src ${sources})
     get_filename_component(dir_path ${src} DIRECTORY)
     get_filename_component(dir ${dir_path} NAME)
     execute_process(
-        COMMAND ${CXX} -std=c++17 ${DOS_TARGET_FLAGS} ${CORE_FLAGS} -Werror -I${SRC}/common -I${SRC}/common/service
+        COMMAND ${CXX} -std=c++20 ${DOS_TARGET_FLAGS} ${CORE_FLAGS} -Werror -I${SRC}/common -I${SRC}/common/service
                 -I${dir_path} -c ${src} -o ${OUT}/${dir}_${name}.o
         RESULT_VARIABLE rc)
     if(NOT rc EQUAL 0)

@@ -1,4 +1,7 @@
-// The walker on real trees, each walk in a child process on a temporary drive.
+// The walker on real host trees, each walk in a child process on a temporary drive:
+// what only a host shows (hidden names, links, permissions, a tree changed during the
+// walk, paths deeper than DOS searches). Its own rules are tested over the in-memory
+// layer (rules/walk_test.cpp).
 #include <gtest/gtest.h>
 
 #include <grp.h>
@@ -9,57 +12,18 @@
 #include <string>
 
 #include "temp_drive.h"
+#include "walk_record.h"
 #include "console.h"
 #include "dos.h"
 #include "parms.h"
 #include "program.h"
+#include "run.h"
 #include "text.h"
 #include "walk.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-// Host directory removed by the file action, to make a queued directory vanish.
-std::string VanishOnAction;
-// Run by the file action, to change a queued directory.
-std::function<void()> ChangeOnAction;
-
-// The hooks report on the console so that their lines fall in order among the walker's.
-// Files whose names begin with N are not selected; those beginning with U are acted on
-// but do not count, as a file the action could not act on.
-bool RecordFilter(StrView path, const DirEntry& entry)
-{
-    Write("FILTER ");
-    Write(path);
-    Write(" ");
-    WriteLn(View(entry.Name));
-    return entry.Name.Text[0] != 'N';
-}
-
-bool RecordAction(StrView dir, StrView name, const DirEntry& entry)
-{
-    Write("ACTION ");
-    Write(dir);
-    Write(" ");
-    Write(name);
-    Write(" ");
-    WriteLn(View(LongStr(int32_t(entry.Size))));
-    if (!VanishOnAction.empty())
-        fs::remove_all(VanishOnAction);
-    if (ChangeOnAction)
-        ChangeOnAction();
-    return name.Text[0] != 'U';
-}
-
-const char* const NoMoreUsage[] = {nullptr};
-const SettingLine NoSettings[] = {{nullptr, nullptr}};
-
-ProgramDesc TestDesc = {
-    "TEST", "$0", "TEST: ", "USAGE:  TEST", NoMoreUsage, "WALKTEST", "00:00", false, nullptr,
-    nullptr, nullptr, NoSettings, RecordFilter, RecordAction, "SKIP.DAT", SubdirRule::GlobalOnly,
-    nullptr,
-};
 
 class WalkTest : public TempDriveTest {
 protected:
@@ -71,20 +35,18 @@ protected:
     // Walks the drive with the current directory at cwd; the walk's lines, then the
     // count of acted-on files, then the end's report of what was passed over (and its
     // exit code). Root walks as nobody where asked, since permissions do not keep root out.
-    ChildResult Walk(const std::string& cwd, bool global, SubdirRule rule = SubdirRule::GlobalOnly,
-                  uint16_t heapParagraphs = 0x1000, bool asNobody = false)
+    ChildResult Walk(const std::string& cwd, bool global, bool asNobody = false)
     {
-        TestDesc.Subdirs = rule;
-        ChildResult r = RunInChild(TestDesc, cwd, heapParagraphs, [global, asNobody] {
+        ChildResult r = RunInChild(RecordingWalk, cwd, 0x1000, [global, asNobody] {
             constexpr uid_t Nobody = 65534;
             if (asNobody && geteuid() == 0 &&
                 (setgroups(0, nullptr) != 0 || setresgid(Nobody, Nobody, Nobody) != 0 ||
                  setresuid(Nobody, Nobody, Nobody) != 0))
                 DosExit(100);
-            Settings.WholeDrive = global;
+            ThisRun.Settings.WholeDrive = global;
             WalkDrive();
             Write("COUNT ");
-            WriteLn(View(LongStr(FileCount)));
+            WriteLn(View(LongStr(ThisRun.FileCount)));
             EndRun(ReportPassedOver());
         });
         EXPECT_FALSE(r.Out.empty());
@@ -92,75 +54,7 @@ protected:
             EXPECT_EQ(r.Out.front().rfind("PROCESSING: ", 0), 0u) << r.Out.front();
         return r;
     }
-
-    // The tree of the global-mode example: in directory order the root holds the
-    // selected A.TXT, the directory DOS, the unselected NOTSEL.TXT and UTIL.
-    void ExampleTree()
-    {
-        File("A.TXT", 1);
-        File("NOTSEL.TXT");
-        File("DOS/X.COM", 2);
-        Dir("DOS/XSUB");
-        File("UTIL/Y.EXE", 3);
-    }
 };
-
-TEST_F(WalkTest, GlobalModeVisitsTheDriveLevelByLevelFromTheRoot)
-{
-    ExampleTree();
-    Dir("UTIL/DEEP");
-    ChildResult r = Walk("UTIL/DEEP", true);  // the current directory plays no part
-    EXPECT_EQ(r.Exit, 0);
-    EXPECT_EQ(r.Out, (Lines{
-                         "PROCESSING: \\",
-                         "FILTER \\A.TXT A.TXT",
-                         "ACTION \\ A.TXT 1",
-                         "<<< DIR >>>  \\DOS",
-                         "FILTER \\NOTSEL.TXT NOTSEL.TXT",
-                         "<<< DIR >>>  \\UTIL",
-                         "PROCESSING: \\DOS",
-                         "FILTER \\DOS\\X.COM X.COM",
-                         "ACTION \\DOS\\ X.COM 2",
-                         "<<< DIR >>>  \\DOS\\XSUB",
-                         "PROCESSING: \\UTIL",
-                         "<<< DIR >>>  \\UTIL\\DEEP",
-                         "FILTER \\UTIL\\Y.EXE Y.EXE",
-                         "ACTION \\UTIL\\ Y.EXE 3",
-                         "PROCESSING: \\DOS\\XSUB",
-                         "PROCESSING: \\UTIL\\DEEP",
-                         "COUNT 3",
-                     }));
-}
-
-struct CurrentDirCase {
-    const char* Cwd;
-    SubdirRule Rule;
-    Lines Expected;
-};
-
-TEST_F(WalkTest, WithoutGlobalModeOnlyTheCurrentDirectoryIsVisited)
-{
-    const CurrentDirCase cases[] = {
-        {"", SubdirRule::GlobalOnly,
-         {"PROCESSING: C:\\", "FILTER C:\\A.TXT A.TXT", "ACTION C:\\ A.TXT 1",
-          "FILTER C:\\NOTSEL.TXT NOTSEL.TXT", "COUNT 1"}},
-        // Reported and queued, but not visited.
-        {"", SubdirRule::Always,
-         {"PROCESSING: C:\\", "FILTER C:\\A.TXT A.TXT", "ACTION C:\\ A.TXT 1",
-          "<<< DIR >>>  C:\\DOS", "FILTER C:\\NOTSEL.TXT NOTSEL.TXT", "<<< DIR >>>  C:\\UTIL",
-          "COUNT 1"}},
-        {"DOS", SubdirRule::Always,
-         {"PROCESSING: C:\\DOS", "FILTER C:\\DOS\\X.COM X.COM", "ACTION C:\\DOS\\ X.COM 2",
-          "<<< DIR >>>  C:\\DOS\\XSUB", "COUNT 1"}},
-        {"DOS/XSUB", SubdirRule::Always, {"PROCESSING: C:\\DOS\\XSUB", "COUNT 0"}},
-    };
-    ExampleTree();
-    for (const CurrentDirCase& c : cases) {
-        ChildResult r = Walk(c.Cwd, false, c.Rule);
-        EXPECT_EQ(r.Exit, 0) << "in " << c.Cwd;
-        EXPECT_EQ(r.Out, c.Expected) << "in " << c.Cwd;
-    }
-}
 
 TEST_F(WalkTest, HiddenAndSystemEntriesAreNeitherSelectedNorVisited)
 {
@@ -184,57 +78,15 @@ TEST_F(WalkTest, HiddenAndSystemEntriesAreNeitherSelectedNorVisited)
                      }));
 }
 
-TEST_F(WalkTest, OnlyTheFilesTheActionCountsAreCounted)
-{
-    File("A.TXT");
-    File("U1.TXT");
-    File("SUB/U2.TXT");
-    File("SUB/Z.TXT");
-    ChildResult r = Walk("", true);
-    EXPECT_EQ(r.Exit, 0);
-    EXPECT_EQ(r.Out, (Lines{
-                         "PROCESSING: \\",
-                         "FILTER \\A.TXT A.TXT",
-                         "ACTION \\ A.TXT 0",
-                         "<<< DIR >>>  \\SUB",
-                         "FILTER \\U1.TXT U1.TXT",
-                         "ACTION \\ U1.TXT 0",
-                         "PROCESSING: \\SUB",
-                         "FILTER \\SUB\\U2.TXT U2.TXT",
-                         "ACTION \\SUB\\ U2.TXT 0",
-                         "FILTER \\SUB\\Z.TXT Z.TXT",
-                         "ACTION \\SUB\\ Z.TXT 0",
-                         "COUNT 2",
-                     }));
-}
-
-TEST_F(WalkTest, TheExcludedNameIsAskedAboutButNeverActedOn)
-{
-    File("SKIP.DAT");
-    File("SKIP.DA");
-    File("SUB/SKIP.DAT");
-    ChildResult r = Walk("", true);
-    EXPECT_EQ(r.Exit, 0);
-    EXPECT_EQ(r.Out, (Lines{
-                         "PROCESSING: \\",
-                         "FILTER \\SKIP.DA SKIP.DA",
-                         "ACTION \\ SKIP.DA 0",
-                         "FILTER \\SKIP.DAT SKIP.DAT",
-                         "<<< DIR >>>  \\SUB",
-                         "PROCESSING: \\SUB",
-                         "FILTER \\SUB\\SKIP.DAT SKIP.DAT",
-                         "COUNT 1",
-                     }));
-}
-
 TEST_F(WalkTest, ADirectoryThatVanishedIsReportedAndTheWalkGoesOn)
 {
     File("A/X.TXT");
     File("B/Y.TXT");
     Dir("B/C");
-    VanishOnAction = (Drive / "B").string();  // after both are queued, before B is visited
+    // After both are queued, before B is visited.
+    AfterAction = [gone = Drive / "B"] { fs::remove_all(gone); };
     ChildResult r = Walk("", true);
-    VanishOnAction.clear();
+    AfterAction = nullptr;
     EXPECT_EQ(r.Exit, 11);
     EXPECT_EQ(r.Out, (Lines{
                          "PROCESSING: \\",
@@ -259,7 +111,7 @@ TEST_F(WalkTest, AQueuedDirectoryChangedBeforeItsVisitIsSeenAsItIsThen)
     File("B/OLD.TXT");
     File("C/Z.TXT", 5);
     bool changed = false;
-    ChangeOnAction = [this, &changed] {
+    AfterAction = [this, &changed] {
         if (changed)
             return;
         changed = true;
@@ -269,7 +121,7 @@ TEST_F(WalkTest, AQueuedDirectoryChangedBeforeItsVisitIsSeenAsItIsThen)
         fs::rename(Drive / "C/Z.TXT", Drive / "C/Y.TXT");
     };
     ChildResult r = Walk("", true);
-    ChangeOnAction = nullptr;
+    AfterAction = nullptr;
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Out, (Lines{
                          "PROCESSING: \\",
@@ -312,12 +164,12 @@ TEST_F(WalkTest, AnUnreadableDirectoryIsReportedAndTheWalkGoesOn)
         for (bool byName : {false, true}) {
             SCOPED_TRACE(testing::Message() << "mode " << std::oct << static_cast<unsigned>(mode)
                                             << (byName ? ", by name" : ""));
-            TestDesc.FilterByName = byName;
+            RecordingWalk.FilterByName = byName;
             // nobody owns it, so that the owner's bits are the ones that count
             ASSERT_EQ(chown((Drive / "LOCKED").c_str(), 65534, 65534), geteuid() == 0 ? 0 : -1);
             fs::permissions(Drive / "LOCKED", mode);
-            ChildResult global = Walk("", true, SubdirRule::GlobalOnly, 0x1000, true);
-            ChildResult here = Walk("LOCKED", false, SubdirRule::GlobalOnly, 0x1000, true);
+            ChildResult global = Walk("", true, true);
+            ChildResult here = Walk("LOCKED", false, true);
             fs::permissions(Drive / "LOCKED", fs::perms::owner_all);
             EXPECT_EQ(global.Exit, 11);
             EXPECT_EQ(global.Out, (Lines{"PROCESSING: \\", "<<< DIR >>>  \\LOCKED", "<<< DIR >>>  \\OPEN",
@@ -330,7 +182,7 @@ TEST_F(WalkTest, AnUnreadableDirectoryIsReportedAndTheWalkGoesOn)
                                        "COUNT 0", "TEST: Passed over 1 directories or files!", ""}));
         }
     }
-    TestDesc.FilterByName = false;
+    RecordingWalk.FilterByName = false;
 }
 
 // Searched by names, a directory that may be read but not searched shows its names;
@@ -343,23 +195,15 @@ TEST_F(WalkTest, AFileRefusedInADirectoryThatMayNotBeSearchedEndsItsSearch)
                                fs::perms::others_read | fs::perms::others_exec);
     ASSERT_EQ(chown((Drive / "LOCKED").c_str(), 65534, 65534), geteuid() == 0 ? 0 : -1);
     fs::permissions(Drive / "LOCKED", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-    TestDesc.FilterByName = true;
-    ChildResult r = Walk("", true, SubdirRule::GlobalOnly, 0x1000, true);
-    TestDesc.FilterByName = false;
+    RecordingWalk.FilterByName = true;
+    ChildResult r = Walk("", true, true);
+    RecordingWalk.FilterByName = false;
     fs::permissions(Drive / "LOCKED", fs::perms::owner_all);
     EXPECT_EQ(r.Exit, 11);
     EXPECT_EQ(r.Out, (Lines{"PROCESSING: \\", "<<< DIR >>>  \\LOCKED", "PROCESSING: \\LOCKED",
                             "FILTER \\LOCKED\\X.TXT X.TXT",
                             "TEST: Passed over the rest of \\LOCKED, access denied!", "COUNT 0",
                             "TEST: Passed over 1 directories or files!", ""}));
-}
-
-// A drive with no entries at all (DOS: file not found at its first search) is no error.
-TEST_F(WalkTest, AnEmptyDriveIsWalkedWithoutAReport)
-{
-    ChildResult r = Walk("", true);
-    EXPECT_EQ(r.Exit, 0);
-    EXPECT_EQ(r.Out, (Lines{"PROCESSING: \\", "COUNT 0"}));
 }
 
 // The host searches patterns up to the 255 characters a text holds: 27 levels of
@@ -398,30 +242,6 @@ TEST_F(WalkTest, PathsTooLongForASearchOrATextAreReportedWholeAndPassedOver)
     };
     ASSERT_GE(r.Out.size(), tail.size());
     EXPECT_EQ(Lines(r.Out.end() - tail.size(), r.Out.end()), tail);
-}
-
-// One paragraph of heap holds two nodes of 8 bytes (a 3-character path, its length and
-// the link) exactly; the third directory ends the run right after its line.
-TEST_F(WalkTest, AQueueNodeThatDoesNotFitEndsTheRunWithError4)
-{
-    Dir("AB");
-    Dir("CD");
-    Dir("EF");
-    File("Z.TXT");
-    ChildResult r = Walk("", true, SubdirRule::GlobalOnly, 1);
-    EXPECT_EQ(r.Exit, 4);
-    // The usage text: its first line and the seven lines of the shared switches.
-    ASSERT_GE(r.Out.size(), 15u);
-    EXPECT_EQ(Lines(r.Out.begin(), r.Out.begin() + 6), (Lines{
-                                                           "PROCESSING: \\",
-                                                           "<<< DIR >>>  \\AB",
-                                                           "<<< DIR >>>  \\CD",
-                                                           "<<< DIR >>>  \\EF",
-                                                           "",
-                                                           "USAGE:  TEST",
-                                                       }));
-    EXPECT_EQ(Lines(r.Out.begin() + 13, r.Out.begin() + 15),
-              (Lines{"TEST: Out of memory!", ""}));
 }
 
 }  // namespace

@@ -495,6 +495,9 @@ async function runScenario(s, bin, facts, emu, seen = null, way = emu.ways[0]) {
       }
     }
 
+    // The host runner's CheckRun (tests/e2e/runner.h) makes the same checks of the
+    // tree on a live host directory; this one reads the FAT image back and leaves out
+    // what the target cannot show. A check the format gains goes into both.
     const up = (p) => p.toUpperCase();
     const named = new Set([...s.absent, ...s.contents.map((x) => x.path)].map(up));
     const stamped = new Map(s.stamps.map((x) => [up(x.path), x.stamp]));

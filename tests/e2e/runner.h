@@ -64,6 +64,13 @@ std::vector<std::string> SplitArgs(const std::string& args);
 // The standard output the scenario expects (ExpectedLines), every line ended by CR LF.
 std::string ExpectedStdout(const Scenario& s);
 // Every difference between the run and the scenario's expectations, one text each.
+// The DOS runner (tests/dos/e2e.js) holds its runs to the same expectations with a
+// checker of its own: both take the scenario and its expected output from the one engine
+// (scenario.cpp), but this one reads a live host tree with stat and the stand-in's host
+// records, while that one reads a FAT image back once the emulator has stopped (FAT's
+// local two-second stamps), and each target's gaps (no stamp set, output taken from the
+// console or the screen, a Ctrl-C typed) change what it can check there. A check the
+// format gains goes into both.
 std::vector<std::string> CheckRun(const Scenario& s, const Sandbox& box, const RunResult& r);
 // A host file's bytes; empty when it cannot be read.
 std::string Slurp(const std::string& path);

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "newer.h"
+#include "backup.h"
 #include "parms.h"
+#include "run.h"
 #include "zipname.h"
 #include "program_fuzz.h"
 
@@ -18,7 +20,7 @@ const ProgramRules Rules = {
 };
 
 // The command tail PKZIP would get: ZipName, " @KEEPUP.DAT ", ZipParms.
-size_t ArchiverTailLength() { return ZipName.Len + 13u + ZipParms.Len; }
+size_t ArchiverTailLength() { return Backup.ZipName.Len + 13u + Backup.ZipParms.Len; }
 
 std::string Text(const Str& s) { return std::string(s.Text, s.Len); }
 
@@ -39,23 +41,23 @@ void CheckKeepup(const FakeSetup& setup, const FakeResult& run)
     }
     // Log-only ends after the walk; otherwise the list file stays behind, empty, when no
     // PKZIP is found.
-    FUZZ_CHECK(Settings.LogOnly == (run.Exit == 0), setup, run);
-    FUZZ_CHECK(Settings.LogOnly ? run.Files.empty()
+    FUZZ_CHECK(ThisRun.Settings.LogOnly == (run.Exit == 0), setup, run);
+    FUZZ_CHECK(ThisRun.Settings.LogOnly ? run.Files.empty()
                              : run.Files == (std::map<std::string, std::string>{{"KEEPUP.DAT", ""}}),
                setup, run);
-    CheckResolvedSettings(setup, run, LowerBound, false);
+    CheckResolvedSettings(setup, run, Backup.LowerBound, false);
 
-    std::string name = Text(ZipName), parms = Text(ZipParms);
+    std::string name = Text(Backup.ZipName), parms = Text(Backup.ZipParms);
     FUZZ_CHECK(!name.empty() && name.find_first_of("/ =abcdefghijklmnopqrstuvwxyz") == std::string::npos,
                setup, run);
     FUZZ_CHECK(parms.size() <= 126 && parms.find('"') == std::string::npos, setup, run);
 
     FUZZ_CHECK(ArchiverTailLength() <= 126, setup, run);
     FUZZ_CHECK(lines.size() > 9, setup, run);
-    FUZZ_CHECK(lines[4] == std::string("fLog     =") + (Settings.LogOnly ? "TRUE" : "FALSE") &&
-               lines[5] == std::string("fGlobal  =") + (Settings.WholeDrive ? "TRUE" : "FALSE") &&
-               lines[6] == "DateParm =" + Text(Settings.DateParm) &&
-               lines[7] == "TimeParm =" + Text(Settings.TimeParm) &&
+    FUZZ_CHECK(lines[4] == std::string("fLog     =") + (ThisRun.Settings.LogOnly ? "TRUE" : "FALSE") &&
+               lines[5] == std::string("fGlobal  =") + (ThisRun.Settings.WholeDrive ? "TRUE" : "FALSE") &&
+               lines[6] == "DateParm =" + Text(ThisRun.Settings.DateParm) &&
+               lines[7] == "TimeParm =" + Text(ThisRun.Settings.TimeParm) &&
                lines[8] == "ZipName  =" + name && lines[9] == "ZipParms =" + parms,
                setup, run);
 }

@@ -7,6 +7,7 @@
 
 #include "mask.h"
 #include "parms.h"
+#include "restamp.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ std::string ReferenceName(const std::string& path)
 
 bool Matches(const std::string& mask, const std::string& path)
 {
-    Assign(::Mask, ViewOf(mask));
+    Assign(Restamp.Mask, ViewOf(mask));
     DirEntry entry{};
     return MatchMask(ViewOf(path), entry);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "parms.h"
+#include "run.h"
 #include "text.h"
 #include "walk.h"
 
@@ -70,8 +71,8 @@ std::string MessageOf(int code)
     switch (code) {
     case 1: return "Display help only.";
     case 2: return "Too many parameters!";
-    case 5: return "Invalid date=" + Text(Settings.DateParm) + "!";
-    case 6: return "Invalid time=" + Text(Settings.TimeParm) + "!";
+    case 5: return "Invalid date=" + Text(ThisRun.Settings.DateParm) + "!";
+    case 6: return "Invalid time=" + Text(ThisRun.Settings.TimeParm) + "!";
     case 9: return "PKZIP.EXE not found in directory or path!";
     case 10: return "Right quote (\") not entered with parms!";
     default: return "";
@@ -101,17 +102,17 @@ void CheckFrame(const ProgramRules& rules, const FakeSetup& setup, const FakeRes
     // The refused texts: the date window as taken (8 characters, or wider only over the
     // digits of a longer year), the time window with ":00:00".
     if (run.Exit == 5) {
-        std::string date = Text(Settings.DateParm);
+        std::string date = Text(ThisRun.Settings.DateParm);
         FUZZ_CHECK(date.size() <= 8 || date.find_first_not_of("0123456789", 6) == std::string::npos,
                    setup, run);
     }
     if (run.Exit == 6)
-        FUZZ_CHECK(Settings.TimeParm.Len >= 6 && Settings.TimeParm.Len <= 11 &&
-                   EndsWith(Text(Settings.TimeParm), ":00:00"), setup, run);
-    FUZZ_CHECK(run.OpenHandles == 0 && run.Execs == 0 && FileCount == 0, setup, run);
+        FUZZ_CHECK(ThisRun.Settings.TimeParm.Len >= 6 && ThisRun.Settings.TimeParm.Len <= 11 &&
+                   EndsWith(Text(ThisRun.Settings.TimeParm), ":00:00"), setup, run);
+    FUZZ_CHECK(run.OpenHandles == 0 && run.Execs == 0 && ThisRun.FileCount == 0, setup, run);
     auto env = setup.Env.find(rules.EnvName);
     if (env != setup.Env.end() && Upper(env->second.substr(0, 255)) == "GLOBAL")
-        FUZZ_CHECK(Settings.WholeDrive, setup, run);
+        FUZZ_CHECK(ThisRun.Settings.WholeDrive, setup, run);
 }
 
 // The same input with the input's room for standard output.
@@ -233,7 +234,7 @@ void CheckResolvedSettings(const FakeSetup& setup, const FakeResult& run, Packed
              unsigned(setup.Date.Day), unsigned(setup.Date.Year - 1900));
     snprintf(now, sizeof now, "%02u:%02u:%02u", unsigned(setup.Time.Hour),
              unsigned(setup.Time.Min), unsigned(setup.Time.Sec));
-    std::string date = Text(Settings.DateParm), time = Text(Settings.TimeParm);
+    std::string date = Text(ThisRun.Settings.DateParm), time = Text(ThisRun.Settings.TimeParm);
     uint16_t dateWord = uint16_t(stamp >> 16), timeWord = uint16_t(stamp);
 
     DateTime decoded = UnpackStamp(stamp);
@@ -244,7 +245,7 @@ void CheckResolvedSettings(const FakeSetup& setup, const FakeResult& run, Packed
         // Every accepted date stamps the fields typed: a two-digit year 0 to 99 (below
         // 80 this century), or in a 10-character window a four-digit one 1980 to 2107.
         DateFields typed;
-        FUZZ_CHECK(date.size() <= 10 && ReadDate(View(Settings.DateParm), typed), setup, run);
+        FUZZ_CHECK(date.size() <= 10 && ReadDate(View(ThisRun.Settings.DateParm), typed), setup, run);
         int full = typed.Year;
         FUZZ_CHECK(date.size() == 10 ? full >= 1980 && full <= 2107 : full >= 1980 && full <= 2079,
                    setup, run);
@@ -263,7 +264,7 @@ void CheckResolvedSettings(const FakeSetup& setup, const FakeResult& run, Packed
     // Every accepted time stamps the hour and minute typed, PM included, second 0.
     TimeFields typed;
     FUZZ_CHECK(time.size() >= 6 && time.size() <= 11 && EndsWith(time, ":00:00") &&
-               ReadTime(View(Settings.TimeParm), typed), setup, run);
+               ReadTime(View(ThisRun.Settings.TimeParm), typed), setup, run);
     FUZZ_CHECK(decoded.Hour == typed.Hour && decoded.Min == typed.Min && decoded.Sec == 0 &&
                timeWord == uint16_t(typed.Hour << 11 | typed.Min << 5), setup, run);
 }

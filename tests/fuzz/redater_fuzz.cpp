@@ -6,6 +6,8 @@
 
 #include "mask.h"
 #include "parms.h"
+#include "restamp.h"
+#include "run.h"
 #include "program_fuzz.h"
 #include "touch.h"
 
@@ -22,7 +24,7 @@ void CheckRedater(const FakeSetup& setup, const FakeResult& run)
     // The mask is made of word 1 as typed, before anything can fail.
     std::string word = FirstWord(setup.Tail);
     ShortStr<12> mask = NormalizeMask(StrView{word.data(), uint8_t(word.size())});
-    FUZZ_CHECK(Mask.Len == 12 && Text(Mask) == std::string(mask.Text, mask.Len),
+    FUZZ_CHECK(Restamp.Mask.Len == 12 && Text(Restamp.Mask) == std::string(mask.Text, mask.Len),
                setup, run);
     FUZZ_CHECK(run.Files.empty(), setup, run);
     if (run.Exit == 2) {
@@ -39,16 +41,16 @@ void CheckRedater(const FakeSetup& setup, const FakeResult& run)
         return;
     FUZZ_CHECK(word.empty() || word[0] == '/' || word.find_first_of(":\\") == std::string::npos,
                setup, run);
-    CheckResolvedSettings(setup, run, NewStamp, true);
+    CheckResolvedSettings(setup, run, Restamp.NewStamp, true);
 
     std::vector<std::string> lines = OutputLines(run.Stdout);
     FUZZ_CHECK(lines.size() > 12, setup, run);
-    FUZZ_CHECK(lines[4] == std::string("fLog     =") + (Settings.LogOnly ? "TRUE" : "FALSE") &&
-               lines[5] == std::string("fGlobal  =") + (Settings.WholeDrive ? "TRUE" : "FALSE") &&
-               lines[6] == "DateParm =" + Text(Settings.DateParm) &&
-               lines[7] == "TimeParm =" + Text(Settings.TimeParm) &&
-               lines[8] == "Mask     =" + Text(Mask) &&
-               lines[9] == "PROCESSING: " + (Settings.WholeDrive ? std::string("\\") : setup.CurrentDir.substr(0, 67)),
+    FUZZ_CHECK(lines[4] == std::string("fLog     =") + (ThisRun.Settings.LogOnly ? "TRUE" : "FALSE") &&
+               lines[5] == std::string("fGlobal  =") + (ThisRun.Settings.WholeDrive ? "TRUE" : "FALSE") &&
+               lines[6] == "DateParm =" + Text(ThisRun.Settings.DateParm) &&
+               lines[7] == "TimeParm =" + Text(ThisRun.Settings.TimeParm) &&
+               lines[8] == "Mask     =" + Text(Restamp.Mask) &&
+               lines[9] == "PROCESSING: " + (ThisRun.Settings.WholeDrive ? std::string("\\") : setup.CurrentDir.substr(0, 67)),
                setup, run);
     FUZZ_CHECK(lines[10].empty() && lines[11] == "Done with REDATER, 0 files \"touched\".", setup, run);
 }

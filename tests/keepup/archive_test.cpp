@@ -9,6 +9,7 @@
 #include <string>
 
 #include "archive.h"
+#include "backup.h"
 #include "exec_log.h"
 #include "handback.h"
 #include "temp_drive.h"
@@ -16,12 +17,11 @@
 
 namespace {
 
-const char* const NoUsage[] = {nullptr};
-const SettingLine NoSettings[] = {{nullptr, nullptr}};
 // KEEPUP's start-up as far as memory goes: GrowMemory opens the heap.
 const ProgramDesc ArchiverDesc = {
-    "TEST", "$0", "TEST: ", "USAGE:  TEST", NoUsage, "ARCHIVERTEST", "00:00", false, nullptr,
-    nullptr, nullptr, NoSettings, nullptr, nullptr, "", SubdirRule::Always, GrowMemory,
+    .MessagePrefix = "TEST: ",
+    .EnvName = "ARCHIVERTEST",
+    .StartUp = GrowMemory,
 };
 
 class Archiver : public TempDriveTest {
@@ -41,8 +41,8 @@ protected:
         const std::string log = (Drive / "exec.log").string();
         ChildResult r = RunInChild(ArchiverDesc, "WORK", 0, [&] {
             setenv("DOSEXECLOG", log.c_str(), 1);
-            Assign(ZipName, StrView{zipName.data(), uint8_t(zipName.size())});
-            Assign(ZipParms, StrView{zipParms.data(), uint8_t(zipParms.size())});
+            Assign(Backup.ZipName, StrView{zipName.data(), uint8_t(zipName.size())});
+            Assign(Backup.ZipParms, StrView{zipParms.data(), uint8_t(zipParms.size())});
             RunArchiver();
         });
         EXPECT_EQ(r.Exit, 0) << r.Err;
@@ -97,8 +97,8 @@ TEST_F(Archiver, APkzipThatFailsEndsTheRunWith8AndNamesItsCode)
         File("WORK/PKZIP.EXE", std::string("#!/bin/sh\nprintf 'PKZIP AT WORK\\r\\n'\n") + c.Script + "\n");
         File("WORK/KEEPUP.DAT", "C:\\WORK\\A.TXT\r\n");
         ChildResult r = RunInChild(ArchiverDesc, "WORK", 0, [] {
-            Assign(ZipName, View("BACKUP"));
-            ZipParms.Len = 0;
+            Assign(Backup.ZipName, View("BACKUP"));
+            Backup.ZipParms.Len = 0;
             RunArchiver();
         });
         EXPECT_EQ(r.Exit, c.Exit) << c.Script << "\n" << r.Err;
@@ -123,8 +123,8 @@ TEST_F(Archiver, AListFileThatCannotBeErasedIsError7)
 {
     File("WORK/PKZIP.EXE", "#!/bin/sh\nrm KEEPUP.DAT && mkdir KEEPUP.DAT\n");
     ChildResult r = RunInChild(ArchiverDesc, "WORK", 0, [] {
-        Assign(ZipName, View("BACKUP"));
-        ZipParms.Len = 0;
+        Assign(Backup.ZipName, View("BACKUP"));
+        Backup.ZipParms.Len = 0;
         RunArchiver();
     });
     EXPECT_EQ(r.Exit, 7) << r.Err;
@@ -144,12 +144,12 @@ TEST_F(Archiver, ATailLongerThan126IsRefusedWithError2)
     };
     for (const Case& c : cases) {
         ChildResult r = RunInChild(ArchiverDesc, "WORK", 0, [&] {
-            ZipName.Len = 0;
-            ZipParms.Len = 0;
+            Backup.ZipName.Len = 0;
+            Backup.ZipParms.Len = 0;
             for (size_t i = 0; i < c.Name; ++i)
-                Append(ZipName, 'N');
+                Append(Backup.ZipName, 'N');
             for (size_t i = 0; i < c.Parms; ++i)
-                Append(ZipParms, 'p');
+                Append(Backup.ZipParms, 'p');
             CheckArchiverTail();
         });
         EXPECT_EQ(r.Exit, c.Exit) << c.Name << " + " << c.Parms << "\n" << r.Err;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dos.h"
+#include "backup.h"
 #include "newer.h"
 #include "parms.h"
 
@@ -37,7 +38,7 @@ const NewerCase NewerCases[] = {
 TEST(IsNewer, SelectsStampsAtOrAfterTheBoundAsUnsignedValues)
 {
     for (const NewerCase& c : NewerCases) {
-        LowerBound = c.Bound;
+        Backup.LowerBound = c.Bound;
         DirEntry entry{};
         entry.Time = c.File;
         EXPECT_EQ(IsNewer(View("C:\\A.TXT"), entry), c.Selected) << c.What;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "zipname.h"
+#include "backup.h"
 
 namespace {
 
@@ -38,9 +39,9 @@ bool IsGeneratedName(const std::string& name)
 
 std::string Completed(const char* parsed)
 {
-    Assign(ZipName, parsed);
+    Assign(Backup.ZipName, parsed);
     DefaultZipName();
-    return Text(ZipName);
+    return Text(Backup.ZipName);
 }
 
 TEST(DefaultZipName, GeneratesANameWhenNoneOrOnlyADriveIsGiven)

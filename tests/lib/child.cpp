@@ -2,9 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <stdlib.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,19 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-int ParentPipe = -1;  // the child's end of its standard-output pipe
-
-Lines SplitLines(const std::string& text)
-{
-    Lines lines;
-    size_t start = 0;
-    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2)
-        lines.push_back(text.substr(start, end - start));
-    if (start < text.size())
-        lines.push_back(text.substr(start) + "<no line end>");
-    return lines;
-}
 
 // Reads both pipes to their ends together, so that neither can fill up and stall the child.
 void Drain(int out, int err, std::string& outText, std::string& errText)
@@ -59,7 +44,6 @@ void Drain(int out, int err, std::string& outText, std::string& errText)
 [[noreturn]] void Child(const ChildSetup& setup, const std::function<void()>& body,
                         const fs::path& drive, int out, int err)
 {
-    ParentPipe = out;
     if (setup.StdoutPath.empty()) {
         dup2(out, 1);
     } else {
@@ -118,22 +102,4 @@ ChildResult RunInChild(const ChildSetup& setup, const std::function<void()>& bod
     if (fresh)
         fs::remove_all(drive);
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, SplitLines(outText), errText};
-}
-
-void FailStdoutWrites()
-{
-    char name[] = "/tmp/core_test_out.XXXXXX";
-    int fd = mkstemp(name);
-    if (fd < 0 || unlink(name) != 0 || dup2(fd, 1) < 0)
-        _exit(96);
-    close(fd);
-    // A write past the size limit fails with EFBIG after SIGXFSZ has been delivered.
-    struct sigaction act = {};
-    act.sa_handler = [](int) { dup2(ParentPipe, 1); };
-    sigemptyset(&act.sa_mask);
-    sigaction(SIGXFSZ, &act, nullptr);
-    rlimit none = {0, RLIM_INFINITY};
-    getrlimit(RLIMIT_FSIZE, &none);
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_FSIZE, &none);
 }

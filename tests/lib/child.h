@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-using Lines = std::vector<std::string>;
+#include "lines.h"
 
 struct ChildSetup {
     std::vector<std::string> Args;                            // argv[1..], joined by blanks
@@ -31,8 +31,3 @@ struct ChildResult {
 // The child first unsets the variables the tests' program descriptions read
 // (KEEPUP, REDATER), then applies setup.Env.
 ChildResult RunInChild(const ChildSetup& setup, const std::function<void()>& body);
-
-// In the child: handle 1 writes to a file that cannot grow from here on; the first write
-// to it fails, and leads handle 1 back to the pipe to the parent as it fails, so that
-// whatever the run writes after the failure reaches the parent.
-void FailStdoutWrites();

@@ -1,5 +1,7 @@
-// Parsing under a program description in a child: the child dumps the settings and
-// the packed stamp that ParseParms returned, so the tests see what the programs print.
+// Parsing under a program description, over the in-memory DOS layer (fake_dos.h) in the
+// test's own process: the run dumps the settings and the packed stamp that ParseParms
+// returned, so the tests see what the programs print. The clock is the fake's: 15 June
+// 1992, 13:45:30.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,8 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "child.h"
 #include "console.h"
+#include "fake_dos.h"
+#include "lines.h"
 #include "parms.h"
 #include "program.h"
 #include "text.h"
@@ -33,10 +36,17 @@ struct Parsed {
     }
 };
 
+// The words are joined by single blanks into the command tail, as the host does; the
+// environment names are upper case, as DOS keeps them.
 inline Parsed Parse(const ProgramDesc& rules, std::vector<std::string> args,
-             std::vector<std::pair<std::string, std::string>> env = {})
+                    std::vector<std::pair<std::string, std::string>> env = {})
 {
-    ChildResult r = RunInChild({std::move(args), std::move(env), ""}, [&] {
+    FakeSetup setup;
+    for (size_t i = 0; i < args.size(); ++i)
+        setup.Tail += (i == 0 ? "" : " ") + args[i];
+    for (const auto& [name, value] : env)
+        setup.Env[name] = value;
+    FakeResult r = FakeRunBody(setup, LoadRequest{8192, 0x1000}, [&rules] {
         RunStart(rules);
         PackedStamp stamp = ParseParms();
         DumpSettings();
@@ -45,9 +55,10 @@ inline Parsed Parse(const ProgramDesc& rules, std::vector<std::string> args,
         WriteLn(View(HexWord(uint16_t(stamp))));
         EndRun(0);
     });
+    Lines out = SplitLines(r.Stdout);
     Parsed p{r.Exit, {}};
-    if (r.Out.size() > BannerLines)
-        p.Out.assign(r.Out.begin() + BannerLines, r.Out.end());
+    if (out.size() > BannerLines)
+        p.Out.assign(out.begin() + BannerLines, out.end());
     return p;
 }
 
@@ -80,4 +91,3 @@ inline void Check(const ProgramDesc& rules, const std::vector<Case>& cases)
             EXPECT_EQ(p.Value("fLog     ="), "<absent>") << shown << "dumped after an error";
     }
 }
-

@@ -11,16 +11,16 @@
 #include "temp_drive.h"
 #include "console.h"
 #include "parms.h"
+#include "restamp.h"
+#include "run.h"
 #include "text.h"
 #include "touch.h"
 
 namespace {
 
-const char* const NoUsage[] = {nullptr};
-const SettingLine NoSettings[] = {{nullptr, nullptr}};
 const ProgramDesc TouchDesc = {
-    "TEST", "$0", "TEST: ", "USAGE:  TEST", NoUsage, "TOUCHTEST", "00:00", false, nullptr,
-    nullptr, nullptr, NoSettings, nullptr, nullptr, "", SubdirRule::GlobalOnly, nullptr,
+    .MessagePrefix = "TEST: ",
+    .EnvName = "TOUCHTEST",
 };
 
 const PackedStamp TouchStamp = 0x18C17400;  // 1 June 1992, 14:32:00
@@ -33,8 +33,8 @@ protected:
     ChildResult Touch(bool log, const std::vector<std::string>& names)
     {
         return RunInChild(TouchDesc, "WORK", 0x100, [&] {
-            Settings.LogOnly = log;
-            NewStamp = TouchStamp;
+            ThisRun.Settings.LogOnly = log;
+            Restamp.NewStamp = TouchStamp;
             int32_t counted = 0;
             for (const std::string& name : names)
                 counted += TouchFile(View("C:\\WORK\\"), StrView{name.data(), uint8_t(name.size())}, {});

@@ -4,6 +4,7 @@
 #include "dos.h"
 #include "parms.h"
 #include "program.h"
+#include "run.h"
 #include "text.h"
 #include "own_texts.h"
 #include "walk.h"
@@ -14,8 +15,6 @@ extern const char ProgramCpuRefusal[] = "LISTER: needs an 80386 or later process
 extern const HostWords ProgramHostWords = HostWords::Joined;
 
 namespace {
-
-const SettingLine NoSettings[] = {{nullptr, nullptr}};
 
 bool EveryFile(StrView, const DirEntry&) { return true; }
 
@@ -30,23 +29,15 @@ bool ListFile(StrView dir, StrView name, const DirEntry& entry)
 }
 
 const ProgramDesc Lister = {
-    Own.Title,
-    Own.NoticeAmount,
-    "LISTER: ",
-    Own.UsageFirst,
-    Own.UsageMore,
-    "LISTER",
-    "00:00",
-    false,
-    nullptr,
-    nullptr,
-    nullptr,
-    NoSettings,
-    EveryFile,
-    ListFile,
-    "LISTER.DAT",
-    SubdirRule::GlobalOnly,
-    nullptr,
+    .Title = Own.Title,
+    .NoticeAmount = Own.NoticeAmount,
+    .MessagePrefix = "LISTER: ",
+    .UsageFirst = Own.UsageFirst,
+    .UsageMore = Own.UsageMore,
+    .EnvName = "LISTER",
+    .FileFilter = EveryFile,
+    .FileAction = ListFile,
+    .Subdirs = SubdirRule::GlobalOnly,
 };
 
 }  // namespace
@@ -58,7 +49,7 @@ extern "C" void ProgramEntry()
     DumpSettings();
     WalkDrive();
     Write("Listed ");
-    Write(View(LongStr(FileCount)));
+    Write(View(LongStr(ThisRun.FileCount)));
     WriteLn(" files.");
     EndNormally(ReportPassedOver());
 }

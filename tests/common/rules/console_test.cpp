@@ -1,25 +1,27 @@
 // The console frame: banner, error exit with its messages, closing notice, Ctrl-C and
-// the failed console line. Each run is a child process.
+// the failed console line. Each run is a run of its own over the in-memory DOS layer.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <unistd.h>
-
+#include <functional>
 #include <regex>
 #include <string>
 
-#include "child.h"
 #include "console.h"
+#include "fake_dos.h"
+#include "lines.h"
 #include "program.h"
 
 namespace {
 
 const char* const TestUsageMore[] = {"        last line", nullptr};
-const SettingLine NoSettings[] = {{nullptr, nullptr}};
 const ProgramDesc TestDesc = {
-    "CT.EXE, a test program", "$7", "CT: ", "USAGE:  CT [/x]", TestUsageMore, "CTEST", "00:00",
-    false, nullptr, nullptr, nullptr, NoSettings, nullptr, nullptr, "CT.DAT", SubdirRule::Always,
-    nullptr,
+    .Title = "CT.EXE, a test program",
+    .NoticeAmount = "$7",
+    .MessagePrefix = "CT: ",
+    .UsageFirst = "USAGE:  CT [/x]",
+    .UsageMore = TestUsageMore,
+    .EnvName = "CTEST",
+    .DefaultTime = "00:00",
 };
 // The usage text: the program's first line, the seven lines of the switches that every
 // program takes (the scenarios hold their texts), then the program's own lines.
@@ -59,9 +61,30 @@ void ExpectNotice(const Lines& out, size_t from)
     }
 }
 
+// Marks past the console stream, in the order the run made them.
+std::string Marks;
+void Note(const std::string& text) { Marks += text; }
+
+struct FrameRun {
+    int Exit;
+    Lines Out;          // what standard output stored
+    Lines AfterFailure; // what was written to it once its writes failed
+    std::string Marks;
+};
+
+FrameRun RunFrame(const std::function<void()>& body, FakeSetup setup = {})
+{
+    Marks.clear();
+    FakeResult r = FakeRunBody(setup, LoadRequest{8192, 0x1000}, body);
+    return {r.Exit, SplitLines(r.Stdout), SplitLines(r.AfterFailure), Marks};
+}
+
+// A line longer than any block, held where no destructor is skipped when it ends the run.
+const std::string LongLine(200, 'x');
+
 TEST(Console, BannerThenNoticeOnANormalEnd)
 {
-    ChildResult r = RunInChild({}, [] {
+    FrameRun r = RunFrame([] {
         RunStart(TestDesc);
         ShowNotice();
         EndRun(0);
@@ -90,7 +113,7 @@ TEST(Console, AnErrorHasItsMessageAfterTheUsage)
         {42, 5, "CT: Invalid thing=13/01/90!"},
     };
     for (const Case& c : cases) {
-        ChildResult r = RunInChild({}, [&] {
+        FrameRun r = RunFrame([&] {
             RunStart(TestDesc);
             if (c.Code == ErrHelp)
                 RaiseError(ErrHelp, "Display help only.");
@@ -108,12 +131,29 @@ TEST(Console, AnErrorHasItsMessageAfterTheUsage)
     }
 }
 
+// A program with no usage lines of its own: the shared switch lines end the usage text.
+TEST(Console, WithNoUsageLinesOfItsOwnTheSwitchLinesEndTheUsage)
+{
+    FrameRun r = RunFrame([] {
+        ProgramDesc desc = TestDesc;
+        desc.UsageMore = nullptr;
+        RunStart(desc);
+        RaiseError(ErrHelp, "Display help only.");
+    });
+    EXPECT_EQ(r.Exit, ErrHelp);
+    const size_t usage = 4, message = usage + UsageLines - 1;
+    ASSERT_GT(r.Out.size(), message);
+    EXPECT_EQ(r.Out[usage], "USAGE:  CT [/x]");
+    EXPECT_EQ(r.Out[message - 1], "        [/g]          = work globally across drive");
+    EXPECT_EQ(r.Out[message], "CT: Display help only.");
+}
+
 TEST(Console, CtrlCEndsTheRunWith255AndNothingFurther)
 {
-    ChildResult r = RunInChild({}, [] {
+    FrameRun r = RunFrame([] {
         RunStart(TestDesc);
         WriteLn("before");
-        raise(SIGINT);
+        FakeBreakNext();
         WriteLn("buffered before the break was seen");
         DosGetDate();  // DOS notices the break during its next operation
         WriteLn("after");
@@ -125,13 +165,6 @@ TEST(Console, CtrlCEndsTheRunWith255AndNothingFurther)
               (Lines{"before", "buffered before the break was seen"}));
 }
 
-// A mark on standard error, past the console stream.
-void Note(const std::string& text)
-{
-    if (::write(2, text.data(), text.size()) < 0)
-        _exit(97);
-}
-
 // The program's end step marks each time it runs; the first run, when breakInStep is
 // set, meets a Ctrl-C halfway.
 bool BreakInStep = false;
@@ -141,7 +174,7 @@ void MarkEnd()
     ++StepRuns;
     Note("end step " + std::to_string(StepRuns) + ";");
     if (BreakInStep && StepRuns == 1) {
-        raise(SIGINT);
+        FakeBreakNext();
         DosGetDate();
         Note("went on after the break;");
     }
@@ -160,16 +193,17 @@ TEST(Console, TheEndStepRunsAtEveryEndAndAgainAfterABreakInIt)
     } const cases[] = {
         {"normal end", [] { EndNormally(0); }, false, 0, "end step 1;"},
         {"error exit", [] { RaiseError(ErrBadDate, "Invalid date=!"); }, false, 5, "end step 1;"},
-        {"failed line", [] { FailStdoutWrites(); WriteLn(std::string(200, 'x').c_str()); }, false, -1,
+        {"failed line", [] { FakeFailStdoutNow(); WriteLn(LongLine.c_str()); }, false, -1,
          "end step 1;"},
-        {"Ctrl-C", [] { raise(SIGINT); DosGetDate(); }, false, 255, "end step 1;"},
+        {"Ctrl-C", [] { FakeBreakNext(); DosGetDate(); }, false, 255, "end step 1;"},
         {"Ctrl-C in the step", [] { EndRun(0); }, true, 255, "end step 1;end step 2;"},
     };
     for (const Case& c : cases) {
-        ChildResult r = RunInChild({}, [&c] {
+        FrameRun r = RunFrame([&c] {
             ProgramDesc desc = TestDesc;
             desc.AtEnd = MarkEnd;
             BreakInStep = c.BreakInStep;
+            StepRuns = 0;
             RunStart(desc);
             c.End();
         });
@@ -177,37 +211,40 @@ TEST(Console, TheEndStepRunsAtEveryEndAndAgainAfterABreakInIt)
             EXPECT_EQ(r.Exit, c.Exit) << c.What;
         else
             EXPECT_NE(r.Exit, 0) << c.What;
-        EXPECT_EQ(r.Err, c.Marks) << c.What;
+        EXPECT_EQ(r.Marks, c.Marks) << c.What;
     }
 }
 
 TEST(Console, AFailedLineEndsTheRunWithItsStatus)
 {
-    // /dev/full is a character device, so every line is handed over and fails at once
-    // as a full medium; the banner's first line is the failed one.
-    ChildResult r = RunInChild({{}, {}, "/dev/full"}, [] {
+    // A full character device: every line is handed over and fails at once as a full
+    // medium; the banner's first line is the failed one.
+    FakeSetup full;
+    full.StdoutIsDevice = true;
+    full.StdoutRoom = 0;
+    FrameRun r = RunFrame([] {
         RunStart(TestDesc);
         Note("went on");
-    });
+    }, full);
     EXPECT_EQ(r.Exit, 101);
-    EXPECT_EQ(r.Err, "");
+    EXPECT_EQ(r.Marks, "");
 }
 
-// Standard output is a file that cannot grow; the failed write itself leads handle 1
-// back to the parent, so the test sees the report that the full file would have
-// swallowed. A file is no device: the banner and the lines go out in 128-byte blocks;
-// this title makes the banner's first block end with its second line.
-ChildResult FailAt(int line)
+// Standard output is a file that cannot grow from the moment given; what was written
+// to it after that shows the report that the full file swallows. A file is no device:
+// the banner and the lines go out in 128-byte blocks; this title makes the banner's
+// first block end with its second line.
+FrameRun FailAt(int line)
 {
-    return RunInChild({}, [line] {
+    return RunFrame([line] {
         ProgramDesc desc = TestDesc;
         desc.Title = "CT.EXE, a test program whose banner fills its first block...";
         if (line != 0)
             RunStart(desc);
-        FailStdoutWrites();
+        FakeFailStdoutNow();
         if (line == 0)
             RunStart(desc);  // fails in the banner, when its first block goes
-        Write(std::string(200, 'x').c_str());
+        Write(LongLine.c_str());
         if (line == 1)
             WriteLn("first");
         WriteLn("second");
@@ -216,17 +253,19 @@ ChildResult FailAt(int line)
 
 TEST(Console, TheRunFailureReportNamesTheFailedLine)
 {
-    const std::regex report("Runtime error ([0-9]{3}) at ([0-9A-F]{4}:[0-9A-F]{4})\\.");
+    // The report follows the rest of the failed block, and ends the output.
+    const std::regex report("Runtime error ([0-9]{3}) at ([0-9A-F]{4}:[0-9A-F]{4})\\.$");
     std::string where[3];
     for (int line = 0; line < 3; ++line) {
-        ChildResult r = FailAt(line);
-        ASSERT_FALSE(r.Out.empty());
+        FrameRun r = FailAt(line);
+        ASSERT_FALSE(r.AfterFailure.empty());
         std::smatch m;
-        ASSERT_TRUE(std::regex_match(r.Out.back(), m, report)) << r.Out.back();
+        ASSERT_TRUE(std::regex_search(r.AfterFailure.back(), m, report)) << r.AfterFailure.back();
         EXPECT_EQ(r.Exit, std::stoi(m[1])) << "the status is the exit code";
         EXPECT_NE(r.Exit, 0);
         where[line] = m[2];
-        EXPECT_EQ(FailAt(line).Out.back(), r.Out.back()) << "the same line, the same location";
+        EXPECT_EQ(FailAt(line).AfterFailure.back(), r.AfterFailure.back())
+            << "the same line, the same location";
     }
     EXPECT_NE(where[0], where[1]);
     EXPECT_NE(where[0], where[2]);

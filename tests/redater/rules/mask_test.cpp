@@ -5,6 +5,7 @@
 #include "mask.h"
 #include "parms.h"
 #include "parse.h"
+#include "restamp.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ StrView ViewOf(const std::string& s) { return StrView{s.data(), uint8_t(s.size()
 // Asks the filter about a file of that name in some directory.
 bool Selects(const std::string& mask, const std::string& name)
 {
-    Assign(Mask, View(NormalizeMask(ViewOf(mask))));
+    Assign(Restamp.Mask, View(NormalizeMask(ViewOf(mask))));
     DirEntry entry{};
     return MatchMask(ViewOf("C:\\WORK\\" + name), entry);
 }
@@ -102,12 +103,16 @@ TEST(MatchMask, SelectsByTheNormalisedMask)
         EXPECT_EQ(Selects(c.Mask, c.Name), c.Selected) << "mask " << c.Mask << " name " << c.Name;
 }
 
-const char* const NoMoreUsage[] = {nullptr};
-const SettingLine MaskLine[] = {{"Mask     =", &Mask}, {nullptr, nullptr}};
+const SettingLine MaskLine[] = {{"Mask     =", &Restamp.Mask}, {nullptr, nullptr}};
 // REDATER's parsing hooks under a test description.
 const ProgramDesc MaskRules = {
-    "MT", "$1", "MT: ", "USAGE:  MT", NoMoreUsage, "REDATER", "NOW", true, TakeMask, nullptr,
-    RefusePlacedMask, MaskLine, MatchMask, nullptr, "MT.DAT", SubdirRule::GlobalOnly, nullptr,
+    .MessagePrefix = "MT: ",
+    .EnvName = "REDATER",
+    .DefaultTime = "NOW",
+    .TimeNow = true,
+    .TakeFirstWord = TakeMask,
+    .TakeRest = RefusePlacedMask,
+    .ExtraSettings = MaskLine,
 };
 
 // The mask is matched in the directories the walk visits: a mask word that names a

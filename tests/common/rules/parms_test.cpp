@@ -1,17 +1,10 @@
-// Parsing of the environment and the command line under each program's rules. Every
-// parse runs in a child (an error ends the process through RaiseError); the child dumps
-// the settings and the packed stamp, so the tests see what the programs would print.
+// Parsing of the environment and the command line under each program's rules, each
+// parse a run of its own over the in-memory DOS layer (parse.h).
 #include <gtest/gtest.h>
-
-#include <time.h>
-
-#include <regex>
 
 #include "parse.h"
 
 namespace {
-
-const char* const NoMoreUsage[] = {nullptr};
 
 // The hooks show what they were given in brackets, so that a call with an empty text
 // can be told from no call.
@@ -24,6 +17,9 @@ void Keep(Str& into, StrView text)
     Append(into, ">");
 }
 
+// The test programs' start-up step: every run starts with no hook called yet.
+void ForgetHooks() { Rest.Len = Joined.Len = FirstWord.Len = 0; }
+
 void KeepRest(StrView rest) { Keep(Rest, rest); }
 void KeepJoined(Str& work) { Keep(Joined, View(work)); }
 void KeepFirstWord(StrView word) { Keep(FirstWord, word); }
@@ -34,25 +30,23 @@ const SettingLine MaskLines[] = {{"Mask     =", &FirstWord}, {nullptr, nullptr}}
 
 // KEEPUP's rules: default time 00:00, the joined words seen, the rest kept.
 const ProgramDesc ArchiveRules = {
-    "PT", "$1", "PT: ", "USAGE:  PT", NoMoreUsage, "KEEPUP", "00:00", false, nullptr, KeepJoined,
-    KeepRest, ArchiveLines, nullptr, nullptr, "PT.DAT", SubdirRule::Always, nullptr,
+    .MessagePrefix = "PT: ",
+    .EnvName = "KEEPUP",
+    .TakeJoined = KeepJoined,
+    .TakeRest = KeepRest,
+    .ExtraSettings = ArchiveLines,
+    .StartUp = ForgetHooks,
 };
 // REDATER's rules: the first word seen as typed, the current time by default, the rest dropped.
 const ProgramDesc StampRules = {
-    "PT", "$1", "PT: ", "USAGE:  PT", NoMoreUsage, "REDATER", "NOW", true, KeepFirstWord, nullptr,
-    nullptr, MaskLines, nullptr, nullptr, "PT.DAT", SubdirRule::GlobalOnly, nullptr,
+    .MessagePrefix = "PT: ",
+    .EnvName = "REDATER",
+    .DefaultTime = "NOW",
+    .TimeNow = true,
+    .TakeFirstWord = KeepFirstWord,
+    .ExtraSettings = MaskLines,
+    .StartUp = ForgetHooks,
 };
-
-// Today as the dump shows it: MM/DD/ and the year less 1900 ("126" in 2026).
-std::string TodayText()
-{
-    time_t now = time(nullptr);
-    tm local;
-    localtime_r(&now, &local);
-    char text[16];
-    snprintf(text, sizeof text, "%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday, local.tm_year);
-    return text;
-}
 
 TEST(ParseParms, DateAndTimeSwitches)
 {
@@ -224,21 +218,16 @@ TEST(ParseParms, EnvironmentVariableTurnsGlobalModeOn)
     EXPECT_EQ(Parse(StampRules, {}, {{"REDATER", "global"}}).Value("fGlobal  ="), "TRUE");
 }
 
+// The fake's clock says 15 June 1992, 13:45:30.
 TEST(ParseParms, NoWordsGiveTodayAndTheDefaultTime)
 {
-    std::string before = TodayText();
     Parsed p = Parse(ArchiveRules, {});
-    std::string after = TodayText();
     ASSERT_EQ(p.Exit, 0);
-    std::string date = p.Value("DateParm =");
-    EXPECT_TRUE(date == before || date == after) << date;
+    EXPECT_EQ(p.Value("DateParm ="), "06/15/92");
     EXPECT_EQ(p.Value("TimeParm ="), "00:00:00:00");
     EXPECT_EQ(p.Value("ZipName  ="), "<>");  // the rest hook still runs, with an empty text
     EXPECT_EQ(p.Value("Joined   ="), "");  // no words: nothing to join
-
-    unsigned month = 0, day = 0, year = 0;
-    ASSERT_EQ(sscanf(date.c_str(), "%u/%u/%u", &month, &day, &year), 3);
-    EXPECT_TRUE(p.Has(Stamp(1900 + year, month, day)));
+    EXPECT_TRUE(p.Has(Stamp(1992, 6, 15)));
 }
 
 TEST(ParseParms, NowIsTheCurrentTimeWithTwoSecondSteps)
@@ -246,12 +235,9 @@ TEST(ParseParms, NowIsTheCurrentTimeWithTwoSecondSteps)
     Parsed p = Parse(StampRules, {});
     ASSERT_EQ(p.Exit, 0);
     EXPECT_EQ(p.Value("Mask     ="), "<>");  // the first-word hook sees an empty word
-    std::string time = p.Value("TimeParm =");
-    ASSERT_TRUE(std::regex_match(time, std::regex("[0-2][0-9]:[0-5][0-9]:[0-5][0-9]"))) << time;
-    unsigned month = 0, day = 0, year = 0, hour = 0, min = 0, sec = 0;
-    ASSERT_EQ(sscanf(p.Value("DateParm =").c_str(), "%u/%u/%u", &month, &day, &year), 3);
-    ASSERT_EQ(sscanf(time.c_str(), "%u:%u:%u", &hour, &min, &sec), 3);
-    EXPECT_TRUE(p.Has(Stamp(1900 + year, month, day, hour, min, sec)));
+    EXPECT_EQ(p.Value("DateParm ="), "06/15/92");
+    EXPECT_EQ(p.Value("TimeParm ="), "13:45:30");
+    EXPECT_TRUE(p.Has(Stamp(1992, 6, 15, 13, 45, 30)));
 }
 
 }  // namespace

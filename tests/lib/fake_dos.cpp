@@ -4,6 +4,9 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "text.h"
 
 namespace {
@@ -27,6 +30,19 @@ jmp_buf ExitJump;
 int ExitCode = 0;
 void (*OnBreak)() = nullptr;
 uint32_t Calls = 0;
+
+// Each search is the list of the entries it finds, made at its first call; an entry's
+// search state holds the search's number and how far it has gone.
+struct Search {
+    std::vector<FakeEntry> Found;
+    uint16_t End;  // the status after the last entry
+};
+std::vector<Search> Searches;
+struct SearchState {
+    uint16_t Index;
+    uint16_t Next;
+};
+static_assert(sizeof(SearchState) <= sizeof(DirEntry::Search), "the search state fits");
 
 [[noreturn]] void Fault(const char* what)
 {
@@ -80,6 +96,61 @@ void WriteStdout(const char* data, uint16_t count, uint16_t& status)
     status = ShortWrite;
 }
 
+// A path from the root without the drive, upper case; a relative one joined to the
+// current directory.
+std::string FromRoot(std::string path)
+{
+    path = Upper(path);
+    if (path.size() >= 2 && path[1] == ':')
+        path.erase(0, 2);
+    if (path.empty() || path[0] != '\\') {
+        std::string current = Upper(Setup.CurrentDir).substr(2);
+        if (current.size() > 1)
+            current += '\\';
+        path = current + path;
+    }
+    return path;
+}
+
+// The directory part of a path, without a trailing "\" (the root: "\").
+std::string Parent(const std::string& path)
+{
+    size_t cut = path.rfind('\\');
+    return cut == 0 ? "\\" : path.substr(0, cut);
+}
+
+std::string NameOf(const std::string& path) { return path.substr(path.rfind('\\') + 1); }
+
+const FakeEntry* FindEntry(const std::string& path)
+{
+    for (const FakeEntry& e : Setup.Tree)
+        if (e.Path == path)
+            return &e;
+    return nullptr;
+}
+
+// Hidden, system and directory entries only when asked for, as DOS finds them.
+bool Wanted(const FakeEntry& e, uint8_t attributes)
+{
+    return (e.Attr & (AttrHidden | AttrSystem | AttrDirectory) & ~attributes) == 0;
+}
+
+uint16_t Give(DirEntry& entry)
+{
+    SearchState state;
+    memcpy(&state, entry.Search, sizeof state);
+    const Search& search = Searches.at(state.Index);
+    if (state.Next >= search.Found.size())
+        return search.End;
+    const FakeEntry& e = search.Found[state.Next++];
+    memcpy(entry.Search, &state, sizeof state);
+    entry.Attr = e.Attr;
+    entry.Time = e.Time;
+    entry.Size = e.Size;
+    Assign(entry.Name, Cut(NameOf(e.Path)));
+    return DosOk;
+}
+
 }  // namespace
 
 void FakeStart(const FakeSetup& setup, const LoadRequest& load)
@@ -92,6 +163,7 @@ void FakeStart(const FakeSetup& setup, const LoadRequest& load)
     NextHandle = FirstFileHandle;
     OnBreak = nullptr;
     Calls = 0;
+    Searches.clear();
     memset(Arena, 0, sizeof Arena);
     uint16_t heap = TopParagraph - HeapOrgSegment;
     if (load.HeapParagraphs < heap)
@@ -99,12 +171,25 @@ void FakeStart(const FakeSetup& setup, const LoadRequest& load)
     SetBlock(uint16_t(HeapOrgSegment - PspSegment + heap));
 }
 
+void FakeBreakNext() { Setup.BreakAt = Calls + 1; }
+
+void FakeFailStdoutNow() { Setup.StdoutRoom = uint32_t(Result.Stdout.size()); }
+
 FakeResult FakeRun(const FakeSetup& setup, const LoadRequest& load, void (*entry)())
+{
+    return FakeRunBody(setup, load, [entry] {
+        entry();
+        Fault("the program entry returned");
+    });
+}
+
+FakeResult FakeRunBody(const FakeSetup& setup, const LoadRequest& load,
+                       const std::function<void()>& body)
 {
     FakeStart(setup, load);
     if (setjmp(ExitJump) == 0) {
-        entry();
-        Fault("the program entry returned");
+        body();
+        DosExit(0);
     }
     Result.Exit = ExitCode;
     Result.OpenHandles = int(Open.size());
@@ -113,19 +198,43 @@ FakeResult FakeRun(const FakeSetup& setup, const LoadRequest& load, void (*entry
 
 extern const uint8_t DosSearchMax = DosPathMax;
 
-uint16_t DosFindFirst(StrView, uint8_t, DirEntry&, FindFields)
+// "*.*" finds every entry of its directory, any other name only itself.
+uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, FindFields)
 {
     Call();
-    return NoMoreFiles;
+    std::string path = FromRoot(Text(pattern));
+    std::string dir = Parent(path), name = NameOf(path);
+    Search search{{}, NoMoreFiles};
+    const FakeEntry* self = FindEntry(dir);
+    if (self != nullptr && self->SearchFails != 0)
+        return self->SearchFails;
+    bool all = name == "*.*";
+    if (self != nullptr && all)
+        for (const char* dot : {"\\.", "\\.."})
+            search.Found.push_back({dir + dot, AttrDirectory, self->Time, 0, 0});
+    size_t dots = search.Found.size();
+    for (const FakeEntry& e : Setup.Tree)
+        if (Parent(e.Path) == dir && (all || NameOf(e.Path) == name) && Wanted(e, attributes))
+            search.Found.push_back(e);
+    std::sort(search.Found.begin() + long(dots), search.Found.end(),
+              [](const FakeEntry& a, const FakeEntry& b) { return a.Path < b.Path; });
+    // An empty root has no entry at all; a directory the tree lacks is taken for an
+    // empty one (the fuzzers' current directories), which ends its search at once.
+    if (search.Found.empty())
+        return all && dir != "\\" ? NoMoreFiles : FileNotFound;
+    SearchState state{uint16_t(Searches.size()), 0};
+    Searches.push_back(search);
+    memcpy(entry.Search, &state, sizeof state);
+    return Give(entry);
 }
 bool DosFindDetails(DirEntry&)
 {
     return true;
 }
-uint16_t DosFindNext(DirEntry&)
+uint16_t DosFindNext(DirEntry& entry)
 {
     Call();
-    return NoMoreFiles;
+    return Give(entry);
 }
 
 DosDate DosGetDate()

@@ -2,27 +2,34 @@
 // for PKZIP and the archive name that the switches leave.
 #include <gtest/gtest.h>
 
+#include "backup.h"
 #include "parse.h"
 #include "zipname.h"
 
 namespace {
 
-const char* const NoMoreUsage[] = {nullptr};
-
 // The rest in brackets, so that a call with an empty text can be told from no call.
 void KeepRest(StrView rest)
 {
-    Assign(ZipName, "<");
-    Append(ZipName, rest);
-    Append(ZipName, ">");
+    Assign(Backup.ZipName, "<");
+    Append(Backup.ZipName, rest);
+    Append(Backup.ZipName, ">");
 }
 
+// The test program's start-up step: every run starts with KEEPUP's state cleared, as
+// KEEPUP's own entry clears it.
+void ClearBackup() { Backup = BackupRun{}; }
+
 const SettingLine ArchiveLines[] = {
-    {"ZipName  =", &ZipName}, {"ZipParms =", &ZipParms}, {nullptr, nullptr}};
+    {"ZipName  =", &Backup.ZipName}, {"ZipParms =", &Backup.ZipParms}, {nullptr, nullptr}};
 
 const ProgramDesc QuotedRules = {
-    "PT", "$1", "PT: ", "USAGE:  PT", NoMoreUsage, "KEEPUP", "00:00", false, nullptr, TakeZipParms,
-    KeepRest, ArchiveLines, nullptr, nullptr, "PT.DAT", SubdirRule::Always, nullptr,
+    .MessagePrefix = "PT: ",
+    .EnvName = "KEEPUP",
+    .TakeJoined = TakeZipParms,
+    .TakeRest = KeepRest,
+    .ExtraSettings = ArchiveLines,
+    .StartUp = ClearBackup,
 };
 
 TEST(ParseParms, QuotedParametersAndTheArchiveName)
