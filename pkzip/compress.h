@@ -53,5 +53,13 @@ void PlaceEntry(Compressor* c, zip_t* archive, size_t i, zip_uint64_t entry);
 CompressProgress ProgressOf(Compressor* c);
 // The first read failure ("" when none): the file and what went wrong.
 std::string FailureOf(Compressor* c);
+// Where the first failure was a file that could not be opened: the jobs whose files
+// could not be opened, with errno, in job order, so that the run may write the archive
+// again without them. Empty after any other failure.
+struct Unopened {
+    size_t Job;
+    int Error;
+};
+std::vector<Unopened> UnopenedOf(Compressor* c);
 // Stops the workers and frees everything; after zip_close or zip_discard.
 void StopCompressor(Compressor* c);

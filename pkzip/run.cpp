@@ -334,6 +334,12 @@ public:
         Archive = nullptr;
         Finish();
     }
+    // The old archive opened again, for another try.
+    void Restart(zip_t* za)
+    {
+        Finish();
+        Archive = za;
+    }
 
 private:
     void Finish()
@@ -385,6 +391,70 @@ zip_int64_t DateByNewestEntry(const std::string& host)
     if (n > 0)
         utimensat(AT_FDCWD, host.c_str(), times, 0);
     return n;
+}
+
+// Adds each file as an entry that new workers feed, replacing the entry it had (Placed);
+// false and why when libzip refuses one (out of memory, a name it will not take).
+bool AddEntries(Writing& w, const std::vector<Placed>& order, const Options& opts, const std::string& password,
+                std::string& why)
+{
+    zip_t* za = w.Archive;
+    Compressor* c = w.Workers = StartCompressor(opts.Level);
+    size_t jobs = 0;
+    for (const Placed& p : order) {
+        const SourceFile& f = *p.File;
+        zip_int64_t at = p.At;
+        AddJob(c, CompressJob{f.HostPath, f.Size, f.Mtime});
+        zip_source_t* src = SourceOf(c, za, jobs++);
+        zip_int64_t i = -1;
+        if (src && at >= 0)
+            i = zip_file_replace(za, static_cast<zip_uint64_t>(at), src, 0) == 0 ? at : -1;
+        else if (src)
+            i = zip_file_add(za, f.Stored.c_str(), src, NameEncoding(f.Stored));
+        if (i < 0) {
+            why = f.DosPath + ": " + zip_strerror(za);
+            if (src)
+                zip_source_free(src);
+            return false;
+        }
+        SetExtras(za, i, f);
+        PlaceEntry(c, za, jobs - 1, static_cast<zip_uint64_t>(i));
+        // A replaced entry keeps the old one's encryption until told otherwise, and
+        // libzip, given no password, could not write it: without -s it goes plain.
+        zip_file_set_encryption(za, i, opts.Encrypt ? ZIP_EM_TRAD_PKWARE : ZIP_EM_NONE,
+                                opts.Encrypt ? password.c_str() : nullptr);
+    }
+    EndJobs(c);
+    return true;
+}
+
+// After a try that met files it could not open: those files, and any other of the
+// rest that cannot be opened now, become problems and leave the order. Files are not
+// opened in advance of the workers on the first try, which costs an open per file.
+void LeaveOutUnopened(std::vector<Placed>& order, const std::vector<Unopened>& lost,
+                      std::vector<std::string>& problems)
+{
+    std::vector<Placed> kept;
+    size_t next = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        int why = 0;
+        if (next < lost.size() && lost[next].Job == k) {
+            why = lost[next++].Error;
+        } else {
+            int fd = open(order[k].File->HostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            if (fd < 0)
+                why = errno;
+            else
+                close(fd);
+        }
+        if (why == 0) {
+            kept.push_back(order[k]);
+            continue;
+        }
+        problems.push_back(order[k].File->DosPath + ": " + strerror(why));
+        fprintf(stderr, "PKZIP: %s\n", problems.back().c_str());
+    }
+    order = std::move(kept);
 }
 
 int CloseFailure(zip_t* za, Compressor* c)
@@ -489,9 +559,9 @@ int RunArchiver(const Options& opts)
         return Say(ExitDamaged, a.Dos + ": " + fault + "; left as it is");
 
     std::vector<std::string> warnings, problems;
-    std::vector<SourceFile> added;
-    size_t deleted = 0, replaced = 0;
-    size_t jobs = 0;
+    Selection sel;
+    std::vector<Placed> order;  // the files written
+    size_t deleted = 0;
 
     if (opts.Act == Action::Delete) {
         zip_int64_t n = zip_get_num_entries(za, 0);
@@ -522,9 +592,8 @@ int RunArchiver(const Options& opts)
         // names act on every entry, as zip's and PKZIP's do.
         Options chosen = opts;  // with the names of the -x@ lists
         chosen.Excludes = excludes;
-        Selection sel = !named && opts.Act != Action::Add
-                            ? SelectEntries(EntryNames(za), chosen, todayWord, dev, ino)
-                            : SelectFiles(patterns, chosen, todayWord, dev, ino);
+        sel = !named && opts.Act != Action::Add ? SelectEntries(EntryNames(za), chosen, todayWord, dev, ino)
+                                                : SelectFiles(patterns, chosen, todayWord, dev, ino);
         if (StopRequested())
             return Say(ExitBreak, "the archive is unchanged");
         // An archive that kept one file of a stored name would miss the other: nothing
@@ -546,7 +615,6 @@ int RunArchiver(const Options& opts)
         for (zip_int64_t i = 0, n = zip_get_num_entries(za, 0); i < n; ++i)
             if (const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW))
                 entries.emplace(name, static_cast<zip_uint64_t>(i));
-        std::vector<Placed> order;
         for (SourceFile& f : sel.Files) {
             auto found = entries.find(f.Stored);
             zip_int64_t at = found == entries.end() ? -1 : static_cast<zip_int64_t>(found->second);
@@ -558,55 +626,51 @@ int RunArchiver(const Options& opts)
             order.push_back(Placed{&f, at});
         }
         InWriteOrder(order);
-        Compressor* c = w.Workers = StartCompressor(opts.Level);
-        for (const Placed& p : order) {
-            SourceFile& f = *p.File;
-            zip_int64_t at = p.At;
-            AddJob(c, CompressJob{f.HostPath, f.Size, f.Mtime});
-            zip_source_t* src = SourceOf(c, za, jobs++);
-            zip_int64_t i = -1;
-            if (src && at >= 0)
-                i = zip_file_replace(za, static_cast<zip_uint64_t>(at), src, 0) == 0 ? at : -1;
-            else if (src)
-                i = zip_file_add(za, f.Stored.c_str(), src, NameEncoding(f.Stored));
-            if (i < 0) {
-                // Out of memory, or a name libzip refuses: no archive that lacks a file.
-                std::string why = f.DosPath + ": " + zip_strerror(za);
-                if (src)
-                    zip_source_free(src);
-                return Say(ExitCannotOpen, why + "; the archive is unchanged");
-            }
-            replaced += at >= 0;
-            SetExtras(za, i, f);
-            PlaceEntry(c, za, jobs - 1, static_cast<zip_uint64_t>(i));
-            // A replaced entry keeps the old one's encryption until told otherwise, and
-            // libzip, given no password, could not write it: without -s it goes plain.
-            zip_file_set_encryption(za, i, opts.Encrypt ? ZIP_EM_TRAD_PKWARE : ZIP_EM_NONE,
-                                    opts.Encrypt ? password.c_str() : nullptr);
-            added.push_back(std::move(f));
-        }
-        EndJobs(c);
+        std::string why;
+        // No archive that lacks a file libzip refused.
+        if (!AddEntries(w, order, opts, password, why))
+            return Say(ExitCannotOpen, why + "; the archive is unchanged");
     }
     for (const std::string& w : warnings)
         fprintf(stderr, "PKZIP: warning: %s\n", w.c_str());
     for (const std::string& p : problems)
         fprintf(stderr, "PKZIP: %s\n", p.c_str());
 
-    if (opts.Comment)
-        zip_set_archive_comment(za, comment.data(), static_cast<zip_uint16_t>(comment.size()));
-    if (added.empty() && deleted == 0 && !(opts.Comment && a.Exists))
-        return problems.empty() ? Say(ExitNothingToDo, "") : CannotOpen(problems);
-
-    uint64_t bytes = 0;
-    for (const SourceFile& f : added)
-        bytes += f.Size;
-    ProgressLine progress(w.Workers, added.size(), bytes);
-    zip_register_cancel_callback_with_state(za, Cancel, nullptr, nullptr);
-    int closed = zip_close(za);
-    progress.End();
-    if (closed != 0)
-        return CloseFailure(za, w.Workers);
+    // A file that cannot be opened is found by its worker: the archive is written again
+    // without it, once, the rest opened in advance then.
+    for (bool retried = false;; retried = true) {
+        if (opts.Comment)
+            zip_set_archive_comment(w.Archive, comment.data(), static_cast<zip_uint16_t>(comment.size()));
+        if (order.empty() && deleted == 0 && !(opts.Comment && a.Exists))
+            return problems.empty() ? Say(ExitNothingToDo, "") : CannotOpen(problems);
+        uint64_t bytes = 0;
+        for (const Placed& p : order)
+            bytes += p.File->Size;
+        ProgressLine progress(w.Workers, order.size(), bytes);
+        zip_register_cancel_callback_with_state(w.Archive, Cancel, nullptr, nullptr);
+        int closed = zip_close(w.Archive);
+        progress.End();
+        if (closed == 0)
+            break;
+        std::vector<Unopened> lost = w.Workers && !retried && !StopRequested() ? UnopenedOf(w.Workers)
+                                                                                : std::vector<Unopened>();
+        if (lost.empty())
+            return CloseFailure(w.Archive, w.Workers);
+        LeaveOutUnopened(order, lost, problems);
+        zip_error_t again;
+        zip_error_init(&again);
+        w.Restart(OpenArchive(a.Host, ZIP_CREATE, &again));
+        zip_error_fini(&again);
+        std::string why;
+        if (w.Archive == nullptr)
+            return Say(ExitDamaged, a.Dos);
+        if (!AddEntries(w, order, opts, password, why))
+            return Say(ExitCannotOpen, why + "; the archive is unchanged");
+    }
     w.Closed();
+    size_t replaced = 0;
+    for (const Placed& p : order)
+        replaced += p.At >= 0;
 
     // The archive's date: its own as before (-k), or its newest entry's (-o).
     if (opts.KeepDate && a.Exists) {
@@ -616,11 +680,11 @@ int RunArchiver(const Options& opts)
         DateByNewestEntry(a.Host);
     }
     if (opts.Move)
-        for (const SourceFile& f : added)
-            if (unlink(f.HostPath.c_str()) != 0)
-                fprintf(stderr, "PKZIP: warning: %s not deleted: %s\n", f.DosPath.c_str(), strerror(errno));
+        for (const Placed& p : order)
+            if (unlink(p.File->HostPath.c_str()) != 0)
+                fprintf(stderr, "PKZIP: warning: %s not deleted: %s\n", p.File->DosPath.c_str(), strerror(errno));
 
-    printf("PKZIP: %s: %zu added, %zu replaced, %zu deleted%s\n", a.Dos.c_str(), added.size() - replaced, replaced,
+    printf("PKZIP: %s: %zu added, %zu replaced, %zu deleted%s\n", a.Dos.c_str(), order.size() - replaced, replaced,
            deleted, opts.Comment ? ", comment written" : "");
     struct stat left;
     if (deleted > 0 && stat(a.Host.c_str(), &left) != 0)

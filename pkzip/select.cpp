@@ -2,12 +2,9 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
-#include <string.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -142,14 +139,6 @@ struct Selector {
             return;
         if (!Seen.insert({f.Dev, f.Ino}).second)
             return;  // named twice: once is enough
-        // A file that cannot be opened is reported and left out here: once libzip
-        // writes, a source that fails ends the whole archive.
-        int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) {
-            Result.Problems.push_back(dosPath + ": " + strerror(errno));
-            return;
-        }
-        close(fd);
         f.Stored = stored ? *stored : StoredName(hostPath, Base, Opts.Paths, Opts.DosNames);
         auto same = Names.find(f.Stored);
         if (same != Names.end()) {
