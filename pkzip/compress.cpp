@@ -22,7 +22,7 @@ namespace {
 
 // The window: at most this many bytes of input and entries read ahead of the writer.
 constexpr uint64_t WindowBytes = 32u << 20;
-constexpr size_t WindowEntries = 1024;
+constexpr size_t WindowEntries = 256;
 // A file above this is streamed by libzip instead of read ahead whole.
 constexpr uint64_t StreamAbove = 8u << 20;
 // A streamed file is read in blocks of this size (libzip asks for 8 KB at a time).
@@ -178,10 +178,10 @@ std::unique_ptr<uint8_t[]> CopyOf(const uint8_t* data, size_t size)
 
 bool Compressor::ReadAndCompress(const CompressJob& job, WorkerState& w, Slot& out, std::string& error)
 {
-    int fd = open(job.HostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = open(job.HostPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
         out.OpenError = errno;
-        error = job.HostPath + ": " + strerror(errno);
+        error = std::string(job.HostPath) + ": " + strerror(errno);
         return false;
     }
     // Stored data is read where it stays; data to deflate into the worker's buffer.
@@ -191,7 +191,7 @@ bool Compressor::ReadAndCompress(const CompressJob& job, WorkerState& w, Slot& o
     bool ok = ReadAll(fd, size, raw);
     close(fd);
     if (!ok) {
-        error = job.HostPath + ChangedWhileRead;
+        error = std::string(job.HostPath) + ChangedWhileRead;
         return false;
     }
     out.Crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), raw, static_cast<uInt>(size)));
@@ -203,7 +203,7 @@ bool Compressor::ReadAndCompress(const CompressJob& job, WorkerState& w, Slot& o
     }
     int64_t packed = Deflate(w, raw, size, Level);
     if (packed < 0) {
-        error = job.HostPath + ": compression failed";
+        error = std::string(job.HostPath) + ": compression failed";
         return false;
     }
     // Stored, as PKZIP does, where deflate gains nothing.
@@ -393,11 +393,11 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
         s.At = 0;
         s.From = s.To = 0;
         if (slot.Streamed) {
-            s.Fd = open(job.HostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            s.Fd = open(job.HostPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             if (s.Fd < 0) {
                 int why = errno;
                 slot.OpenError = why;
-                c.NoteFailure(job.HostPath + ": " + strerror(why), true);
+                c.NoteFailure(std::string(job.HostPath) + ": " + strerror(why), true);
                 return Fail(s, ZIP_ER_OPEN, why);
             }
         }
@@ -418,11 +418,11 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
                 while (got < 0 && errno == EINTR && !StopRequested());
                 if (got < 0) {
                     int why = errno;
-                    c.NoteFailure(job.HostPath + ": " + strerror(why));
+                    c.NoteFailure(std::string(job.HostPath) + ": " + strerror(why));
                     return Fail(s, ZIP_ER_READ, why);
                 }
                 if ((got == 0) != (left == 0)) {
-                    c.NoteFailure(job.HostPath + ChangedWhileRead);
+                    c.NoteFailure(std::string(job.HostPath) + ChangedWhileRead);
                     return Fail(s, ZIP_ER_READ, EIO);
                 }
                 s.From = 0;

@@ -404,7 +404,7 @@ bool AddEntries(Writing& w, const std::vector<Placed>& order, const Options& opt
     for (const Placed& p : order) {
         const SourceFile& f = *p.File;
         zip_int64_t at = p.At;
-        AddJob(c, CompressJob{f.HostPath, f.Size, f.Mtime});
+        AddJob(c, CompressJob{f.HostPath.c_str(), f.Size, f.Mtime});
         zip_source_t* src = SourceOf(c, za, jobs++);
         zip_int64_t i = -1;
         if (src && at >= 0)
@@ -417,8 +417,8 @@ bool AddEntries(Writing& w, const std::vector<Placed>& order, const Options& opt
                 zip_source_free(src);
             return false;
         }
+        PlaceEntry(c, za, jobs - 1, static_cast<zip_uint64_t>(i));  // before any other change
         SetExtras(za, i, f);
-        PlaceEntry(c, za, jobs - 1, static_cast<zip_uint64_t>(i));
         // A replaced entry keeps the old one's encryption until told otherwise, and
         // libzip, given no password, could not write it: without -s it goes plain.
         zip_file_set_encryption(za, i, opts.Encrypt ? ZIP_EM_TRAD_PKWARE : ZIP_EM_NONE,
@@ -594,6 +594,7 @@ int RunArchiver(const Options& opts)
         chosen.Excludes = excludes;
         sel = !named && opts.Act != Action::Add ? SelectEntries(EntryNames(za), chosen, todayWord, dev, ino)
                                                 : SelectFiles(patterns, chosen, todayWord, dev, ino);
+        std::vector<std::string>().swap(patterns);  // a list's lines are not needed while it is written
         if (StopRequested())
             return Say(ExitBreak, "the archive is unchanged");
         // An archive that kept one file of a stored name would miss the other: nothing

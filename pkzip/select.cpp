@@ -463,7 +463,7 @@ Selection SelectEntries(const std::vector<std::string>& names, const Options& op
     Selector s{opts, todayWord, skipDev, skipIno, {}, {}, {}, {}, {}};
     for (size_t i = 0; i < names.size() && !StopRequested(); ++i)
         s.OfEntry(names[i]);
-    return s.Result;
+    return std::move(s.Result);  // a member is copied otherwise
 }
 
 Selection SelectFiles(const std::vector<std::string>& patterns, const Options& opts, uint32_t todayWord,
@@ -474,5 +474,5 @@ Selection SelectFiles(const std::vector<std::string>& patterns, const Options& o
     s.Base.Cwd = FindDriveDir("*").HostDir;
     for (size_t i = 0; i < patterns.size() && !StopRequested(); ++i)
         s.Resolve(patterns[i]);
-    return s.Result;
+    return std::move(s.Result);  // a member is copied otherwise
 }

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -26,7 +27,7 @@ struct SourceFile {
 };
 
 struct Selection {
-    std::vector<SourceFile> Files;
+    std::deque<SourceFile> Files;  // grows by blocks: no copy, no room unused
     std::vector<std::string> Problems;  // names that reached no readable file
     // Two files under one stored name, both named in each line: an archive can keep
     // only one of them, so the run is refused whole.

@@ -530,6 +530,28 @@ class Commands(Drive):
         t = subprocess.run(["unzip", "-tqq", "-P", "Secret", zpath], capture_output=True, text=True)
         self.assertEqual(t.returncode, 0, t.stdout)
 
+    def test_the_level_of_the_run_decides_a_replaced_entry_of_a_large_file(self):
+        large = b"line of text\n" * 700000  # over what is read ahead: libzip streams it
+        # (what, options of the first run, options of the second, the method written)
+        cases = [
+            ("stored over stored", "-e0", "-e0", zipfile.ZIP_STORED),
+            ("stored over deflated", "-en", "-e0", zipfile.ZIP_STORED),
+            ("deflated over stored", "-e0", "-en", zipfile.ZIP_DEFLATED),
+        ]
+        zpath = os.path.join(self.root, "B.ZIP")
+        for what, first, then, method in cases:
+            with self.subTest(what):
+                if os.path.exists(zpath):
+                    os.remove(zpath)
+                self.file("big.txt", b"some words, some more words\n" * 50, OLD)
+                self.assertEqual(self.pkzip(first, "B", "BIG.TXT").returncode, 0)
+                self.file("big.txt", large, OLD + 2)
+                r = self.pkzip(then, "B", "BIG.TXT")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                z = self.check_archive(zpath)
+                self.assertEqual(z.getinfo("big.txt").compress_type, method)
+                self.assertEqual(z.read("big.txt"), large)
+
     def test_archive_dates(self):
         self.file("a.txt", b"a", OLD)
         zpath = os.path.join(self.root, "B.ZIP")
