@@ -192,10 +192,21 @@ int ListArchive(const ArchivePlace& a)
     std::string fault = RewriteFault(za, a.Host);
     if (!fault.empty())
         fprintf(stderr, "PKZIP: warning: %s: %s; it is refused for writing\n", a.Dos.c_str(), fault.c_str());
-    printf(" Length  Method   Size  Ratio   Date    Time    CRC-32  Attr  Name\n");
-    printf(" ------  ------   ----  -----   ----    ----    ------  ----  ----\n");
+    // The length and size columns are 7 wide, wider where a number needs it (the
+    // totals' too), so that every column stays under its heading.
     uint64_t total = 0, packed = 0;
     zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, i, 0, &st) == 0) {
+            total += st.size;
+            packed += st.comp_size;
+        }
+    }
+    int width = std::max<int>(7, static_cast<int>(std::to_string(std::max(total, packed)).size()));
+    std::string pad(static_cast<size_t>(width - 7), ' ');
+    printf("%s Length  Method   %sSize  Ratio   Date    Time    CRC-32  Attr  Name\n", pad.c_str(), pad.c_str());
+    printf("%s ------  ------   %s----  -----   ----    ----    ------  ----  ----\n", pad.c_str(), pad.c_str());
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         if (zip_stat_index(za, i, 0, &st) != 0)
@@ -205,16 +216,14 @@ int ListArchive(const ArchivePlace& a)
         zip_uint32_t attr = 0;
         zip_file_get_external_attributes(za, i, 0, &os, &attr);
         unsigned ratio = st.size == 0 ? 0 : unsigned(100 - std::min<uint64_t>(100, st.comp_size * 100 / st.size));
-        printf("%7llu  %-6s %7llu  %3u%%  %02u-%02u-%02u  %02u:%02u  %08x  %c%c   %s\n",
-               (unsigned long long)st.size, MethodName(za, static_cast<zip_uint64_t>(i), st),
+        printf("%*llu  %-6s %*llu  %3u%%  %02u-%02u-%02u  %02u:%02u  %08x  %c%c   %s\n", width,
+               (unsigned long long)st.size, MethodName(za, static_cast<zip_uint64_t>(i), st), width,
                (unsigned long long)st.comp_size, ratio, t.Month, t.Day, t.Year % 100, t.Hour, t.Min,
                st.crc, attr & 1 ? 'r' : 'w', st.encryption_method != ZIP_EM_NONE ? '*' : '-', st.name);
-        total += st.size;
-        packed += st.comp_size;
     }
     unsigned ratio = total == 0 ? 0 : unsigned(100 - std::min<uint64_t>(100, packed * 100 / total));
-    printf(" ------          ------  -----                                  ----\n");
-    printf("%7llu         %7llu  %3u%%                                  %lld\n", (unsigned long long)total,
+    printf("%s ------          %s------  -----                                  ----\n", pad.c_str(), pad.c_str());
+    printf("%*llu         %*llu  %3u%%                                  %lld\n", width, (unsigned long long)total, width,
            (unsigned long long)packed, ratio, (long long)n);
     ListComment(za);
     zip_discard(za);

@@ -506,6 +506,31 @@ class Commands(Drive):
                 listed = self.pkzip("-v", "B").stdout
                 self.assertEqual(len(re.findall(r"\s%s\s" % shown, listed)), 2, listed)
 
+    def test_listing_columns_stay_under_their_headings(self):
+        # (what, file sizes, the width of the length and size columns)
+        cases = [("7 digits or fewer", [3, 999999], 7), ("8 digits", [3, 12000000], 8),
+                 ("a total of 8 digits", [5000000, 5000000], 8)]
+        for what, sizes, width in cases:
+            with self.subTest(what):
+                zpath = os.path.join(self.root, "B.ZIP")
+                if os.path.exists(zpath):
+                    os.remove(zpath)
+                names = ["f%d.bin" % k for k in range(len(sizes))]
+                for name, size in zip(names, sizes):
+                    self.file(name, bytes(size))
+                self.assertEqual(self.pkzip("-e0", "B", *names).returncode, 0)
+                lines = self.pkzip("-v", "B").stdout.splitlines()
+                pad = " " * (width - 7)
+                self.assertEqual(lines[0], pad + " Length  Method   " + pad + "Size  Ratio   Date    Time    CRC-32  Attr  Name")
+                rows = lines[2:2 + len(names)]
+                for row in rows:
+                    self.assertEqual(row.index("Stored"), lines[0].index("Method"), row)
+                    self.assertEqual(row.index("%"), rows[0].index("%"), row)
+                    self.assertEqual(row.rindex(" ") + 1, rows[0].rindex(" ") + 1, row)
+                total = lines[3 + len(names)]
+                self.assertEqual(total.split()[0], str(sum(sizes)))
+                self.assertEqual(total.index("%"), rows[0].index("%"), total)
+
     def test_stored_where_deflate_gains_nothing(self):
         words, noise = b"some words, some more words\n" * 500, os.urandom(50000)
         # (file, its data, then its new data, the method of each)
