@@ -31,6 +31,7 @@
 #include "driveview.h"
 #include "exitcodes.h"
 #include "password.h"
+#include "progname.h"
 #include "select.h"
 #include "stamp.h"
 #include "stop.h"
@@ -40,7 +41,7 @@ namespace {
 
 int Say(int code, const std::string& detail)
 {
-    fprintf(stderr, "PKZIP: %s%s%s\n", ExitMessage(code), detail.empty() ? "" : ": ", detail.c_str());
+    fprintf(stderr, "%s: %s%s%s\n", ProgramName(), ExitMessage(code), detail.empty() ? "" : ": ", detail.c_str());
     return code;
 }
 
@@ -191,7 +192,7 @@ int ListArchive(const ArchivePlace& a)
         return Say(ExitDamaged, a.Dos);
     std::string fault = RewriteFault(za, a.Host);
     if (!fault.empty())
-        fprintf(stderr, "PKZIP: warning: %s: %s; it is refused for writing\n", a.Dos.c_str(), fault.c_str());
+        fprintf(stderr, "%s: warning: %s: %s; it is refused for writing\n", ProgramName(), a.Dos.c_str(), fault.c_str());
     // The length and size columns are 7 wide, wider where a number needs it (the
     // totals' too), so that every column stays under its heading.
     uint64_t total = 0, packed = 0;
@@ -461,7 +462,7 @@ void LeaveOutUnopened(std::vector<Placed>& order, const std::vector<Unopened>& l
             continue;
         }
         problems.push_back(order[k].File->DosPath + ": " + strerror(why));
-        fprintf(stderr, "PKZIP: %s\n", problems.back().c_str());
+        fprintf(stderr, "%s: %s\n", ProgramName(), problems.back().c_str());
     }
     order = std::move(kept);
 }
@@ -507,7 +508,7 @@ int RunArchiver(const Options& opts)
         zip_int64_t entries = DateByNewestEntry(a.Host);
         if (entries <= 0)
             return entries < 0 ? Say(ExitDamaged, a.Dos) : Say(ExitNothingToDo, "");
-        printf("PKZIP: %s: dated by its newest entry\n", a.Dos.c_str());
+        printf("%s: %s: dated by its newest entry\n", ProgramName(), a.Dos.c_str());
         return ExitDone;
     }
 
@@ -610,7 +611,7 @@ int RunArchiver(const Options& opts)
         // is written (libzip writes only at zip_close).
         if (!sel.Clashes.empty()) {
             for (const std::string& clash : sel.Clashes)
-                fprintf(stderr, "PKZIP: %s\n", clash.c_str());
+                fprintf(stderr, "%s: %s\n", ProgramName(), clash.c_str());
             return Say(ExitBadParameters, std::to_string(sel.Clashes.size())
                                               + (sel.Clashes.size() == 1 ? " file" : " files")
                                               + " would share a stored name with another, nothing written"
@@ -642,9 +643,9 @@ int RunArchiver(const Options& opts)
             return Say(ExitCannotOpen, why + "; the archive is unchanged");
     }
     for (const std::string& w : warnings)
-        fprintf(stderr, "PKZIP: warning: %s\n", w.c_str());
+        fprintf(stderr, "%s: warning: %s\n", ProgramName(), w.c_str());
     for (const std::string& p : problems)
-        fprintf(stderr, "PKZIP: %s\n", p.c_str());
+        fprintf(stderr, "%s: %s\n", ProgramName(), p.c_str());
 
     // A file that cannot be opened is found by its worker: the archive is written again
     // without it, once, the rest opened in advance then.
@@ -692,13 +693,13 @@ int RunArchiver(const Options& opts)
     if (opts.Move)
         for (const Placed& p : order)
             if (unlink(p.File->HostPath.c_str()) != 0)
-                fprintf(stderr, "PKZIP: warning: %s not deleted: %s\n", p.File->DosPath.c_str(), strerror(errno));
+                fprintf(stderr, "%s: warning: %s not deleted: %s\n", ProgramName(), p.File->DosPath.c_str(), strerror(errno));
 
-    printf("PKZIP: %s: %zu added, %zu replaced, %zu deleted%s\n", a.Dos.c_str(), order.size() - replaced, replaced,
+    printf("%s: %s: %zu added, %zu replaced, %zu deleted%s\n", ProgramName(), a.Dos.c_str(), order.size() - replaced, replaced,
            deleted, opts.Comment ? ", comment written" : "");
     struct stat left;
     if (deleted > 0 && stat(a.Host.c_str(), &left) != 0)
-        printf("PKZIP: %s held no more entries and is removed\n", a.Dos.c_str());
+        printf("%s: %s held no more entries and is removed\n", ProgramName(), a.Dos.c_str());
     if (!problems.empty())
         return CannotOpen(problems);
     return ExitDone;

@@ -900,6 +900,21 @@ class ExitCodes(Drive):
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertIn("Usage: PKZIP", r.stdout)
 
+    def test_messages_name_the_program_as_it_was_run(self):
+        # (the name run by, the one its messages give)
+        cases = [("keepzip", "keepzip"), ("PKZIP.EXE", "PKZIP"), ("pkzip.exe", "PKZIP"), ("myzip", "myzip")]
+        tools = tempfile.mkdtemp(prefix="pkzipnames")
+        self.addCleanup(shutil.rmtree, tools)
+        for run_as, shown in cases:
+            with self.subTest(run_as):
+                prog = os.path.join(tools, run_as)
+                os.symlink(os.path.abspath(PKZIP), prog)
+                r = self.run_prog(prog, "-v", "NONE")
+                self.assertEqual(r.returncode, 13)
+                self.assertTrue(r.stderr.startswith(shown + ": "), r.stderr)
+                self.assertIn("Usage: %s [options]" % shown, self.run_prog(prog, "--help").stdout)
+                os.remove(prog)
+
     def test_file_removed_after_keepup_listed_it(self):
         self.file("a.txt", b"a")
         self.file("b.txt", b"b")
