@@ -39,10 +39,23 @@
 namespace {
 
 
+// A message in words of its own, where the code's would not be true.
+int SayWhy(int code, const std::string& text)
+{
+    fprintf(stderr, "%s: %s\n", ProgramName(), text.c_str());
+    return code;
+}
+
 int Say(int code, const std::string& detail)
 {
-    fprintf(stderr, "%s: %s%s%s\n", ProgramName(), ExitMessage(code), detail.empty() ? "" : ": ", detail.c_str());
-    return code;
+    return SayWhy(code, ExitMessage(code) + (detail.empty() ? "" : ": " + detail));
+}
+
+// A new archive, or the one that replaces the old, is written beside it: a directory
+// that cannot be written is said to be that, not a read-only archive.
+int CannotWriteIn(const std::string& dir, int error)
+{
+    return SayWhy(ExitReadOnly, "cannot write in " + dir + ": " + strerror(error));
 }
 
 // The ending of a run that could not open some files: each was named as it was found.
@@ -467,7 +480,7 @@ void LeaveOutUnopened(std::vector<Placed>& order, const std::vector<Unopened>& l
     order = std::move(kept);
 }
 
-int CloseFailure(zip_t* za, Compressor* c)
+int CloseFailure(zip_t* za, Compressor* c, const std::string& host)
 {
     zip_error_t* e = zip_get_error(za);
     int sys = zip_error_code_system(e);
@@ -479,7 +492,7 @@ int CloseFailure(zip_t* za, Compressor* c)
     if (!read.empty())
         return Say(ExitCannotOpen, read + "; the archive is unchanged");
     if (sys == EACCES || sys == EROFS || sys == EPERM)
-        return Say(ExitReadOnly, zip_error_strerror(e));
+        return CannotWriteIn(DirectoryOf(host), sys);
     return Say(ExitDamaged, zip_error_strerror(e));
 }
 
@@ -491,6 +504,8 @@ int RunArchiver(const Options& opts)
     a.Dos = opts.ZipFile;
     if (!LocateArchive(a))
         return Say(ExitNotFound, a.Dos + ": path not found");
+    if (a.Exists && S_ISDIR(a.St.st_mode))
+        return SayWhy(ExitDamaged, a.Dos + " is a directory, not an archive");
     if (opts.Act == Action::List) {
         if (!a.Exists)
             return Say(ExitNotFound, a.Dos);
@@ -511,6 +526,11 @@ int RunArchiver(const Options& opts)
         printf("%s: %s: dated by its newest entry\n", ProgramName(), a.Dos.c_str());
         return ExitDone;
     }
+
+    // Found before any file is read; a directory that becomes read-only later is found
+    // when the archive is written.
+    if (faccessat(AT_FDCWD, DirectoryOf(a.Host).c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        return CannotWriteIn(DirectoryOf(a.Host), errno);
 
     // Encryption never goes on without a password the user typed: an empty one
     // would lock nothing.
@@ -666,7 +686,7 @@ int RunArchiver(const Options& opts)
         std::vector<Unopened> lost = w.Workers && !retried && !StopRequested() ? UnopenedOf(w.Workers)
                                                                                 : std::vector<Unopened>();
         if (lost.empty())
-            return CloseFailure(w.Archive, w.Workers);
+            return CloseFailure(w.Archive, w.Workers, a.Host);
         LeaveOutUnopened(order, lost, problems);
         zip_error_t again;
         zip_error_init(&again);

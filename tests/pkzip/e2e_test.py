@@ -1006,6 +1006,33 @@ class ExitCodes(Drive):
         self.assertEqual(self.names(empty), ["a.txt"])
         self.assertEqual([n for n in os.listdir(self.root) if ".ZIP." in n.upper()], [])
 
+    def test_an_archive_that_cannot_be_written_is_said_to_be_what_it_is(self):
+        self.file("a.txt", b"a")
+        os.makedirs(os.path.join(self.root, "D.ZIP"))
+        ro = os.path.join(self.root, "ro")
+        os.makedirs(ro)
+        shutil.copy(self.file("old.zip", b"PK\x05\x06" + bytes(18)), os.path.join(ro, "old.zip"))
+        self.file("ro.zip", b"PK\x05\x06" + bytes(18))
+        prog = self.as_user()
+        os.chmod(ro, 0o555)
+        os.chmod(os.path.join(self.root, "ro.zip"), 0o444)
+        # (what, the words, exit code, the message)
+        cases = [
+            ("a directory named as the archive", ["D.ZIP", "a.txt"], 3, "D.ZIP is a directory, not an archive"),
+            ("a directory listed as the archive", ["-v", "D.ZIP"], 3, "D.ZIP is a directory, not an archive"),
+            ("a new archive in a read-only directory", ["ro/new.zip", "a.txt"], 15, "cannot write in ro: "),
+            ("an archive in a read-only directory", ["ro/old.zip", "a.txt"], 15, "cannot write in ro: "),
+            ("a read-only archive", ["ro.zip", "a.txt"], 15, "the archive is read-only: ro.zip"),
+        ]
+        for what, words, code, said in cases:
+            with self.subTest(what):
+                r = subprocess.run(prog + words, cwd=self.root, env=self.env, capture_output=True, text=True,
+                                   timeout=60)
+                self.assertEqual(r.returncode, code, r.stderr)
+                self.assertIn(said, r.stderr)
+                self.assertNotIn("read-only" if code == 3 or "cannot" in said else "cannot", r.stderr)
+        self.assertEqual(sorted(os.listdir(ro)), ["old.zip"])
+
     def test_ctrl_c_leaves_the_old_archive(self):
         self.file("a.txt", b"a")
         self.assertEqual(self.pkzip("B", "A.TXT").returncode, 0)
