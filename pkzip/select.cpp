@@ -4,6 +4,7 @@
 #include <errno.h>
 #include <limits.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -188,18 +189,76 @@ struct Selector {
     }
 
     // A directory named with -r: its files and those below it, as zip -r takes them,
-    // searched as "DIR\*.*" is. Its own name is part of the recursed path (-p).
+    // searched as "DIR\*.*" is on the drive, by host names off it. Its own name is part
+    // of the recursed path (-p).
     void HostDirectory(const std::string& name)
     {
         char real[PATH_MAX];
-        std::string dos = realpath(name.c_str(), real) != nullptr ? DrivePathOf(real) : std::string();
-        if (dos.empty()) {
-            Result.Problems.push_back(name + ": -r searches directories on drive C: only");
+        if (realpath(name.c_str(), real) == nullptr) {
+            Result.Problems.push_back(name + ": " + strerror(errno));
             return;
         }
+        std::string dos = DrivePathOf(real);
         Base.Absolute = name[0] == '/';
         Base.PatternDir = DirOf(real);
-        Searched(dos.back() == '\\' ? dos : dos + "\\", "*.*");
+        if (dos.empty())
+            HostTree(name, real);
+        else
+            Searched(dos.back() == '\\' ? dos : dos + "\\", "*.*");
+    }
+
+    // A directory off the drive, level by level as a search goes, each directory's files
+    // in name order before the directories below it: hidden entries (dot-names) only
+    // with -wH, directories of other file systems only with -wS, links, devices and
+    // pipes never. A file is named by its path as typed below the name given.
+    void HostTree(const std::string& name, const std::string& real)
+    {
+        struct Level {
+            std::string Typed, Real;
+            dev_t Dev;
+        };
+        struct stat top;
+        std::deque<Level> dirs{{name, real, stat(real.c_str(), &top) == 0 ? top.st_dev : 0}};
+        bool any = false;
+        while (!dirs.empty() && !StopRequested()) {  // the caller reports a stop
+            Level at = std::move(dirs.front());
+            dirs.pop_front();
+            DIR* dir = opendir(at.Real.c_str());
+            if (dir == nullptr) {
+                Result.Problems.push_back(at.Typed + ": " + strerror(errno));
+                continue;
+            }
+            std::vector<std::string> names;
+            while (const dirent* e = readdir(dir)) {
+                std::string n = e->d_name;
+                if (n != "." && n != ".." && (Opts.Hidden || n[0] != '.'))
+                    names.push_back(std::move(n));
+            }
+            closedir(dir);
+            std::sort(names.begin(), names.end());
+            std::string typed = at.Typed.back() == '/' ? at.Typed : at.Typed + "/";
+            for (const std::string& n : names) {
+                std::string host = HostChild(at.Real, n);
+                struct stat st;
+                if (lstat(host.c_str(), &st) != 0)
+                    continue;  // gone since it was read
+                if (S_ISDIR(st.st_mode)) {
+                    if (Opts.System || st.st_dev == at.Dev)
+                        dirs.push_back(Level{typed + n, host, st.st_dev});
+                    continue;
+                }
+                if (!S_ISREG(st.st_mode))
+                    continue;
+                any = true;
+                std::string path = HostStoredName(typed + n, PathMode::Given);
+                if (!Opts.Excludes.empty() && Excluded(Opts.Excludes, path))
+                    continue;
+                std::string stored = Opts.Paths == PathMode::Given ? path : StoredName(host, Base, Opts.Paths, false);
+                Take(typed + n, host, st, &stored);
+            }
+        }
+        if (!any)
+            Result.Warnings.push_back("no files below " + name);
     }
 
     // A name that reaches an existing host entry as it is written, relative to the

@@ -817,6 +817,37 @@ class Commands(Drive):
         self.assertFalse(os.path.exists(os.path.join(self.root, "C.ZIP")))
 
 
+    def test_a_directory_off_the_drive_is_recursed_by_its_host_names(self):
+        off = tempfile.mkdtemp(prefix="pkzipoff")
+        self.addCleanup(shutil.rmtree, off)
+        docs = os.path.join(off, "docs")
+        for rel in ("a.txt", "sub/b.txt", ".dot", ".hidden/c.txt"):
+            os.makedirs(os.path.dirname(os.path.join(docs, rel)), exist_ok=True)
+            with open(os.path.join(docs, rel), "w") as f:
+                f.write(rel)
+        os.symlink("a.txt", os.path.join(docs, "link.txt"))  # links are never archived
+        full = docs.lstrip("/")
+        # (options, the stored names)
+        cases = [
+            ([], ["a.txt", "b.txt"]),
+            (["-p"], ["docs/a.txt", "docs/sub/b.txt"]),
+            (["-P"], [full + "/a.txt", full + "/sub/b.txt"]),
+            (["-wH"], [".dot", "a.txt", "b.txt", "c.txt"]),
+            (["-x*.txt", "-wH"], [".dot"]),
+        ]
+        zpath = os.path.join(self.root, "B.ZIP")
+        for options, stored in cases:
+            with self.subTest(" ".join(options)):
+                if os.path.exists(zpath):
+                    os.remove(zpath)
+                r = self.pkzip(*options, "-r", "B", docs)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                z = self.check_archive(zpath)
+                self.assertEqual(sorted(z.namelist()), stored)
+                self.assertEqual(z.read(stored[-1]).decode(), {"b.txt": "sub/b.txt", "c.txt": ".hidden/c.txt",
+                                                               ".dot": ".dot"}.get(stored[-1].split("/")[-1]))
+
+
 class ExitCodes(Drive):
     def test_each_code(self):
         self.file("a.txt", b"a")
