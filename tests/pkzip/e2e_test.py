@@ -897,19 +897,21 @@ class ExitCodes(Drive):
                 os.path.join(tools, os.path.basename(PKZIP))]
 
     def test_one_bad_file_leaves_the_others_archived(self):
-        # (what, host name of the odd file, its mode, exit code, stored names)
+        # (what, host name of the odd file, its size, its mode, exit code, stored names)
         cases = [
-            ("a file no one may read", "secret.txt", 0o000, 18, [b"plain.txt"]),
-            ("a host name that is not UTF-8", b"bad\xffname.txt", 0o644, 0, [b"bad\xffname.txt", b"plain.txt"]),
+            ("a file no one may read", "secret.txt", 3, 0o000, 18, [b"plain.txt"]),
+            # Read by libzip as it writes, not by the workers.
+            ("a large file no one may read", "secret.txt", 9 << 20, 0o000, 18, [b"plain.txt"]),
+            ("a host name that is not UTF-8", b"bad\xffname.txt", 3, 0o644, 0, [b"bad\xffname.txt", b"plain.txt"]),
         ]
-        for what, odd, mode, code, stored in cases:
+        for what, odd, size, mode, code, stored in cases:
             with self.subTest(what):
                 for n in os.listdir(self.root):
                     os.remove(os.path.join(self.root, n))
                 self.file("plain.txt", b"plain")
                 oddpath = os.path.join(os.fsencode(self.root), os.fsencode(odd))
                 with open(oddpath, "wb") as f:
-                    f.write(b"odd")
+                    f.write(b"o" * size)
                 os.chmod(oddpath, mode)
                 # The second run finds the entries the first one made and replaces them.
                 for run in ("made", "replaced"):
@@ -922,7 +924,7 @@ class ExitCodes(Drive):
                                    for i in z.infolist())
                     self.assertEqual(names, stored, run)
                     if code:
-                        self.assertIn("SECRET.TXT", r.stderr)
+                        self.assertEqual(r.stderr.count("SECRET.TXT"), 1, r.stderr)
 
     def test_help_asked_for(self):
         for words in (["--help"], ["-h"], ["/?"]):
