@@ -6,6 +6,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -93,6 +94,12 @@ bool Matches(const std::string& name, size_t nameLen, const std::string& text)
     return n == nameLen;
 }
 
+std::string WorkingDirectory()
+{
+    char here[PATH_MAX];
+    return getcwd(here, sizeof here) != nullptr ? here : "";
+}
+
 struct Selector {
     const Options& Opts;
     uint32_t Today;
@@ -104,6 +111,7 @@ struct Selector {
     // Result.Files).
     std::unordered_map<std::string, size_t> Names, FoldedNames;
     std::set<std::pair<dev_t, ino_t>> Seen;
+    std::string WorkDir = WorkingDirectory();
 
     bool InBounds(uint32_t stamp) const
     {
@@ -154,6 +162,10 @@ struct Selector {
                                       + f.Stored + ", which DOS and Windows take for one name");
         }
         Names.emplace(f.Stored, Result.Files.size());
+        // Opened by its path below the working directory where it lies there: the
+        // kernel looks up fewer names for each open than for the whole path.
+        if (!WorkDir.empty() && Below(f.HostPath, WorkDir, below))
+            f.HostPath = below;
         Result.Files.push_back(std::move(f));
     }
 
@@ -531,6 +543,8 @@ Selection SelectFiles(const std::vector<std::string>& patterns, const Options& o
     Selector s{opts, todayWord, skipDev, skipIno, {}, {}, {}, {}, {}};
     s.Base.Root = FindDriveDir("\\*").HostDir;
     s.Base.Cwd = FindDriveDir("*").HostDir;
+    s.Names.reserve(patterns.size());  // a list's lines name a file each
+    s.FoldedNames.reserve(patterns.size());
     for (size_t i = 0; i < patterns.size() && !StopRequested(); ++i)
         s.Resolve(patterns[i]);
     return std::move(s.Result);  // a member is copied otherwise
