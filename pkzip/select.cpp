@@ -112,6 +112,30 @@ struct Selector {
     std::unordered_map<std::string, size_t> Names, FoldedNames;
     std::set<std::pair<dev_t, ino_t>> Seen;
     std::string WorkDir = WorkingDirectory();
+    // The working directory's entries whose names hold "\\" or ":", read once many DOS
+    // names have been looked up there (KEEPUP.DAT's lines): a look-up each costs more.
+    size_t DosFormLookups = 0;
+    bool DosFormRead = false;
+    std::set<std::string> DosFormEntries = {};
+
+    // Whether a name could be an entry of the working directory as it is written: false
+    // only for a DOS form ("C:\\A.TXT", no "/") that the directory is known not to hold.
+    bool MayBeHostEntry(const std::string& name)
+    {
+        if (name.find('/') != std::string::npos || name.find_first_of("\\:") == std::string::npos
+            || ++DosFormLookups <= 256)
+            return true;
+        if (!DosFormRead) {
+            DosFormRead = true;
+            if (DIR* dir = opendir(".")) {
+                while (const dirent* e = readdir(dir))
+                    if (strpbrk(e->d_name, "\\:") != nullptr)
+                        DosFormEntries.insert(e->d_name);
+                closedir(dir);
+            }
+        }
+        return DosFormEntries.count(name) > 0;
+    }
 
     bool InBounds(uint32_t stamp) const
     {
@@ -279,7 +303,7 @@ struct Selector {
     bool HostNamed(const std::string& name)
     {
         struct stat st;
-        if (lstat(name.c_str(), &st) != 0)
+        if (!MayBeHostEntry(name) || lstat(name.c_str(), &st) != 0)
             return false;
         if (!PlainFile(name, st)) {
             if (S_ISDIR(st.st_mode) && Opts.Recurse)

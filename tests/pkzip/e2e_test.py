@@ -705,6 +705,24 @@ class Commands(Drive):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(self.names(os.path.join(self.root, "L4.ZIP")), ["my file.txt", "src/lib/l.c"])
 
+    def test_a_host_file_named_as_a_dos_path_is_that_file_after_many_lines(self):
+        lines = []
+        for k in range(300):
+            self.file("d/f%03d.txt" % k, b"%d" % k)
+            lines.append("C:\\D\\F%03d.TXT" % k)
+        for first in ("FIRST", "LAST"):  # before many names were looked up, and after
+            self.file(first.lower() + ".txt", b"on the drive")
+            self.file("C:\\%s.TXT" % first, b"the host file")
+        with open(os.path.join(self.root, "KEEPUP.DAT"), "w") as f:
+            f.write("\r\n".join(["C:\\FIRST.TXT"] + lines + ["C:\\LAST.TXT"]) + "\r\n")
+        r = self.pkzip("B", "@KEEPUP.DAT")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        z = zipfile.ZipFile(os.path.join(self.root, "B.ZIP"))
+        self.assertEqual(len(z.namelist()), 302)
+        for first in ("FIRST", "LAST"):
+            self.assertEqual(z.read("C:\\%s.TXT" % first), b"the host file")
+        self.assertNotIn("last.txt", z.namelist())
+
     def test_the_archive_name_as_typed(self):
         self.file("f", b"f")
         away = self.outside()
