@@ -6,6 +6,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -423,11 +424,16 @@ bool AddEntries(Writing& w, const std::vector<Placed>& order, const Options& opt
 {
     zip_t* za = w.Archive;
     Compressor* c = w.Workers = StartCompressor(opts.Level);
+    // A file below the working directory is opened by its path from there: the kernel
+    // looks up fewer names than for the whole path.
+    char here[PATH_MAX];
+    std::string cwd = getcwd(here, sizeof here) != nullptr ? std::string(here) + "/" : std::string();
     size_t jobs = 0;
     for (const Placed& p : order) {
         const SourceFile& f = *p.File;
         zip_int64_t at = p.At;
-        AddJob(c, CompressJob{f.HostPath.c_str(), f.Size, f.Mtime});
+        bool below = !cwd.empty() && f.HostPath.size() > cwd.size() && f.HostPath.compare(0, cwd.size(), cwd) == 0;
+        AddJob(c, CompressJob{f.HostPath.c_str() + (below ? cwd.size() : 0), f.Size, f.Mtime});
         zip_source_t* src = SourceOf(c, za, jobs++);
         zip_int64_t i = -1;
         if (src && at >= 0)

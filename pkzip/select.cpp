@@ -6,7 +6,6 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -94,12 +93,6 @@ bool Matches(const std::string& name, size_t nameLen, const std::string& text)
     return n == nameLen;
 }
 
-std::string WorkingDirectory()
-{
-    char here[PATH_MAX];
-    return getcwd(here, sizeof here) != nullptr ? here : "";
-}
-
 struct Selector {
     const Options& Opts;
     uint32_t Today;
@@ -111,7 +104,6 @@ struct Selector {
     // Result.Files).
     std::unordered_map<std::string, size_t> Names, FoldedNames;
     std::set<std::pair<dev_t, ino_t>> Seen;
-    std::string WorkDir = WorkingDirectory();
     // The working directory's entries whose names hold "\\" or ":", read once many DOS
     // names have been looked up there (KEEPUP.DAT's lines): a look-up each costs more.
     size_t DosFormLookups = 0;
@@ -186,10 +178,6 @@ struct Selector {
                                       + f.Stored + ", which DOS and Windows take for one name");
         }
         Names.emplace(f.Stored, Result.Files.size());
-        // Opened by its path below the working directory where it lies there: the
-        // kernel looks up fewer names for each open than for the whole path.
-        if (!WorkDir.empty() && Below(f.HostPath, WorkDir, below))
-            f.HostPath = below;
         Result.Files.push_back(std::move(f));
     }
 

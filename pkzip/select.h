@@ -16,7 +16,7 @@
 
 struct SourceFile {
     std::string DosPath;   // as found, for messages ("C:\WORK\FILE.TXT")
-    std::string HostPath;  // below the working directory: relative to it
+    std::string HostPath;
     std::string Stored;    // the name in the archive
     uint64_t Size = 0;
     time_t Mtime = 0;
