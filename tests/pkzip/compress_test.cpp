@@ -3,6 +3,8 @@
 // gains nothing.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -205,6 +207,58 @@ TEST(Compressor, EachEntryGetsTheMethodItsDataEarns)
     EXPECT_EQ(InChild(MethodsEarned, dir), 0);
     std::string rm = std::string("rm -rf ") + dir;
     EXPECT_EQ(system(rm.c_str()), 0);
+}
+
+// The threads of this process: /proc/self/task holds one entry for each.
+int Threads()
+{
+    int n = 0;
+    DIR* d = opendir("/proc/self/task");
+    while (d != nullptr && readdir(d) != nullptr)
+        ++n;
+    if (d != nullptr)
+        closedir(d);
+    return n - 2;  // "." and ".."
+}
+
+// The workers a compressor starts when the process may run on the first `cpus`
+// processors it now may: its exit status is the number of threads beside the caller's.
+void WorkersOn(unsigned cpus)
+{
+    cpu_set_t allowed, fewer;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        _exit(100);
+    CPU_ZERO(&fewer);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < static_cast<int>(cpus); ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &fewer);
+            ++taken;
+        }
+    if (sched_setaffinity(0, sizeof fewer, &fewer) != 0)
+        _exit(101);
+    int before = Threads();
+    Compressor* c = StartCompressor(6);
+    int workers = Threads() - before;
+    StopCompressor(c);
+    _exit(workers);
+}
+
+TEST(Compressor, OneWorkerForEachProcessorTheProcessMayUse)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    unsigned most = static_cast<unsigned>(CPU_COUNT(&allowed));
+    for (unsigned cpus : {1u, 2u, 3u}) {
+        if (cpus > most)
+            break;
+        pid_t pid = fork();
+        if (pid == 0)
+            WorkersOn(cpus);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(cpus)) << cpus << " processors allowed";
+    }
 }
 
 } // namespace
