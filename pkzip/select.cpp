@@ -158,11 +158,9 @@ struct Selector {
         f.Mtime = st.st_mtime;
         f.Stamp = HostStamp(st.st_mtime);
         f.Mode = st.st_mode;
-        f.Dev = st.st_dev;
-        f.Ino = st.st_ino;
         if (!InBounds(f.Stamp))
             return;
-        if (!Seen.insert({f.Dev, f.Ino}).second)
+        if (!Seen.insert({st.st_dev, st.st_ino}).second)
             return;  // named twice: once is enough
         f.Stored = stored ? *stored : StoredName(hostPath, Base, Opts.Paths, Opts.DosNames);
         auto same = Names.find(f.Stored);
