@@ -13,7 +13,9 @@
 
 namespace {
 
-constexpr size_t BufferBytes = 1u << 20;
+// Wide enough for the header libzip rewrites after an entry to fall inside it for all
+// but large files, which cost one write more each.
+constexpr size_t BufferBytes = 256u << 10;
 
 struct ArchiveFile {
     std::string Path;

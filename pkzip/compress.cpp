@@ -2,6 +2,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -20,9 +22,14 @@ namespace {
 
 // The window: at most this many bytes of input and entries read ahead of the writer.
 constexpr uint64_t WindowBytes = 32u << 20;
-constexpr size_t WindowEntries = 1024;
+constexpr size_t WindowEntries = 256;
 // A file above this is streamed by libzip instead of read ahead whole.
 constexpr uint64_t StreamAbove = 8u << 20;
+// A streamed file is read in blocks of this size (libzip asks for 8 KB at a time).
+constexpr size_t StreamBlock = 128u << 10;
+// A worker keeps buffers up to this size from one file to the next; a larger one, made
+// for a large file, goes when it is done, so that the workers' memory stays small.
+constexpr size_t ScratchKept = 1u << 20;
 // A worker takes up to this many jobs, or this many bytes, at once.
 constexpr size_t BatchJobs = 64;
 constexpr uint64_t BatchBytes = 1u << 20;
@@ -34,11 +41,52 @@ enum class State { Waiting, Working, Ready, Failed, Released };
 
 struct Slot {
     State St = State::Waiting;
-    std::vector<uint8_t> Data;  // deflated (or stored) bytes
+    std::unique_ptr<uint8_t[]> Data;  // CompSize deflated (or stored) bytes
     uint32_t Crc = 0;
     uint64_t CompSize = 0;
+    int OpenError = 0;          // why its file could not be opened, when it could not
     bool Streamed = false;
     bool Stored = false;        // deflate would not have made it smaller
+};
+
+// A buffer that keeps its room from one file to the next and is never zero-filled:
+// set-up per file costs more than the work for a small one.
+class Scratch {
+public:
+    uint8_t* Room(size_t n)
+    {
+        if (n > Cap) {
+            Cap = std::max(n, Cap * 2);
+            Buf.reset(new uint8_t[Cap]);
+        }
+        return Buf.get();
+    }
+    void Trim()
+    {
+        if (Cap > ScratchKept) {
+            Buf.reset();
+            Cap = 0;
+        }
+    }
+
+private:
+    std::unique_ptr<uint8_t[]> Buf;
+    size_t Cap = 0;
+};
+
+// What a worker keeps between files: one deflate state, reset for each, and buffers.
+struct WorkerState {
+    z_stream Z = {};
+    bool Deflating = false;
+    Scratch In, Out;
+    WorkerState() = default;
+    WorkerState(const WorkerState&) = delete;
+    WorkerState& operator=(const WorkerState&) = delete;
+    ~WorkerState()
+    {
+        if (Deflating)
+            deflateEnd(&Z);
+    }
 };
 
 } // namespace
@@ -61,32 +109,34 @@ public:
     uint64_t BytesAhead = 0;  // input bytes of jobs taken and not released
     bool Stopping = false;
     std::string Failure;
+    bool FailedToOpen = false;  // the first failure was a file that could not be opened
     std::atomic<uint64_t> FilesDone{0}, BytesDone{0};
     std::vector<std::thread> Workers;
 
     explicit Compressor(int level) : Level(level) {}
 
-    bool ReadAndCompress(const CompressJob& job, Slot& out, std::string& error);
+    bool ReadAndCompress(const CompressJob& job, WorkerState& w, Slot& out, std::string& error);
     void Work();
     bool Await(size_t i);
     void Release(size_t i);
     // Keeps the first failure, which the run reports.
-    void NoteFailure(const std::string& why)
+    void NoteFailure(const std::string& why, bool unopened = false)
     {
         std::lock_guard<std::mutex> hold(Lock);
-        if (Failure.empty())
+        if (Failure.empty()) {
             Failure = why;
+            FailedToOpen = unopened;
+        }
     }
 };
 
 namespace {
 
-bool ReadAll(int fd, uint64_t size, std::vector<uint8_t>& data)
+bool ReadAll(int fd, uint64_t size, uint8_t* data)
 {
-    data.resize(size);
     uint64_t got = 0;
     while (got < size) {
-        ssize_t n = read(fd, data.data() + got, size - got);
+        ssize_t n = read(fd, data + got, size - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -97,52 +147,72 @@ bool ReadAll(int fd, uint64_t size, std::vector<uint8_t>& data)
     return read(fd, &extra, 1) == 0;  // the file must not have grown since it was listed
 }
 
-bool Deflate(const std::vector<uint8_t>& in, int level, std::vector<uint8_t>& out)
+// The size deflated into w.Out, or -1.
+int64_t Deflate(WorkerState& w, const uint8_t* in, size_t size, int level)
 {
-    z_stream z = {};
-    if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
-        return false;
-    out.resize(deflateBound(&z, in.size()));
-    z.next_in = const_cast<Bytef*>(in.data());
-    z.avail_in = static_cast<uInt>(in.size());
-    z.next_out = out.data();
-    z.avail_out = static_cast<uInt>(out.size());
-    int rc = deflate(&z, Z_FINISH);
-    out.resize(z.total_out);
-    deflateEnd(&z);
-    return rc == Z_STREAM_END;
+    z_stream& z = w.Z;
+    if (!w.Deflating) {
+        if (deflateInit2(&z, level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            return -1;
+        w.Deflating = true;
+    } else if (deflateReset(&z) != Z_OK) {
+        return -1;
+    }
+    size_t bound = deflateBound(&z, size);
+    z.next_in = const_cast<Bytef*>(in);
+    z.avail_in = static_cast<uInt>(size);
+    z.next_out = w.Out.Room(bound);
+    z.avail_out = static_cast<uInt>(bound);
+    return deflate(&z, Z_FINISH) == Z_STREAM_END ? static_cast<int64_t>(z.total_out) : -1;
+}
+
+std::unique_ptr<uint8_t[]> CopyOf(const uint8_t* data, size_t size)
+{
+    std::unique_ptr<uint8_t[]> copy(new uint8_t[size]);
+    if (size > 0)
+        memcpy(copy.get(), data, size);
+    return copy;
 }
 
 } // namespace
 
-bool Compressor::ReadAndCompress(const CompressJob& job, Slot& out, std::string& error)
+bool Compressor::ReadAndCompress(const CompressJob& job, WorkerState& w, Slot& out, std::string& error)
 {
-    int fd = open(job.HostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = open(job.HostPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        error = job.HostPath + ": " + strerror(errno);
+        out.OpenError = errno;
+        error = std::string(job.HostPath) + ": " + strerror(errno);
         return false;
     }
-    std::vector<uint8_t> raw;
-    bool ok = ReadAll(fd, job.Size, raw);
+    // Stored data is read where it stays; data to deflate into the worker's buffer.
+    size_t size = static_cast<size_t>(job.Size);
+    std::unique_ptr<uint8_t[]> stored(Level == 0 ? new uint8_t[size] : nullptr);
+    uint8_t* raw = Level == 0 ? stored.get() : w.In.Room(size);
+    bool ok = ReadAll(fd, size, raw);
     close(fd);
     if (!ok) {
-        error = job.HostPath + ChangedWhileRead;
+        error = std::string(job.HostPath) + ChangedWhileRead;
         return false;
     }
-    out.Crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), raw.data(), static_cast<uInt>(raw.size())));
+    out.Crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), raw, static_cast<uInt>(size)));
+    out.CompSize = size;
+    out.Stored = true;
     if (Level == 0) {
-        out.Data = std::move(raw);
-        out.Stored = true;
+        out.Data = std::move(stored);
         return true;
     }
-    if (!Deflate(raw, Level, out.Data)) {
-        error = job.HostPath + ": compression failed";
+    int64_t packed = Deflate(w, raw, size, Level);
+    if (packed < 0) {
+        error = std::string(job.HostPath) + ": compression failed";
         return false;
     }
-    if (out.Data.size() >= raw.size()) {
-        out.Data = std::move(raw);  // stored, as PKZIP does when deflate gains nothing
-        out.Stored = true;
-    }
+    // Stored, as PKZIP does, where deflate gains nothing.
+    out.Stored = static_cast<uint64_t>(packed) >= size;
+    if (!out.Stored)
+        out.CompSize = static_cast<uint64_t>(packed);
+    out.Data = CopyOf(out.Stored ? raw : w.Out.Room(0), static_cast<size_t>(out.CompSize));
+    w.In.Trim();
+    w.Out.Trim();
     return true;
 }
 
@@ -162,6 +232,7 @@ void Compressor::Work()
         return NextJob < Jobs.size() && roomFor(NextJob);
     };
     auto ready = [&] { return Stopping || StopRequested() || wanted() || next(); };
+    WorkerState state;
     for (;;) {
         if (!ready()) {
             ++Idle;
@@ -194,18 +265,21 @@ void Compressor::Work()
         std::vector<std::string> errors(batch.size());
         std::vector<bool> ok(batch.size());
         for (size_t k = 0; k < run.size(); ++k)
-            ok[k] = !StopRequested() && ReadAndCompress(run[k], done[k], errors[k]);
+            ok[k] = !StopRequested() && ReadAndCompress(run[k], state, done[k], errors[k]);
         hold.lock();
         bool awaited = false;
         for (size_t k = 0; k < batch.size(); ++k) {
             Slot& slot = Slots[batch[k]];
             slot.Data = std::move(done[k].Data);
-            slot.CompSize = slot.Data.size();
+            slot.CompSize = done[k].CompSize;
             slot.Crc = done[k].Crc;
             slot.Stored = done[k].Stored;
+            slot.OpenError = done[k].OpenError;
             slot.St = ok[k] ? State::Ready : State::Failed;
-            if (!ok[k] && Failure.empty())
+            if (!ok[k] && Failure.empty()) {
                 Failure = StopRequested() ? "interrupted" : errors[k];
+                FailedToOpen = !StopRequested() && done[k].OpenError != 0;
+            }
             awaited = awaited || batch[k] == Awaited;
         }
         if (awaited)
@@ -237,7 +311,7 @@ void Compressor::Release(size_t i)
     if (!slot.Streamed)
         BytesAhead -= Jobs[i].Size;  // never taken into the window
     slot.St = State::Released;
-    slot.Data = std::vector<uint8_t>();  // the CRC and the sizes stay for later stats
+    slot.Data.reset();  // the CRC and the sizes stay for later stats
     while (Consumed < Slots.size() && Slots[Consumed].St == State::Released)
         ++Consumed;
     // Workers sleep until half the window is free, then take runs of jobs again: woken
@@ -258,6 +332,9 @@ struct EntrySource {
     uint64_t At = 0;    // read position in the data
     int Fd = -1;        // a streamed file
     bool Read = false;  // its data has been handed over
+    // A streamed file's block read ahead of libzip's reads: bytes From to To of Block.
+    std::unique_ptr<uint8_t[]> Block;
+    size_t From = 0, To = 0;
 };
 
 zip_int64_t Fail(EntrySource& s, int zipError, int sysError)
@@ -314,11 +391,13 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
         if (!c.Await(s.Index))
             return Fail(s, ZIP_ER_READ, StopRequested() ? EINTR : EIO);
         s.At = 0;
+        s.From = s.To = 0;
         if (slot.Streamed) {
-            s.Fd = open(job.HostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            s.Fd = open(job.HostPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             if (s.Fd < 0) {
                 int why = errno;
-                c.NoteFailure(job.HostPath + ": " + strerror(why));
+                slot.OpenError = why;
+                c.NoteFailure(std::string(job.HostPath) + ": " + strerror(why), true);
                 return Fail(s, ZIP_ER_OPEN, why);
             }
         }
@@ -328,24 +407,34 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
             return Fail(s, ZIP_ER_READ, EINTR);
         zip_int64_t n;
         if (slot.Streamed) {
-            // Up to the size listed, then one byte more to see that the file ends there.
-            uint64_t left = job.Size - s.At;
-            do
-                n = read(s.Fd, data, left > 0 ? std::min<uint64_t>(len, left) : std::min<zip_uint64_t>(len, 1));
-            while (n < 0 && errno == EINTR && !StopRequested());
-            if (n < 0) {
-                int why = errno;
-                c.NoteFailure(job.HostPath + ": " + strerror(why));
-                return Fail(s, ZIP_ER_READ, why);
+            if (s.From == s.To) {
+                // Up to the size listed, then one byte more to see that the file ends there.
+                uint64_t left = job.Size - s.At;
+                if (!s.Block)
+                    s.Block.reset(new uint8_t[StreamBlock]);
+                ssize_t got;
+                do
+                    got = read(s.Fd, s.Block.get(), left > 0 ? std::min<uint64_t>(StreamBlock, left) : 1);
+                while (got < 0 && errno == EINTR && !StopRequested());
+                if (got < 0) {
+                    int why = errno;
+                    c.NoteFailure(std::string(job.HostPath) + ": " + strerror(why));
+                    return Fail(s, ZIP_ER_READ, why);
+                }
+                if ((got == 0) != (left == 0)) {
+                    c.NoteFailure(std::string(job.HostPath) + ChangedWhileRead);
+                    return Fail(s, ZIP_ER_READ, EIO);
+                }
+                s.From = 0;
+                s.To = static_cast<size_t>(got);
             }
-            if ((n == 0) != (left == 0)) {
-                c.NoteFailure(job.HostPath + ChangedWhileRead);
-                return Fail(s, ZIP_ER_READ, EIO);
-            }
+            n = static_cast<zip_int64_t>(std::min<uint64_t>(len, s.To - s.From));
+            memcpy(data, s.Block.get() + s.From, static_cast<size_t>(n));
+            s.From += static_cast<size_t>(n);
         } else {
-            n = static_cast<zip_int64_t>(std::min<uint64_t>(len, slot.Data.size() - s.At));
+            n = static_cast<zip_int64_t>(std::min<uint64_t>(len, slot.CompSize - s.At));
             if (n > 0)  // an empty file's data is no buffer at all
-                memcpy(data, slot.Data.data() + s.At, static_cast<size_t>(n));
+                memcpy(data, slot.Data.get() + s.At, static_cast<size_t>(n));
         }
         s.At += static_cast<uint64_t>(n);
         if (slot.Streamed || c.Level == 0)
@@ -357,6 +446,7 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
         if (s.Fd >= 0)
             close(s.Fd);
         s.Fd = -1;
+        s.Block.reset();
         s.Read = true;
         ++c.FilesDone;
         if (!slot.Streamed && c.Level != 0)
@@ -388,7 +478,12 @@ uint16_t DeflateOptionBits(int level)
 Compressor* StartCompressor(int level)
 {
     Compressor* c = new Compressor(level);
-    unsigned n = std::max(1u, std::min(std::thread::hardware_concurrency(), 8u));
+    // One worker for each processor the process may run on (taskset, a container's
+    // CPU set), not each one the machine has: more would only take turns on them.
+    cpu_set_t allowed;
+    unsigned cpus = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? static_cast<unsigned>(CPU_COUNT(&allowed))
+                                                                       : std::thread::hardware_concurrency();
+    unsigned n = std::max(1u, std::min(cpus, 8u));
     for (unsigned i = 0; i < n; ++i)
         c->Workers.emplace_back([c] { c->Work(); });
     return c;
@@ -426,7 +521,7 @@ zip_source_t* SourceOf(Compressor* c, zip_t* archive, size_t i)
         job = &c->Jobs[i];
         slot = &c->Slots[i];
     }
-    EntrySource* s = new EntrySource{c, i, job, slot, {}, 0, -1, false};
+    EntrySource* s = new EntrySource{c, i, job, slot, {}, 0, -1, false, nullptr, 0, 0};
     zip_error_init(&s->Error);
     zip_source_t* src = zip_source_function(archive, Callback, s);
     if (src == nullptr) {
@@ -460,6 +555,17 @@ std::string FailureOf(Compressor* c)
 {
     std::lock_guard<std::mutex> hold(c->Lock);
     return c->Failure;
+}
+
+std::vector<Unopened> UnopenedOf(Compressor* c)
+{
+    std::lock_guard<std::mutex> hold(c->Lock);
+    std::vector<Unopened> list;
+    if (c->FailedToOpen)
+        for (size_t i = 0; i < c->Slots.size(); ++i)
+            if (c->Slots[i].OpenError != 0)
+                list.push_back(Unopened{i, c->Slots[i].OpenError});
+    return list;
 }
 
 void StopCompressor(Compressor* c)

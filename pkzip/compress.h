@@ -16,7 +16,7 @@
 #include <zip.h>
 
 struct CompressJob {
-    std::string HostPath;
+    const char* HostPath;  // the caller's, in place until StopCompressor
     uint64_t Size = 0;
     time_t Mtime = 0;
 };
@@ -48,10 +48,20 @@ zip_source_t* SourceOf(Compressor* c, zip_t* archive, size_t i);
 // Says which archive entry job i's source was added as, and gives that entry its method
 // before the archive is written. A file read ahead is stored at level 0, or where
 // deflate does not make it smaller: its source says so once libzip has read it, and
-// libzip writes the method its source names then.
+// libzip writes the method its source names then. Called before any other change to
+// the entry: libzip sets a replaced entry's method back to its old one (a stored entry
+// stored again) only while nothing else of it has changed, else it deflates.
 void PlaceEntry(Compressor* c, zip_t* archive, size_t i, zip_uint64_t entry);
 CompressProgress ProgressOf(Compressor* c);
 // The first read failure ("" when none): the file and what went wrong.
 std::string FailureOf(Compressor* c);
+// Where the first failure was a file that could not be opened: the jobs whose files
+// could not be opened, with errno, in job order, so that the run may write the archive
+// again without them. Empty after any other failure.
+struct Unopened {
+    size_t Job;
+    int Error;
+};
+std::vector<Unopened> UnopenedOf(Compressor* c);
 // Stops the workers and frees everything; after zip_close or zip_discard.
 void StopCompressor(Compressor* c);

@@ -8,6 +8,7 @@
 #include "exitcodes.h"
 #include "host.h"
 #include "options.h"
+#include "progname.h"
 #include "run.h"
 #include "stop.h"
 
@@ -16,15 +17,16 @@ int main(int argc, char** argv)
     // The words are read here, not as a DOS command tail: a shell hands over more than
     // its 126 characters (*.txt, a find list).
     HostStart(1, argv, LoadRequest{8192, 0});
+    SetProgramName(argv[0]);
     std::vector<std::string> words(argv + 1, argv + argc);
     ParseResult parsed = ParseOptions(words);
     if (!parsed.Ok) {
-        fprintf(stderr, "PKZIP: %s\n%s", parsed.Error.c_str(), UsageText());
-        fprintf(stderr, "PKZIP: %s\n", ExitMessage(ExitBadParameters));
+        fprintf(stderr, "%s: %s\n%s", ProgramName(), parsed.Error.c_str(), UsageText(ProgramName()).c_str());
+        fprintf(stderr, "%s: %s\n", ProgramName(), ExitMessage(ExitBadParameters));
         return ExitBadParameters;
     }
     if (parsed.Opts.Help) {
-        fputs(UsageText(), stdout);
+        fputs(UsageText(ProgramName()).c_str(), stdout);
         return ExitDone;
     }
     if (parsed.Opts.Version) {

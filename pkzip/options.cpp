@@ -196,9 +196,9 @@ std::string WithZipExtension(const std::string& name)
     return name + ".ZIP";
 }
 
-const char* UsageText()
+std::string UsageText(const std::string& name)
 {
-    return "Usage: PKZIP [options] zipfile [@listfile ...] [files ...]\n"
+    return "Usage: " + name + " [options] zipfile [@listfile ...] [files ...]\n"
            "  -a add (default)   -u update   -f freshen   -m move (-mu, -mf)   -d delete\n"
            "  -v list the archive\n"
            "  -e[x|n|f|s|0] compression: maximal, normal (default), fast, super-fast, store;\n"

@@ -54,5 +54,5 @@ ParseResult ParseOptions(const std::vector<std::string>& words);
 // name without lower-case letters (BACKUP), ".zip" for any other (backup-2026).
 std::string WithZipExtension(const std::string& name);
 
-// The usage text, several lines.
-const char* UsageText();
+// The usage text, several lines, for the program run by name (progname.h).
+std::string UsageText(const std::string& name);

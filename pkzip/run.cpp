@@ -6,6 +6,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
@@ -31,6 +32,7 @@
 #include "driveview.h"
 #include "exitcodes.h"
 #include "password.h"
+#include "progname.h"
 #include "select.h"
 #include "stamp.h"
 #include "stop.h"
@@ -38,10 +40,23 @@
 namespace {
 
 
+// A message in words of its own, where the code's would not be true.
+int SayWhy(int code, const std::string& text)
+{
+    fprintf(stderr, "%s: %s\n", ProgramName(), text.c_str());
+    return code;
+}
+
 int Say(int code, const std::string& detail)
 {
-    fprintf(stderr, "PKZIP: %s%s%s\n", ExitMessage(code), detail.empty() ? "" : ": ", detail.c_str());
-    return code;
+    return SayWhy(code, ExitMessage(code) + (detail.empty() ? "" : ": " + detail));
+}
+
+// A new archive, or the one that replaces the old, is written beside it: a directory
+// that cannot be written is said to be that, not a read-only archive.
+int CannotWriteIn(const std::string& dir, int error)
+{
+    return SayWhy(ExitReadOnly, "cannot write in " + dir + ": " + strerror(error));
 }
 
 // The ending of a run that could not open some files: each was named as it was found.
@@ -191,11 +206,22 @@ int ListArchive(const ArchivePlace& a)
         return Say(ExitDamaged, a.Dos);
     std::string fault = RewriteFault(za, a.Host);
     if (!fault.empty())
-        fprintf(stderr, "PKZIP: warning: %s: %s; it is refused for writing\n", a.Dos.c_str(), fault.c_str());
-    printf(" Length  Method   Size  Ratio   Date    Time    CRC-32  Attr  Name\n");
-    printf(" ------  ------   ----  -----   ----    ----    ------  ----  ----\n");
+        fprintf(stderr, "%s: warning: %s: %s; it is refused for writing\n", ProgramName(), a.Dos.c_str(), fault.c_str());
+    // The length and size columns are 7 wide, wider where a number needs it (the
+    // totals' too), so that every column stays under its heading.
     uint64_t total = 0, packed = 0;
     zip_int64_t n = zip_get_num_entries(za, 0);
+    for (zip_int64_t i = 0; i < n; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(za, i, 0, &st) == 0) {
+            total += st.size;
+            packed += st.comp_size;
+        }
+    }
+    int width = std::max<int>(7, static_cast<int>(std::to_string(std::max(total, packed)).size()));
+    std::string pad(static_cast<size_t>(width - 7), ' ');
+    printf("%s Length  Method   %sSize  Ratio   Date    Time    CRC-32  Attr  Name\n", pad.c_str(), pad.c_str());
+    printf("%s ------  ------   %s----  -----   ----    ----    ------  ----  ----\n", pad.c_str(), pad.c_str());
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         if (zip_stat_index(za, i, 0, &st) != 0)
@@ -205,16 +231,14 @@ int ListArchive(const ArchivePlace& a)
         zip_uint32_t attr = 0;
         zip_file_get_external_attributes(za, i, 0, &os, &attr);
         unsigned ratio = st.size == 0 ? 0 : unsigned(100 - std::min<uint64_t>(100, st.comp_size * 100 / st.size));
-        printf("%7llu  %-6s %7llu  %3u%%  %02u-%02u-%02u  %02u:%02u  %08x  %c%c   %s\n",
-               (unsigned long long)st.size, MethodName(za, static_cast<zip_uint64_t>(i), st),
+        printf("%*llu  %-6s %*llu  %3u%%  %02u-%02u-%02u  %02u:%02u  %08x  %c%c   %s\n", width,
+               (unsigned long long)st.size, MethodName(za, static_cast<zip_uint64_t>(i), st), width,
                (unsigned long long)st.comp_size, ratio, t.Month, t.Day, t.Year % 100, t.Hour, t.Min,
                st.crc, attr & 1 ? 'r' : 'w', st.encryption_method != ZIP_EM_NONE ? '*' : '-', st.name);
-        total += st.size;
-        packed += st.comp_size;
     }
     unsigned ratio = total == 0 ? 0 : unsigned(100 - std::min<uint64_t>(100, packed * 100 / total));
-    printf(" ------          ------  -----                                  ----\n");
-    printf("%7llu         %7llu  %3u%%                                  %lld\n", (unsigned long long)total,
+    printf("%s ------          %s------  -----                                  ----\n", pad.c_str(), pad.c_str());
+    printf("%*llu         %*llu  %3u%%                                  %lld\n", width, (unsigned long long)total, width,
            (unsigned long long)packed, ratio, (long long)n);
     ListComment(za);
     zip_discard(za);
@@ -334,6 +358,12 @@ public:
         Archive = nullptr;
         Finish();
     }
+    // The old archive opened again, for another try.
+    void Restart(zip_t* za)
+    {
+        Finish();
+        Archive = za;
+    }
 
 private:
     void Finish()
@@ -387,7 +417,76 @@ zip_int64_t DateByNewestEntry(const std::string& host)
     return n;
 }
 
-int CloseFailure(zip_t* za, Compressor* c)
+// Adds each file as an entry that new workers feed, replacing the entry it had (Placed);
+// false and why when libzip refuses one (out of memory, a name it will not take).
+bool AddEntries(Writing& w, const std::vector<Placed>& order, const Options& opts, const std::string& password,
+                std::string& why)
+{
+    zip_t* za = w.Archive;
+    Compressor* c = w.Workers = StartCompressor(opts.Level);
+    // A file below the working directory is opened by its path from there: the kernel
+    // looks up fewer names than for the whole path.
+    char here[PATH_MAX];
+    std::string cwd = getcwd(here, sizeof here) != nullptr ? std::string(here) + "/" : std::string();
+    size_t jobs = 0;
+    for (const Placed& p : order) {
+        const SourceFile& f = *p.File;
+        zip_int64_t at = p.At;
+        bool below = !cwd.empty() && f.HostPath.size() > cwd.size() && f.HostPath.compare(0, cwd.size(), cwd) == 0;
+        AddJob(c, CompressJob{f.HostPath.c_str() + (below ? cwd.size() : 0), f.Size, f.Mtime});
+        zip_source_t* src = SourceOf(c, za, jobs++);
+        zip_int64_t i = -1;
+        if (src && at >= 0)
+            i = zip_file_replace(za, static_cast<zip_uint64_t>(at), src, 0) == 0 ? at : -1;
+        else if (src)
+            i = zip_file_add(za, f.Stored.c_str(), src, NameEncoding(f.Stored));
+        if (i < 0) {
+            why = f.DosPath + ": " + zip_strerror(za);
+            if (src)
+                zip_source_free(src);
+            return false;
+        }
+        PlaceEntry(c, za, jobs - 1, static_cast<zip_uint64_t>(i));  // before any other change
+        SetExtras(za, i, f);
+        // A replaced entry keeps the old one's encryption until told otherwise, and
+        // libzip, given no password, could not write it: without -s it goes plain.
+        zip_file_set_encryption(za, i, opts.Encrypt ? ZIP_EM_TRAD_PKWARE : ZIP_EM_NONE,
+                                opts.Encrypt ? password.c_str() : nullptr);
+    }
+    EndJobs(c);
+    return true;
+}
+
+// After a try that met files it could not open: those files, and any other of the
+// rest that cannot be opened now, become problems and leave the order. Files are not
+// opened in advance of the workers on the first try, which costs an open per file.
+void LeaveOutUnopened(std::vector<Placed>& order, const std::vector<Unopened>& lost,
+                      std::vector<std::string>& problems)
+{
+    std::vector<Placed> kept;
+    size_t next = 0;
+    for (size_t k = 0; k < order.size(); ++k) {
+        int why = 0;
+        if (next < lost.size() && lost[next].Job == k) {
+            why = lost[next++].Error;
+        } else {
+            int fd = open(order[k].File->HostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+            if (fd < 0)
+                why = errno;
+            else
+                close(fd);
+        }
+        if (why == 0) {
+            kept.push_back(order[k]);
+            continue;
+        }
+        problems.push_back(order[k].File->DosPath + ": " + strerror(why));
+        fprintf(stderr, "%s: %s\n", ProgramName(), problems.back().c_str());
+    }
+    order = std::move(kept);
+}
+
+int CloseFailure(zip_t* za, Compressor* c, const std::string& host)
 {
     zip_error_t* e = zip_get_error(za);
     int sys = zip_error_code_system(e);
@@ -399,7 +498,7 @@ int CloseFailure(zip_t* za, Compressor* c)
     if (!read.empty())
         return Say(ExitCannotOpen, read + "; the archive is unchanged");
     if (sys == EACCES || sys == EROFS || sys == EPERM)
-        return Say(ExitReadOnly, zip_error_strerror(e));
+        return CannotWriteIn(DirectoryOf(host), sys);
     return Say(ExitDamaged, zip_error_strerror(e));
 }
 
@@ -411,6 +510,8 @@ int RunArchiver(const Options& opts)
     a.Dos = opts.ZipFile;
     if (!LocateArchive(a))
         return Say(ExitNotFound, a.Dos + ": path not found");
+    if (a.Exists && S_ISDIR(a.St.st_mode))
+        return SayWhy(ExitDamaged, a.Dos + " is a directory, not an archive");
     if (opts.Act == Action::List) {
         if (!a.Exists)
             return Say(ExitNotFound, a.Dos);
@@ -428,9 +529,14 @@ int RunArchiver(const Options& opts)
         zip_int64_t entries = DateByNewestEntry(a.Host);
         if (entries <= 0)
             return entries < 0 ? Say(ExitDamaged, a.Dos) : Say(ExitNothingToDo, "");
-        printf("PKZIP: %s: dated by its newest entry\n", a.Dos.c_str());
+        printf("%s: %s: dated by its newest entry\n", ProgramName(), a.Dos.c_str());
         return ExitDone;
     }
+
+    // Found before any file is read; a directory that becomes read-only later is found
+    // when the archive is written.
+    if (faccessat(AT_FDCWD, DirectoryOf(a.Host).c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        return CannotWriteIn(DirectoryOf(a.Host), errno);
 
     // Encryption never goes on without a password the user typed: an empty one
     // would lock nothing.
@@ -489,9 +595,9 @@ int RunArchiver(const Options& opts)
         return Say(ExitDamaged, a.Dos + ": " + fault + "; left as it is");
 
     std::vector<std::string> warnings, problems;
-    std::vector<SourceFile> added;
-    size_t deleted = 0, replaced = 0;
-    size_t jobs = 0;
+    Selection sel;
+    std::vector<Placed> order;  // the files written
+    size_t deleted = 0;
 
     if (opts.Act == Action::Delete) {
         zip_int64_t n = zip_get_num_entries(za, 0);
@@ -522,16 +628,16 @@ int RunArchiver(const Options& opts)
         // names act on every entry, as zip's and PKZIP's do.
         Options chosen = opts;  // with the names of the -x@ lists
         chosen.Excludes = excludes;
-        Selection sel = !named && opts.Act != Action::Add
-                            ? SelectEntries(EntryNames(za), chosen, todayWord, dev, ino)
-                            : SelectFiles(patterns, chosen, todayWord, dev, ino);
+        sel = !named && opts.Act != Action::Add ? SelectEntries(EntryNames(za), chosen, todayWord, dev, ino)
+                                                : SelectFiles(patterns, chosen, todayWord, dev, ino);
+        std::vector<std::string>().swap(patterns);  // a list's lines are not needed while it is written
         if (StopRequested())
             return Say(ExitBreak, "the archive is unchanged");
         // An archive that kept one file of a stored name would miss the other: nothing
         // is written (libzip writes only at zip_close).
         if (!sel.Clashes.empty()) {
             for (const std::string& clash : sel.Clashes)
-                fprintf(stderr, "PKZIP: %s\n", clash.c_str());
+                fprintf(stderr, "%s: %s\n", ProgramName(), clash.c_str());
             return Say(ExitBadParameters, std::to_string(sel.Clashes.size())
                                               + (sel.Clashes.size() == 1 ? " file" : " files")
                                               + " would share a stored name with another, nothing written"
@@ -546,7 +652,6 @@ int RunArchiver(const Options& opts)
         for (zip_int64_t i = 0, n = zip_get_num_entries(za, 0); i < n; ++i)
             if (const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW))
                 entries.emplace(name, static_cast<zip_uint64_t>(i));
-        std::vector<Placed> order;
         for (SourceFile& f : sel.Files) {
             auto found = entries.find(f.Stored);
             zip_int64_t at = found == entries.end() ? -1 : static_cast<zip_int64_t>(found->second);
@@ -558,55 +663,51 @@ int RunArchiver(const Options& opts)
             order.push_back(Placed{&f, at});
         }
         InWriteOrder(order);
-        Compressor* c = w.Workers = StartCompressor(opts.Level);
-        for (const Placed& p : order) {
-            SourceFile& f = *p.File;
-            zip_int64_t at = p.At;
-            AddJob(c, CompressJob{f.HostPath, f.Size, f.Mtime});
-            zip_source_t* src = SourceOf(c, za, jobs++);
-            zip_int64_t i = -1;
-            if (src && at >= 0)
-                i = zip_file_replace(za, static_cast<zip_uint64_t>(at), src, 0) == 0 ? at : -1;
-            else if (src)
-                i = zip_file_add(za, f.Stored.c_str(), src, NameEncoding(f.Stored));
-            if (i < 0) {
-                // Out of memory, or a name libzip refuses: no archive that lacks a file.
-                std::string why = f.DosPath + ": " + zip_strerror(za);
-                if (src)
-                    zip_source_free(src);
-                return Say(ExitCannotOpen, why + "; the archive is unchanged");
-            }
-            replaced += at >= 0;
-            SetExtras(za, i, f);
-            PlaceEntry(c, za, jobs - 1, static_cast<zip_uint64_t>(i));
-            // A replaced entry keeps the old one's encryption until told otherwise, and
-            // libzip, given no password, could not write it: without -s it goes plain.
-            zip_file_set_encryption(za, i, opts.Encrypt ? ZIP_EM_TRAD_PKWARE : ZIP_EM_NONE,
-                                    opts.Encrypt ? password.c_str() : nullptr);
-            added.push_back(std::move(f));
-        }
-        EndJobs(c);
+        std::string why;
+        // No archive that lacks a file libzip refused.
+        if (!AddEntries(w, order, opts, password, why))
+            return Say(ExitCannotOpen, why + "; the archive is unchanged");
     }
     for (const std::string& w : warnings)
-        fprintf(stderr, "PKZIP: warning: %s\n", w.c_str());
+        fprintf(stderr, "%s: warning: %s\n", ProgramName(), w.c_str());
     for (const std::string& p : problems)
-        fprintf(stderr, "PKZIP: %s\n", p.c_str());
+        fprintf(stderr, "%s: %s\n", ProgramName(), p.c_str());
 
-    if (opts.Comment)
-        zip_set_archive_comment(za, comment.data(), static_cast<zip_uint16_t>(comment.size()));
-    if (added.empty() && deleted == 0 && !(opts.Comment && a.Exists))
-        return problems.empty() ? Say(ExitNothingToDo, "") : CannotOpen(problems);
-
-    uint64_t bytes = 0;
-    for (const SourceFile& f : added)
-        bytes += f.Size;
-    ProgressLine progress(w.Workers, added.size(), bytes);
-    zip_register_cancel_callback_with_state(za, Cancel, nullptr, nullptr);
-    int closed = zip_close(za);
-    progress.End();
-    if (closed != 0)
-        return CloseFailure(za, w.Workers);
+    // A file that cannot be opened is found by its worker: the archive is written again
+    // without it, once, the rest opened in advance then.
+    for (bool retried = false;; retried = true) {
+        if (opts.Comment)
+            zip_set_archive_comment(w.Archive, comment.data(), static_cast<zip_uint16_t>(comment.size()));
+        if (order.empty() && deleted == 0 && !(opts.Comment && a.Exists))
+            return problems.empty() ? Say(ExitNothingToDo, "") : CannotOpen(problems);
+        uint64_t bytes = 0;
+        for (const Placed& p : order)
+            bytes += p.File->Size;
+        ProgressLine progress(w.Workers, order.size(), bytes);
+        zip_register_cancel_callback_with_state(w.Archive, Cancel, nullptr, nullptr);
+        int closed = zip_close(w.Archive);
+        progress.End();
+        if (closed == 0)
+            break;
+        std::vector<Unopened> lost = w.Workers && !retried && !StopRequested() ? UnopenedOf(w.Workers)
+                                                                                : std::vector<Unopened>();
+        if (lost.empty())
+            return CloseFailure(w.Archive, w.Workers, a.Host);
+        LeaveOutUnopened(order, lost, problems);
+        zip_error_t again;
+        zip_error_init(&again);
+        w.Restart(OpenArchive(a.Host, ZIP_CREATE, &again));
+        zip_error_fini(&again);
+        std::string why;
+        if (w.Archive == nullptr)
+            return Say(ExitDamaged, a.Dos);
+        if (!AddEntries(w, order, opts, password, why))
+            return Say(ExitCannotOpen, why + "; the archive is unchanged");
+    }
     w.Closed();
+    size_t replaced = 0;
+    for (const Placed& p : order)
+        replaced += p.At >= 0;
 
     // The archive's date: its own as before (-k), or its newest entry's (-o).
     if (opts.KeepDate && a.Exists) {
@@ -616,15 +717,15 @@ int RunArchiver(const Options& opts)
         DateByNewestEntry(a.Host);
     }
     if (opts.Move)
-        for (const SourceFile& f : added)
-            if (unlink(f.HostPath.c_str()) != 0)
-                fprintf(stderr, "PKZIP: warning: %s not deleted: %s\n", f.DosPath.c_str(), strerror(errno));
+        for (const Placed& p : order)
+            if (unlink(p.File->HostPath.c_str()) != 0)
+                fprintf(stderr, "%s: warning: %s not deleted: %s\n", ProgramName(), p.File->DosPath.c_str(), strerror(errno));
 
-    printf("PKZIP: %s: %zu added, %zu replaced, %zu deleted%s\n", a.Dos.c_str(), added.size() - replaced, replaced,
+    printf("%s: %s: %zu added, %zu replaced, %zu deleted%s\n", ProgramName(), a.Dos.c_str(), order.size() - replaced, replaced,
            deleted, opts.Comment ? ", comment written" : "");
     struct stat left;
     if (deleted > 0 && stat(a.Host.c_str(), &left) != 0)
-        printf("PKZIP: %s held no more entries and is removed\n", a.Dos.c_str());
+        printf("%s: %s held no more entries and is removed\n", ProgramName(), a.Dos.c_str());
     if (!problems.empty())
         return CannotOpen(problems);
     return ExitDone;

@@ -2,12 +2,10 @@
 
 #include <dirent.h>
 #include <errno.h>
-#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -106,6 +104,30 @@ struct Selector {
     // Result.Files).
     std::unordered_map<std::string, size_t> Names, FoldedNames;
     std::set<std::pair<dev_t, ino_t>> Seen;
+    // The working directory's entries whose names hold "\\" or ":", read once many DOS
+    // names have been looked up there (KEEPUP.DAT's lines): a look-up each costs more.
+    size_t DosFormLookups = 0;
+    bool DosFormRead = false;
+    std::set<std::string> DosFormEntries = {};
+
+    // Whether a name could be an entry of the working directory as it is written: false
+    // only for a DOS form ("C:\\A.TXT", no "/") that the directory is known not to hold.
+    bool MayBeHostEntry(const std::string& name)
+    {
+        if (name.find('/') != std::string::npos || name.find_first_of("\\:") == std::string::npos
+            || ++DosFormLookups <= 256)
+            return true;
+        if (!DosFormRead) {
+            DosFormRead = true;
+            if (DIR* dir = opendir(".")) {
+                while (const dirent* e = readdir(dir))
+                    if (strpbrk(e->d_name, "\\:") != nullptr)
+                        DosFormEntries.insert(e->d_name);
+                closedir(dir);
+            }
+        }
+        return DosFormEntries.count(name) > 0;
+    }
 
     bool InBounds(uint32_t stamp) const
     {
@@ -136,20 +158,10 @@ struct Selector {
         f.Mtime = st.st_mtime;
         f.Stamp = HostStamp(st.st_mtime);
         f.Mode = st.st_mode;
-        f.Dev = st.st_dev;
-        f.Ino = st.st_ino;
         if (!InBounds(f.Stamp))
             return;
-        if (!Seen.insert({f.Dev, f.Ino}).second)
+        if (!Seen.insert({st.st_dev, st.st_ino}).second)
             return;  // named twice: once is enough
-        // A file that cannot be opened is reported and left out here: once libzip
-        // writes, a source that fails ends the whole archive.
-        int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) {
-            Result.Problems.push_back(dosPath + ": " + strerror(errno));
-            return;
-        }
-        close(fd);
         f.Stored = stored ? *stored : StoredName(hostPath, Base, Opts.Paths, Opts.DosNames);
         auto same = Names.find(f.Stored);
         if (same != Names.end()) {
@@ -199,18 +211,76 @@ struct Selector {
     }
 
     // A directory named with -r: its files and those below it, as zip -r takes them,
-    // searched as "DIR\*.*" is. Its own name is part of the recursed path (-p).
+    // searched as "DIR\*.*" is on the drive, by host names off it. Its own name is part
+    // of the recursed path (-p).
     void HostDirectory(const std::string& name)
     {
         char real[PATH_MAX];
-        std::string dos = realpath(name.c_str(), real) != nullptr ? DrivePathOf(real) : std::string();
-        if (dos.empty()) {
-            Result.Problems.push_back(name + ": -r searches directories on drive C: only");
+        if (realpath(name.c_str(), real) == nullptr) {
+            Result.Problems.push_back(name + ": " + strerror(errno));
             return;
         }
+        std::string dos = DrivePathOf(real);
         Base.Absolute = name[0] == '/';
         Base.PatternDir = DirOf(real);
-        Searched(dos.back() == '\\' ? dos : dos + "\\", "*.*");
+        if (dos.empty())
+            HostTree(name, real);
+        else
+            Searched(dos.back() == '\\' ? dos : dos + "\\", "*.*");
+    }
+
+    // A directory off the drive, level by level as a search goes, each directory's files
+    // in name order before the directories below it: hidden entries (dot-names) only
+    // with -wH, directories of other file systems only with -wS, links, devices and
+    // pipes never. A file is named by its path as typed below the name given.
+    void HostTree(const std::string& name, const std::string& real)
+    {
+        struct Level {
+            std::string Typed, Real;
+            dev_t Dev;
+        };
+        struct stat top;
+        std::deque<Level> dirs{{name, real, stat(real.c_str(), &top) == 0 ? top.st_dev : 0}};
+        bool any = false;
+        while (!dirs.empty() && !StopRequested()) {  // the caller reports a stop
+            Level at = std::move(dirs.front());
+            dirs.pop_front();
+            DIR* dir = opendir(at.Real.c_str());
+            if (dir == nullptr) {
+                Result.Problems.push_back(at.Typed + ": " + strerror(errno));
+                continue;
+            }
+            std::vector<std::string> names;
+            while (const dirent* e = readdir(dir)) {
+                std::string n = e->d_name;
+                if (n != "." && n != ".." && (Opts.Hidden || n[0] != '.'))
+                    names.push_back(std::move(n));
+            }
+            closedir(dir);
+            std::sort(names.begin(), names.end());
+            std::string typed = at.Typed.back() == '/' ? at.Typed : at.Typed + "/";
+            for (const std::string& n : names) {
+                std::string host = HostChild(at.Real, n);
+                struct stat st;
+                if (lstat(host.c_str(), &st) != 0)
+                    continue;  // gone since it was read
+                if (S_ISDIR(st.st_mode)) {
+                    if (Opts.System || st.st_dev == at.Dev)
+                        dirs.push_back(Level{typed + n, host, st.st_dev});
+                    continue;
+                }
+                if (!S_ISREG(st.st_mode))
+                    continue;
+                any = true;
+                std::string path = HostStoredName(typed + n, PathMode::Given);
+                if (!Opts.Excludes.empty() && Excluded(Opts.Excludes, path))
+                    continue;
+                std::string stored = Opts.Paths == PathMode::Given ? path : StoredName(host, Base, Opts.Paths, false);
+                Take(typed + n, host, st, &stored);
+            }
+        }
+        if (!any)
+            Result.Warnings.push_back("no files below " + name);
     }
 
     // A name that reaches an existing host entry as it is written, relative to the
@@ -219,7 +289,7 @@ struct Selector {
     bool HostNamed(const std::string& name)
     {
         struct stat st;
-        if (lstat(name.c_str(), &st) != 0)
+        if (!MayBeHostEntry(name) || lstat(name.c_str(), &st) != 0)
             return false;
         if (!PlainFile(name, st)) {
             if (S_ISDIR(st.st_mode) && Opts.Recurse)
@@ -474,7 +544,7 @@ Selection SelectEntries(const std::vector<std::string>& names, const Options& op
     Selector s{opts, todayWord, skipDev, skipIno, {}, {}, {}, {}, {}};
     for (size_t i = 0; i < names.size() && !StopRequested(); ++i)
         s.OfEntry(names[i]);
-    return s.Result;
+    return std::move(s.Result);  // a member is copied otherwise
 }
 
 Selection SelectFiles(const std::vector<std::string>& patterns, const Options& opts, uint32_t todayWord,
@@ -483,7 +553,9 @@ Selection SelectFiles(const std::vector<std::string>& patterns, const Options& o
     Selector s{opts, todayWord, skipDev, skipIno, {}, {}, {}, {}, {}};
     s.Base.Root = FindDriveDir("\\*").HostDir;
     s.Base.Cwd = FindDriveDir("*").HostDir;
+    s.Names.reserve(patterns.size());  // a list's lines name a file each
+    s.FoldedNames.reserve(patterns.size());
     for (size_t i = 0; i < patterns.size() && !StopRequested(); ++i)
         s.Resolve(patterns[i]);
-    return s.Result;
+    return std::move(s.Result);  // a member is copied otherwise
 }

@@ -8,6 +8,7 @@
 #include <sys/types.h>
 #include <time.h>
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -21,12 +22,10 @@ struct SourceFile {
     time_t Mtime = 0;
     uint32_t Stamp = 0;    // the DOS stamp: date word high, time word low
     mode_t Mode = 0;
-    dev_t Dev = 0;
-    ino_t Ino = 0;
-};
+};  // small: one for each file selected (120 bytes, four to a block of Selection::Files)
 
 struct Selection {
-    std::vector<SourceFile> Files;
+    std::deque<SourceFile> Files;  // grows by blocks: never copied, never twice its size
     std::vector<std::string> Problems;  // names that reached no readable file
     // Two files under one stored name, both named in each line: an archive can keep
     // only one of them, so the run is refused whole.

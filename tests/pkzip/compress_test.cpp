@@ -3,12 +3,15 @@
 // gains nothing.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sched.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <deque>
 #include <fstream>
 #include <random>
 #include <string>
@@ -64,11 +67,12 @@ void ReplaceInReverse(const std::string& dir)
         _exit(3);
     za = zip_open(archive.c_str(), 0, &err);
     Compressor* c = StartCompressor(6);
+    std::deque<std::string> paths;
     for (int job = 0; job < Files; ++job) {
         int entry = Files - 1 - job;
-        std::string path = dir + "/f" + std::to_string(entry);
-        std::ofstream(path, std::ios::binary) << Content(entry);
-        AddJob(c, CompressJob{path, FileBytes, 1000000000});
+        paths.push_back(dir + "/f" + std::to_string(entry));  // in place while the workers run
+        std::ofstream(paths.back(), std::ios::binary) << Content(entry);
+        AddJob(c, CompressJob{paths.back().c_str(), FileBytes, 1000000000});
         zip_source_t* s = SourceOf(c, za, static_cast<size_t>(job));
         if (zip_file_replace(za, static_cast<zip_uint64_t>(entry), s, 0) != 0)
             _exit(4);
@@ -102,8 +106,8 @@ TEST(Compressor, JobsQueuedOutOfEntryOrderAllReachTheWriter)
     EXPECT_EQ(system(rm.c_str()), 0);
 }
 
-// Entries that hold nothing but their new data (no stamp, no extra field), each with the
-// method its data and the level earn, whatever the method of the entry it replaces.
+// Entries that hold their new data and stamp (no extra field), each with the method its
+// data and the level earn, whatever the method of the entry it replaces.
 struct MethodCase {
     int Level;
     const char* Name;
@@ -121,6 +125,10 @@ const MethodCase MethodCases[] = {
     {6, "stored-tiny", true, false, 1, ZIP_CM_STORE},
     {0, "stored-text", true, true, 100000, ZIP_CM_STORE},
     {0, "new-text", false, true, 100000, ZIP_CM_STORE},
+    // Larger than a file read ahead: libzip reads it through its own compressor.
+    {6, "stored-large", true, true, 9u << 20, ZIP_CM_DEFLATE},
+    {0, "stored-large", true, true, 9u << 20, ZIP_CM_STORE},
+    {0, "new-large", false, true, 9u << 20, ZIP_CM_STORE},
 };
 
 std::string MethodContent(const MethodCase& m)
@@ -148,18 +156,20 @@ void MethodsEarnedAt(const std::string& dir, int level)
         _exit(3);
     za = zip_open(archive.c_str(), 0, &err);
     Compressor* c = StartCompressor(level);
+    std::deque<std::string> paths;
     size_t job = 0;
     for (const MethodCase& m : MethodCases) {
         if (m.Level != level)
             continue;
-        std::string path = dir + "/" + m.Name;
-        std::ofstream(path, std::ios::binary) << MethodContent(m);
-        AddJob(c, CompressJob{path, m.Size, 1000000000});
+        paths.push_back(dir + "/" + m.Name);  // in place while the workers run
+        std::ofstream(paths.back(), std::ios::binary) << MethodContent(m);
+        AddJob(c, CompressJob{paths.back().c_str(), m.Size, 1000000000});
         zip_source_t* s = SourceOf(c, za, job++);
         zip_int64_t i = m.Replaces ? zip_name_locate(za, m.Name, 0) : zip_file_add(za, m.Name, s, 0);
         if (i < 0 || (m.Replaces && zip_file_replace(za, static_cast<zip_uint64_t>(i), s, 0) != 0))
             _exit(4);
         PlaceEntry(c, za, job - 1, static_cast<zip_uint64_t>(i));
+        zip_file_set_dostime(za, static_cast<zip_uint64_t>(i), 0, 0x21, 0);  // then its stamp
     }
     EndJobs(c);
     if (zip_close(za) != 0)
@@ -197,6 +207,58 @@ TEST(Compressor, EachEntryGetsTheMethodItsDataEarns)
     EXPECT_EQ(InChild(MethodsEarned, dir), 0);
     std::string rm = std::string("rm -rf ") + dir;
     EXPECT_EQ(system(rm.c_str()), 0);
+}
+
+// The threads of this process: /proc/self/task holds one entry for each.
+int Threads()
+{
+    int n = 0;
+    DIR* d = opendir("/proc/self/task");
+    while (d != nullptr && readdir(d) != nullptr)
+        ++n;
+    if (d != nullptr)
+        closedir(d);
+    return n - 2;  // "." and ".."
+}
+
+// The workers a compressor starts when the process may run on the first `cpus`
+// processors it now may: its exit status is the number of threads beside the caller's.
+void WorkersOn(unsigned cpus)
+{
+    cpu_set_t allowed, fewer;
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0)
+        _exit(100);
+    CPU_ZERO(&fewer);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < static_cast<int>(cpus); ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) {
+            CPU_SET(cpu, &fewer);
+            ++taken;
+        }
+    if (sched_setaffinity(0, sizeof fewer, &fewer) != 0)
+        _exit(101);
+    int before = Threads();
+    Compressor* c = StartCompressor(6);
+    int workers = Threads() - before;
+    StopCompressor(c);
+    _exit(workers);
+}
+
+TEST(Compressor, OneWorkerForEachProcessorTheProcessMayUse)
+{
+    cpu_set_t allowed;
+    ASSERT_EQ(sched_getaffinity(0, sizeof allowed, &allowed), 0);
+    unsigned most = static_cast<unsigned>(CPU_COUNT(&allowed));
+    for (unsigned cpus : {1u, 2u, 3u}) {
+        if (cpus > most)
+            break;
+        pid_t pid = fork();
+        if (pid == 0)
+            WorkersOn(cpus);
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), static_cast<int>(cpus)) << cpus << " processors allowed";
+    }
 }
 
 } // namespace

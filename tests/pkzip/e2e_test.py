@@ -506,6 +506,31 @@ class Commands(Drive):
                 listed = self.pkzip("-v", "B").stdout
                 self.assertEqual(len(re.findall(r"\s%s\s" % shown, listed)), 2, listed)
 
+    def test_listing_columns_stay_under_their_headings(self):
+        # (what, file sizes, the width of the length and size columns)
+        cases = [("7 digits or fewer", [3, 999999], 7), ("8 digits", [3, 12000000], 8),
+                 ("a total of 8 digits", [5000000, 5000000], 8)]
+        for what, sizes, width in cases:
+            with self.subTest(what):
+                zpath = os.path.join(self.root, "B.ZIP")
+                if os.path.exists(zpath):
+                    os.remove(zpath)
+                names = ["f%d.bin" % k for k in range(len(sizes))]
+                for name, size in zip(names, sizes):
+                    self.file(name, bytes(size))
+                self.assertEqual(self.pkzip("-e0", "B", *names).returncode, 0)
+                lines = self.pkzip("-v", "B").stdout.splitlines()
+                pad = " " * (width - 7)
+                self.assertEqual(lines[0], pad + " Length  Method   " + pad + "Size  Ratio   Date    Time    CRC-32  Attr  Name")
+                rows = lines[2:2 + len(names)]
+                for row in rows:
+                    self.assertEqual(row.index("Stored"), lines[0].index("Method"), row)
+                    self.assertEqual(row.index("%"), rows[0].index("%"), row)
+                    self.assertEqual(row.rindex(" ") + 1, rows[0].rindex(" ") + 1, row)
+                total = lines[3 + len(names)]
+                self.assertEqual(total.split()[0], str(sum(sizes)))
+                self.assertEqual(total.index("%"), rows[0].index("%"), total)
+
     def test_stored_where_deflate_gains_nothing(self):
         words, noise = b"some words, some more words\n" * 500, os.urandom(50000)
         # (file, its data, then its new data, the method of each)
@@ -529,6 +554,28 @@ class Commands(Drive):
                         self.assertEqual(info.flag_bits & 6, 0, "no level on a stored entry")
         t = subprocess.run(["unzip", "-tqq", "-P", "Secret", zpath], capture_output=True, text=True)
         self.assertEqual(t.returncode, 0, t.stdout)
+
+    def test_the_level_of_the_run_decides_a_replaced_entry_of_a_large_file(self):
+        large = b"line of text\n" * 700000  # over what is read ahead: libzip streams it
+        # (what, options of the first run, options of the second, the method written)
+        cases = [
+            ("stored over stored", "-e0", "-e0", zipfile.ZIP_STORED),
+            ("stored over deflated", "-en", "-e0", zipfile.ZIP_STORED),
+            ("deflated over stored", "-e0", "-en", zipfile.ZIP_DEFLATED),
+        ]
+        zpath = os.path.join(self.root, "B.ZIP")
+        for what, first, then, method in cases:
+            with self.subTest(what):
+                if os.path.exists(zpath):
+                    os.remove(zpath)
+                self.file("big.txt", b"some words, some more words\n" * 50, OLD)
+                self.assertEqual(self.pkzip(first, "B", "BIG.TXT").returncode, 0)
+                self.file("big.txt", large, OLD + 2)
+                r = self.pkzip(then, "B", "BIG.TXT")
+                self.assertEqual(r.returncode, 0, r.stderr)
+                z = self.check_archive(zpath)
+                self.assertEqual(z.getinfo("big.txt").compress_type, method)
+                self.assertEqual(z.read("big.txt"), large)
 
     def test_archive_dates(self):
         self.file("a.txt", b"a", OLD)
@@ -658,6 +705,24 @@ class Commands(Drive):
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertEqual(self.names(os.path.join(self.root, "L4.ZIP")), ["my file.txt", "src/lib/l.c"])
 
+    def test_a_host_file_named_as_a_dos_path_is_that_file_after_many_lines(self):
+        lines = []
+        for k in range(300):
+            self.file("d/f%03d.txt" % k, b"%d" % k)
+            lines.append("C:\\D\\F%03d.TXT" % k)
+        for first in ("FIRST", "LAST"):  # before many names were looked up, and after
+            self.file(first.lower() + ".txt", b"on the drive")
+            self.file("C:\\%s.TXT" % first, b"the host file")
+        with open(os.path.join(self.root, "KEEPUP.DAT"), "w") as f:
+            f.write("\r\n".join(["C:\\FIRST.TXT"] + lines + ["C:\\LAST.TXT"]) + "\r\n")
+        r = self.pkzip("B", "@KEEPUP.DAT")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        z = zipfile.ZipFile(os.path.join(self.root, "B.ZIP"))
+        self.assertEqual(len(z.namelist()), 302)
+        for first in ("FIRST", "LAST"):
+            self.assertEqual(z.read("C:\\%s.TXT" % first), b"the host file")
+        self.assertNotIn("last.txt", z.namelist())
+
     def test_the_archive_name_as_typed(self):
         self.file("f", b"f")
         away = self.outside()
@@ -770,6 +835,37 @@ class Commands(Drive):
         self.assertFalse(os.path.exists(os.path.join(self.root, "C.ZIP")))
 
 
+    def test_a_directory_off_the_drive_is_recursed_by_its_host_names(self):
+        off = tempfile.mkdtemp(prefix="pkzipoff")
+        self.addCleanup(shutil.rmtree, off)
+        docs = os.path.join(off, "docs")
+        for rel in ("a.txt", "sub/b.txt", ".dot", ".hidden/c.txt"):
+            os.makedirs(os.path.dirname(os.path.join(docs, rel)), exist_ok=True)
+            with open(os.path.join(docs, rel), "w") as f:
+                f.write(rel)
+        os.symlink("a.txt", os.path.join(docs, "link.txt"))  # links are never archived
+        full = docs.lstrip("/")
+        # (options, the stored names)
+        cases = [
+            ([], ["a.txt", "b.txt"]),
+            (["-p"], ["docs/a.txt", "docs/sub/b.txt"]),
+            (["-P"], [full + "/a.txt", full + "/sub/b.txt"]),
+            (["-wH"], [".dot", "a.txt", "b.txt", "c.txt"]),
+            (["-x*.txt", "-wH"], [".dot"]),
+        ]
+        zpath = os.path.join(self.root, "B.ZIP")
+        for options, stored in cases:
+            with self.subTest(" ".join(options)):
+                if os.path.exists(zpath):
+                    os.remove(zpath)
+                r = self.pkzip(*options, "-r", "B", docs)
+                self.assertEqual(r.returncode, 0, r.stderr)
+                z = self.check_archive(zpath)
+                self.assertEqual(sorted(z.namelist()), stored)
+                self.assertEqual(z.read(stored[-1]).decode(), {"b.txt": "sub/b.txt", "c.txt": ".hidden/c.txt",
+                                                               ".dot": ".dot"}.get(stored[-1].split("/")[-1]))
+
+
 class ExitCodes(Drive):
     def test_each_code(self):
         self.file("a.txt", b"a")
@@ -819,19 +915,21 @@ class ExitCodes(Drive):
                 os.path.join(tools, os.path.basename(PKZIP))]
 
     def test_one_bad_file_leaves_the_others_archived(self):
-        # (what, host name of the odd file, its mode, exit code, stored names)
+        # (what, host name of the odd file, its size, its mode, exit code, stored names)
         cases = [
-            ("a file no one may read", "secret.txt", 0o000, 18, [b"plain.txt"]),
-            ("a host name that is not UTF-8", b"bad\xffname.txt", 0o644, 0, [b"bad\xffname.txt", b"plain.txt"]),
+            ("a file no one may read", "secret.txt", 3, 0o000, 18, [b"plain.txt"]),
+            # Read by libzip as it writes, not by the workers.
+            ("a large file no one may read", "secret.txt", 9 << 20, 0o000, 18, [b"plain.txt"]),
+            ("a host name that is not UTF-8", b"bad\xffname.txt", 3, 0o644, 0, [b"bad\xffname.txt", b"plain.txt"]),
         ]
-        for what, odd, mode, code, stored in cases:
+        for what, odd, size, mode, code, stored in cases:
             with self.subTest(what):
                 for n in os.listdir(self.root):
                     os.remove(os.path.join(self.root, n))
                 self.file("plain.txt", b"plain")
                 oddpath = os.path.join(os.fsencode(self.root), os.fsencode(odd))
                 with open(oddpath, "wb") as f:
-                    f.write(b"odd")
+                    f.write(b"o" * size)
                 os.chmod(oddpath, mode)
                 # The second run finds the entries the first one made and replaces them.
                 for run in ("made", "replaced"):
@@ -844,7 +942,7 @@ class ExitCodes(Drive):
                                    for i in z.infolist())
                     self.assertEqual(names, stored, run)
                     if code:
-                        self.assertIn("SECRET.TXT", r.stderr)
+                        self.assertEqual(r.stderr.count("SECRET.TXT"), 1, r.stderr)
 
     def test_help_asked_for(self):
         for words in (["--help"], ["-h"], ["/?"]):
@@ -852,6 +950,21 @@ class ExitCodes(Drive):
                 r = self.pkzip(*words)
                 self.assertEqual(r.returncode, 0, r.stderr)
                 self.assertIn("Usage: PKZIP", r.stdout)
+
+    def test_messages_name_the_program_as_it_was_run(self):
+        # (the name run by, the one its messages give)
+        cases = [("keepzip", "keepzip"), ("PKZIP.EXE", "PKZIP"), ("pkzip.exe", "PKZIP"), ("myzip", "myzip")]
+        tools = tempfile.mkdtemp(prefix="pkzipnames")
+        self.addCleanup(shutil.rmtree, tools)
+        for run_as, shown in cases:
+            with self.subTest(run_as):
+                prog = os.path.join(tools, run_as)
+                os.symlink(os.path.abspath(PKZIP), prog)
+                r = self.run_prog(prog, "-v", "NONE")
+                self.assertEqual(r.returncode, 13)
+                self.assertTrue(r.stderr.startswith(shown + ": "), r.stderr)
+                self.assertIn("Usage: %s [options]" % shown, self.run_prog(prog, "--help").stdout)
+                os.remove(prog)
 
     def test_file_removed_after_keepup_listed_it(self):
         self.file("a.txt", b"a")
@@ -943,6 +1056,33 @@ class ExitCodes(Drive):
         self.assertEqual(self.pkzip("EMPTY", "A.TXT").returncode, 0)
         self.assertEqual(self.names(empty), ["a.txt"])
         self.assertEqual([n for n in os.listdir(self.root) if ".ZIP." in n.upper()], [])
+
+    def test_an_archive_that_cannot_be_written_is_said_to_be_what_it_is(self):
+        self.file("a.txt", b"a")
+        os.makedirs(os.path.join(self.root, "D.ZIP"))
+        ro = os.path.join(self.root, "ro")
+        os.makedirs(ro)
+        shutil.copy(self.file("old.zip", b"PK\x05\x06" + bytes(18)), os.path.join(ro, "old.zip"))
+        self.file("ro.zip", b"PK\x05\x06" + bytes(18))
+        prog = self.as_user()
+        os.chmod(ro, 0o555)
+        os.chmod(os.path.join(self.root, "ro.zip"), 0o444)
+        # (what, the words, exit code, the message)
+        cases = [
+            ("a directory named as the archive", ["D.ZIP", "a.txt"], 3, "D.ZIP is a directory, not an archive"),
+            ("a directory listed as the archive", ["-v", "D.ZIP"], 3, "D.ZIP is a directory, not an archive"),
+            ("a new archive in a read-only directory", ["ro/new.zip", "a.txt"], 15, "cannot write in ro: "),
+            ("an archive in a read-only directory", ["ro/old.zip", "a.txt"], 15, "cannot write in ro: "),
+            ("a read-only archive", ["ro.zip", "a.txt"], 15, "the archive is read-only: ro.zip"),
+        ]
+        for what, words, code, said in cases:
+            with self.subTest(what):
+                r = subprocess.run(prog + words, cwd=self.root, env=self.env, capture_output=True, text=True,
+                                   timeout=60)
+                self.assertEqual(r.returncode, code, r.stderr)
+                self.assertIn(said, r.stderr)
+                self.assertNotIn("read-only" if code == 3 or "cannot" in said else "cannot", r.stderr)
+        self.assertEqual(sorted(os.listdir(ro)), ["old.zip"])
 
     def test_ctrl_c_leaves_the_old_archive(self):
         self.file("a.txt", b"a")
