@@ -24,10 +24,11 @@ static_assert(DeflateChunk >= Dictionary, "a chunk's dictionary lies within the 
 constexpr size_t AheadPerThread = 2;
 
 struct Chunk {
-    bool Ready = false;
-    std::vector<uint8_t> Out;  // deflated
-    uint32_t Crc = 0;          // of its input
-    size_t Length = 0;         // input bytes
+    enum { Empty, Read, Deflating, Ready } St = Empty;
+    std::vector<uint8_t> In, Dict;  // its input and the Dictionary bytes before it
+    std::vector<uint8_t> Out;       // deflated
+    uint32_t Crc = 0;               // of its input
+    size_t Length = 0;              // input bytes
 };
 
 // Reads exactly len bytes, or one byte more to see that the file ends (len 0 at its
@@ -92,19 +93,17 @@ public:
     uint64_t Count;           // chunks in the file, at least one
     std::vector<Chunk> Ring;  // chunk k at k % Ring.size()
     std::mutex Lock;
-    // Threads wait for room in the ring, the reader for the chunk it is on.
-    std::condition_variable Room, Done;
-    uint64_t Next = 0;    // the next chunk to read from the file
-    uint64_t Handed = 0;  // the chunk the reader is on
-    size_t At = 0;        // the reader's place in its output
+    // The reader thread waits for room in the ring, the deflating threads for a chunk
+    // read, the caller for the chunk it is on.
+    std::condition_variable Room, Work, Done;
+    uint64_t Read = 0;    // chunks read from the file
+    uint64_t Taken = 0;   // chunks taken to be deflated
+    uint64_t Handed = 0;  // the chunk the caller is on
+    size_t At = 0;        // the caller's place in its output
     bool Stopping = false;
     int Failure = -1;     // errno, 0 for a file changed while read; -1 none yet
     uint64_t Deflated = 0;
     uint32_t Crc = 0;
-    // Held from taking a chunk's number to its last byte read, so that the file is read
-    // in order and each chunk's dictionary is the end of the bytes before it.
-    std::mutex Reading;
-    std::vector<uint8_t> Tail;  // the last Dictionary bytes read
     std::vector<std::thread> Threads;
 
     ChunkDeflate(int fd, uint64_t size, int level, size_t ring)
@@ -118,13 +117,48 @@ public:
     {
         if (Failure < 0)
             Failure = why;
-        Done.notify_all();
         Room.notify_all();
+        Work.notify_all();
+        Done.notify_all();
     }
-    void Work();
+    void ReadFile();
+    void DeflateChunks();
 };
 
-void ChunkDeflate::Work()
+// One thread reads the file, in order, as a program reading it alone would: each chunk
+// then takes the end of the one before as its dictionary.
+void ChunkDeflate::ReadFile()
+{
+    std::vector<uint8_t> tail;  // the last Dictionary bytes read
+    for (uint64_t k = 0; k < Count; ++k) {
+        {
+            std::unique_lock<std::mutex> hold(Lock);
+            auto ready = [&] { return Over() || k < Handed + Ring.size(); };
+            while (!Room.wait_for(hold, StopPoll, ready)) {
+            }
+            if (Over())
+                return;
+        }
+        // The slot is this thread's until it is marked read.
+        Chunk& c = Ring[k % Ring.size()];
+        bool last = k + 1 == Count;
+        c.In.resize(last ? Size - k * DeflateChunk : DeflateChunk);
+        int status = ReadExactly(Fd, c.In.data(), c.In.size(), last);
+        c.Dict.swap(tail);
+        size_t keep = std::min(Dictionary, c.In.size());
+        tail.assign(c.In.end() - static_cast<ptrdiff_t>(keep), c.In.end());
+        std::lock_guard<std::mutex> hold(Lock);
+        if (status != 0) {
+            Fail(status > 0 ? status : 0);
+            return;
+        }
+        c.St = Chunk::Read;
+        ++Read;
+        Work.notify_one();
+    }
+}
+
+void ChunkDeflate::DeflateChunks()
 {
     z_stream z = {};
     if (deflateInit2(&z, Level, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
@@ -132,41 +166,32 @@ void ChunkDeflate::Work()
         Fail(ENOMEM);
         return;
     }
-    std::vector<uint8_t> in, dict;
+    std::unique_lock<std::mutex> hold(Lock);
     for (;;) {
-        std::unique_lock<std::mutex> reading(Reading);
-        uint64_t k;
-        {
-            std::unique_lock<std::mutex> hold(Lock);
-            auto ready = [&] { return Over() || Next == Count || Next < Handed + Ring.size(); };
-            while (!Room.wait_for(hold, StopPoll, ready)) {
-            }
-            if (Over() || Next == Count)
-                break;
-            k = Next++;
+        auto ready = [&] { return Over() || Taken == Count || Taken < Read; };
+        while (!Work.wait_for(hold, StopPoll, ready)) {
         }
-        bool last = k + 1 == Count;
-        in.resize(last ? Size - k * DeflateChunk : DeflateChunk);
-        int status = ReadExactly(Fd, in.data(), in.size(), last);
-        dict.swap(Tail);
-        size_t keep = std::min(Dictionary, in.size());
-        Tail.assign(in.end() - static_cast<ptrdiff_t>(keep), in.end());
-        reading.unlock();
-
-        Chunk done;
-        bool deflated = status == 0 && DeflateChunkOf(z, in, dict, last, done.Out);
-        done.Length = in.size();
-        done.Crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), in.data(), static_cast<uInt>(in.size())));
-        done.Ready = true;
-        std::lock_guard<std::mutex> hold(Lock);
+        if (Over() || Taken == Count)
+            break;
+        uint64_t k = Taken++;
+        Chunk& c = Ring[k % Ring.size()];
+        c.St = Chunk::Deflating;
+        hold.unlock();
+        bool deflated = DeflateChunkOf(z, c.In, c.Dict, k + 1 == Count, c.Out);
+        c.Length = c.In.size();
+        c.Crc = static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), c.In.data(), static_cast<uInt>(c.In.size())));
+        c.In = std::vector<uint8_t>();
+        c.Dict = std::vector<uint8_t>();
+        hold.lock();
         if (!deflated) {
-            Fail(status > 0 ? status : status < 0 ? 0 : ENOMEM);
+            Fail(ENOMEM);
             break;
         }
-        Ring[k % Ring.size()] = std::move(done);
+        c.St = Chunk::Ready;
         if (k == Handed)
             Done.notify_one();
     }
+    hold.unlock();
     deflateEnd(&z);
 }
 
@@ -174,8 +199,9 @@ ChunkDeflate* StartChunkDeflate(int fd, uint64_t size, int level, unsigned threa
 {
     threads = std::max(1u, threads);
     ChunkDeflate* d = new ChunkDeflate(fd, size, level, threads * AheadPerThread);
+    d->Threads.emplace_back([d] { d->ReadFile(); });
     for (unsigned i = 0; i < threads && i < d->Count; ++i)
-        d->Threads.emplace_back([d] { d->Work(); });
+        d->Threads.emplace_back([d] { d->DeflateChunks(); });
     return d;
 }
 
@@ -187,7 +213,7 @@ int64_t ReadDeflated(ChunkDeflate* d, void* buf, size_t len)
         if (d->Handed == d->Count)
             return 0;
         Chunk& c = d->Ring[d->Handed % ring];
-        auto ready = [&] { return d->Over() || c.Ready; };
+        auto ready = [&] { return d->Over() || c.St == Chunk::Ready; };
         while (!d->Done.wait_for(hold, StopPoll, ready)) {
         }
         if (StopRequested() && d->Failure < 0)

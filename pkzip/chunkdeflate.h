@@ -16,8 +16,9 @@ class ChunkDeflate;
 constexpr size_t DeflateChunk = 256u << 10;
 
 // Starts deflating the file open for reading at fd from its current position: size
-// bytes, as it was listed, at zlib level 1 to 9 on the given number of threads. The
-// file is read with read() in order; fd stays the caller's, open until EndChunkDeflate.
+// bytes, as it was listed, at zlib level 1 to 9 on the given number of threads. One
+// more thread reads the file with read(), in order; fd stays the caller's, open until
+// EndChunkDeflate.
 ChunkDeflate* StartChunkDeflate(int fd, uint64_t size, int level, unsigned threads);
 // Copies the next deflated bytes into buf: how many, 0 after the stream's last byte,
 // -1 at a failure (ChunkFailure) or at a stop (stop.h). A wait sees a stop within

@@ -2,6 +2,7 @@
 (Python's zipfile and unzip -t) check what it wrote. Needs the built keepup and
 pkzip.exe side by side (KEEPUP_BIN, PKZIP_BIN) and unzip."""
 import os
+import random
 import re
 import shutil
 import signal
@@ -1091,6 +1092,67 @@ class Large(Drive):
         r = self.pkzip("-v", "BIG.ZIP")
         self.assertEqual(r.returncode, 0, r.stderr)
         self.assertRegex(r.stdout, r"\b%d  Stored +%d .* huge\.bin" % (size, size))
+
+
+    def test_large_files_read_back_byte_for_byte(self):
+        # Files above 8 MB are deflated in chunks of 256 KB: text on a chunk's edge and a
+        # byte over it, and random bytes, at each level and encrypted, read back by
+        # zipfile, unzip and 7z.
+        chunk, streamed = 256 << 10, 8 << 20
+        rng = random.Random(23)
+        words = [bytes(rng.choices(b"abcdefghijklmnopqrstuvwxyz", k=rng.randint(2, 10))) for _ in range(3000)]
+        text = b" ".join(rng.choices(words, k=(streamed + 6 * chunk) // 5))
+        files = {"edge.txt": text[:streamed + 4 * chunk], "over.txt": text[:streamed + 4 * chunk + 1],
+                 "random.bin": os.urandom(streamed + 3 * chunk + 77)}
+        for name, data in files.items():
+            self.file(name, data)
+        zpath = os.path.join(self.root, "B.ZIP")
+        seven = shutil.which("7z")
+        # (option, the method of every entry, the password)
+        for option, method, password in [("-e0", zipfile.ZIP_STORED, None), ("-es", zipfile.ZIP_DEFLATED, None),
+                                         ("-en", zipfile.ZIP_DEFLATED, None), ("-ex", zipfile.ZIP_DEFLATED, None),
+                                         ("-sSecret", zipfile.ZIP_DEFLATED, "Secret")]:
+            with self.subTest(option):
+                r = self.pkzip(option, "B", *[n.upper() for n in files])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                pw = ["-P", password] if password else []
+                t = subprocess.run(["unzip", "-tqq", *pw, zpath], capture_output=True, text=True)
+                self.assertEqual(t.returncode, 0, t.stdout + t.stderr)
+                if seven:
+                    t = subprocess.run([seven, "t", "-p" + (password or ""), zpath], capture_output=True, text=True)
+                    self.assertEqual(t.returncode, 0, t.stdout)
+                z = zipfile.ZipFile(zpath)
+                for name, data in files.items():
+                    info = z.getinfo(name)
+                    self.assertEqual(info.compress_type, method, name)
+                    self.assertEqual(z.read(name, pwd=password and password.encode()), data, name)
+                    out = subprocess.run(["unzip", "-p", *pw, zpath, name], capture_output=True).stdout
+                    self.assertEqual(out, data, name + " from unzip")
+                    if name.endswith(".txt") and method == zipfile.ZIP_DEFLATED:
+                        self.assertLess(info.compress_size, info.file_size * 0.7, name)
+                os.remove(zpath)
+
+    def test_a_file_past_4_gb_is_deflated_with_zip64(self):
+        # 4.5 GB and a byte of zeros, a hole in a sparse file, deflated at the fastest.
+        size = (9 << 29) + 1
+        if shutil.disk_usage(self.root).free < 1 << 30:
+            self.skipTest("needs room for the archive")
+        path = os.path.join(self.root, "huge.bin")
+        with open(path, "wb") as f:
+            f.truncate(size)
+        if os.stat(path).st_blocks * 512 > 1 << 20:
+            self.skipTest("the filesystem keeps no holes")
+        r = self.pkzip("-es", "B", "HUGE.BIN")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        zpath = os.path.join(self.root, "B.ZIP")
+        t = subprocess.run(["unzip", "-tqq", zpath], capture_output=True, text=True)
+        self.assertEqual(t.returncode, 0, t.stdout + t.stderr)
+        zeros, crc = bytes(1 << 26), 0
+        for _ in range(size >> 26):
+            crc = zlib.crc32(zeros, crc)
+        crc = zlib.crc32(bytes(size & ((1 << 26) - 1)), crc)
+        info = zipfile.ZipFile(zpath).getinfo("huge.bin")
+        self.assertEqual((info.file_size, info.CRC, info.compress_type), (size, crc, zipfile.ZIP_DEFLATED))
 
 
 class Progress(Drive):
