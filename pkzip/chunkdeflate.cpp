@@ -260,7 +260,7 @@ void EndChunkDeflate(ChunkDeflate* d)
         d->Stopping = true;
     }
     d->Room.notify_all();
-    d->Done.notify_all();
+    d->Work.notify_all();
     for (std::thread& t : d->Threads)
         t.join();
     delete d;

@@ -1171,16 +1171,17 @@ class Progress(Drive):
         self.assertIn(b"3001 of 3001 files, %d of %d KB" % (total_kb, total_kb), last)
 
     def test_a_large_file_counts_up_as_it_is_written(self):
-        # 200 small files, then 96 MB that take libzip seconds to deflate at its most:
-        # the line moves within the large file too, not only from one file to the next.
+        # 200 small files, then 320 MB that take a second or more to deflate at its most,
+        # on eight processors too: the line moves within the large file, not only from
+        # one file to the next.
         for i in range(200):
             self.file("small/f%03d.txt" % i, b"s" * 1024)
         with open(os.path.join(self.root, "big.bin"), "wb") as f:
-            for _ in range(96):
+            for _ in range(320):
                 f.write(os.urandom(1 << 20))
         code, out = self.on_terminal(["-ex", "B", "SMALL\\*.*", "BIG.BIN"])
         self.assertEqual(code, 0, out)
-        total = 200 + 98304
+        total = 200 + 320 * 1024
         within = set(int(kb) for kb in re.findall(rb"\r  200 of 201 files, (\d+) of %d KB" % total, out))
         self.assertGreaterEqual(len([kb for kb in within if 200 < kb < total]), 2, out[-300:])
         self.assertIn(b"201 of 201 files, %d of %d KB" % (total, total), out)
