@@ -80,6 +80,7 @@ bool DeflateChunkOf(z_stream& z, const std::vector<uint8_t>& in, const std::vect
         out.resize(out.size() * 2);
     }
     out.resize(have);
+    out.shrink_to_fit();  // held in the ring until written: its bound would be twice text's
     return true;
 }
 
