@@ -886,14 +886,16 @@ class ExitCodes(Drive):
     def test_a_file_shorter_than_listed_ends_the_run(self):
         # Read ahead: a kernel attribute lists as 4096 bytes and reads fewer, as a file
         # that shrank would. Streamed (a file above 8 MB): strace makes the third read
-        # of the file find its end after 16 KB of the 9 MB listed, or fail.
+        # of the file find its end early, or fail; or the twentieth, once more of the
+        # file has been written than is read ahead.
         shrunk = "/sys/kernel/mm/transparent_hugepage/enabled"
         big = self.file("big.bin", os.urandom(1 << 16) * 144)
         lists_longer = os.path.isfile(shrunk) and os.stat(shrunk).st_size == 4096 \
             and 0 < len(self.bytes_of(shrunk)) < 4096
-        # (what, the file, what strace makes of its third read)
-        cases = [("read ahead", shrunk, None), ("streamed", big, "retval=0"),
-                 ("streamed, a read failing", big, "error=EIO")]
+        # (what, the file, what strace makes of one of its reads)
+        cases = [("read ahead", shrunk, None), ("streamed", big, "retval=0:when=3"),
+                 ("streamed, a read failing", big, "error=EIO:when=3"),
+                 ("streamed, a read failing late", big, "error=EIO:when=20")]
         self.file("a.txt", b"a")
         self.assertEqual(self.pkzip("B", "A.TXT").returncode, 0)
         zpath = os.path.join(self.root, "B.ZIP")
@@ -908,7 +910,7 @@ class ExitCodes(Drive):
                         if shutil.which("strace") is None:
                             self.skipTest("needs strace to cut a read short")
                         under = ["strace", "-f", "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=read",
-                                 "-e", "inject=read:%s:when=3" % read]
+                                 "-e", "inject=read:%s" % read]
                         # LeakSanitizer cannot work under ptrace; ASan's other checks can.
                         asan = self.env.get("ASAN_OPTIONS")
                         env = dict(self.env, ASAN_OPTIONS=(asan + ":" if asan else "") + "detect_leaks=0")
