@@ -4,7 +4,8 @@ prints one table. Run through bench/run.sh, which builds the programs and the tr
 
 usage: bench.py BIN_DIR WORK_DIR
   BIN_DIR   holds keepup, redater and pkzip.exe
-  WORK_DIR  holds the trees t10k and t100k (made by gentree.py) and scratch files
+  WORK_DIR  holds the trees t10k and t100k (made by gentree.py), the large files
+            (large/, made by gentext.py) and scratch files
 
 BENCH_ROUNDS (default 5) sets how many times each side of a comparison runs; the two
 sides take turns, so that both see the same state of the page cache.
@@ -169,6 +170,43 @@ def archiver_rows(tree, bins, rounds):
     return rows
 
 
+def large_file_rows(tree, bins, rounds, cores="", prefix=()):
+    """pkzip.exe against zip on the large files (above the size that is read ahead whole,
+    so deflated in chunks on every processor), at normal and at store, each into a new
+    archive; pigz -6 on the same files beside zip -6. prefix (taskset) runs all three
+    sides on fewer processors; the goal at normal is 0.45 of zip's time on all of them,
+    0.7 on two."""
+    if shutil.which("zip") is None:
+        return [("pkzip.exe vs zip, large files", "skipped: needs zip", "")]
+    pkzip, prefix = os.path.join(bins, "pkzip.exe"), list(prefix)
+    names = sorted(n for n in os.listdir(tree.root) if n.endswith(".txt"))
+    mb = sum(os.path.getsize(os.path.join(tree.root, n)) for n in names) >> 20
+    ours_zip, theirs_zip = os.path.join(tree.root, "LARGE.ZIP"), tree.scratch("large.zip")
+    fresh = lambda: remove(ours_zip, theirs_zip)
+    rows = []
+    for label, ours_level, zip_level, goal in (("normal", "-en", "-6", 0.7 if prefix else 0.45),
+                                               ("store", "-e0", "-0", 0.6)):
+        ours_cmd = prefix + [pkzip, ours_level, "C:\\LARGE.ZIP", "*.TXT"]
+        theirs_cmd = prefix + ["zip", "-q", zip_level, theirs_zip] + names
+        ta, tb = versus(tree, ours_cmd, theirs_cmd, rounds, tree.root, fresh)
+        rows.append(("pkzip.exe %s vs zip %s, %d files, %d MB%s" % (ours_level, zip_level, len(names), mb, cores),
+                     "%.3f s vs %.3f s: ratio %.2f (goal %.2f); archives %d vs %d bytes"
+                     % (ta, tb, ta / tb, goal, os.path.getsize(ours_zip), os.path.getsize(theirs_zip)),
+                     "met" if ta <= tb * goal else "MISSED"))
+    if shutil.which("pigz") is None:
+        rows.append(("  pigz -6 vs zip -6, large files", "skipped: needs pigz", ""))
+    else:
+        pigz_cmd = prefix + ["sh", "-c", "pigz -6 -c %s > '%s'" % (" ".join(names), theirs_zip + ".gz")]
+        zip_cmd = prefix + ["zip", "-q", "-6", theirs_zip] + names
+        tp, tz = versus(tree, pigz_cmd, zip_cmd, rounds, tree.root, fresh)
+        rows.append(("  pigz -6 vs zip -6, same files%s" % cores,
+                     "%.3f s vs %.3f s: ratio %.2f; output %d bytes"
+                     % (tp, tz, tp / tz, os.path.getsize(theirs_zip + ".gz")), ""))
+        remove(theirs_zip + ".gz")
+    fresh()
+    return rows
+
+
 def dos_measure(root):
     """The figures of bench/dos.js under DOSBox-X, or the reason they are missing
     (BENCH_DOS_SKIP: one that run.sh found)."""
@@ -293,6 +331,7 @@ def main():
                      "%d KB vs %d KB" % (a, b), "met" if b <= a * 1.05 + 256 else "MISSED"))
 
     rows += archiver_rows(small, bins, rounds)
+    rows += large_file_rows(Tree(os.path.join(work, "large"), bins, work), bins, rounds)
 
     rows += dos_rows(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 

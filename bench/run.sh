@@ -35,6 +35,13 @@ make_tree() {  # name files dirs
 }
 make_tree t10k 10000 5000
 make_tree t100k 100000 5000
+# The archiver's large files: six text files of 48 MB.
+if [[ -n "${BENCH_FRESH:-}" || ! -f "$work/large.done" ]]; then
+    rm -rf "${work:?}/large" "$work/large.done"
+    echo "making large: 6 text files of 48 MB" >&2
+    python3 bench/gentext.py "$work/large" 6 48
+    touch "$work/large.done"
+fi
 
 # Both sides convert stamps to local time; with TZ unset glibc checks /etc/localtime at
 # every conversion in find(1), which would measure that instead of the walk.

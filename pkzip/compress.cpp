@@ -16,6 +16,7 @@
 
 #include <zlib.h>
 
+#include "chunkdeflate.h"
 #include "stop.h"
 
 namespace {
@@ -335,12 +336,39 @@ struct EntrySource {
     // A streamed file's block read ahead of libzip's reads: bytes From to To of Block.
     std::unique_ptr<uint8_t[]> Block;
     size_t From = 0, To = 0;
+    ChunkDeflate* Chunks = nullptr;  // a streamed file being deflated here
 };
 
 zip_int64_t Fail(EntrySource& s, int zipError, int sysError)
 {
     zip_error_set(&s.Error, zipError, sysError);
     return -1;
+}
+
+// A streamed file's deflated data: libzip copies it as it is, on one thread, while the
+// file is deflated on as many as the workers.
+zip_int64_t ReadChunks(EntrySource& s, void* data, zip_uint64_t len)
+{
+    zip_int64_t n = ReadDeflated(s.Chunks, data, len);
+    if (n < 0) {
+        int why = ChunkFailure(s.Chunks);
+        if (why != EINTR)
+            s.C->NoteFailure(std::string(s.Job->HostPath) + (why == 0 ? ChangedWhileRead : std::string(": ") + strerror(why)));
+        return Fail(s, ZIP_ER_READ, why == 0 ? EIO : why);
+    }
+    uint64_t done = BytesDeflated(s.Chunks);
+    s.C->BytesDone += done - s.At;
+    s.At = done;
+    return n;
+}
+
+void EndChunks(EntrySource& s)
+{
+    if (s.Chunks != nullptr) {
+        s.Entry->Crc = CrcOfDeflated(s.Chunks);
+        EndChunkDeflate(s.Chunks);
+    }
+    s.Chunks = nullptr;
 }
 
 zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
@@ -384,6 +412,11 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
             // the store-or-deflate choice of its own compressor.
             st->comp_method = s.Read && slot.Stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE;
             st->valid |= ZIP_STAT_CRC | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD;
+        } else if (c.Level != 0) {
+            // Deflated here (ReadChunks): its CRC is known once it has been read.
+            st->comp_method = ZIP_CM_DEFLATE;
+            st->crc = slot.Crc;
+            st->valid |= ZIP_STAT_COMP_METHOD | (s.Read ? ZIP_STAT_CRC : 0);
         }
         return sizeof(zip_stat_t);
     }
@@ -400,11 +433,15 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
                 c.NoteFailure(std::string(job.HostPath) + ": " + strerror(why), true);
                 return Fail(s, ZIP_ER_OPEN, why);
             }
+            if (c.Level != 0)
+                s.Chunks = StartChunkDeflate(s.Fd, job.Size, c.Level, static_cast<unsigned>(c.Workers.size()));
         }
         return 0;
     case ZIP_SOURCE_READ: {
         if (StopRequested())
             return Fail(s, ZIP_ER_READ, EINTR);
+        if (s.Chunks != nullptr)
+            return ReadChunks(s, data, len);
         zip_int64_t n;
         if (slot.Streamed) {
             if (s.From == s.To) {
@@ -443,6 +480,7 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
     }
     case ZIP_SOURCE_CLOSE: {
         // libzip reads each entry once: its data goes, its stat stays.
+        EndChunks(s);
         if (s.Fd >= 0)
             close(s.Fd);
         s.Fd = -1;
@@ -457,6 +495,7 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
     case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&s.Error, data, len);
     case ZIP_SOURCE_FREE:
+        EndChunks(s);
         if (s.Fd >= 0)
             close(s.Fd);
         zip_error_fini(&s.Error);

@@ -4,7 +4,8 @@
 // libzip will ask for them, and each entry's libzip source hands the finished data
 // over with its CRC and sizes, which libzip then copies as they are. Only a bounded
 // window of entries is held in memory at once; files larger than a window's share are
-// not read ahead but streamed through libzip's own compressor.
+// not read ahead but streamed, deflated in chunks on as many threads as there are
+// workers (chunkdeflate.h), stored by libzip at level 0.
 #pragma once
 
 #include <stdint.h>

@@ -2,6 +2,7 @@
 (Python's zipfile and unzip -t) check what it wrote. Needs the built keepup and
 pkzip.exe side by side (KEEPUP_BIN, PKZIP_BIN) and unzip."""
 import os
+import random
 import re
 import shutil
 import signal
@@ -998,14 +999,16 @@ class ExitCodes(Drive):
     def test_a_file_shorter_than_listed_ends_the_run(self):
         # Read ahead: a kernel attribute lists as 4096 bytes and reads fewer, as a file
         # that shrank would. Streamed (a file above 8 MB): strace makes the third read
-        # of the file find its end after 16 KB of the 9 MB listed, or fail.
+        # of the file find its end early, or fail; or the twentieth, once more of the
+        # file has been written than is read ahead.
         shrunk = "/sys/kernel/mm/transparent_hugepage/enabled"
         big = self.file("big.bin", os.urandom(1 << 16) * 144)
         lists_longer = os.path.isfile(shrunk) and os.stat(shrunk).st_size == 4096 \
             and 0 < len(self.bytes_of(shrunk)) < 4096
-        # (what, the file, what strace makes of its third read)
-        cases = [("read ahead", shrunk, None), ("streamed", big, "retval=0"),
-                 ("streamed, a read failing", big, "error=EIO")]
+        # (what, the file, what strace makes of one of its reads)
+        cases = [("read ahead", shrunk, None), ("streamed", big, "retval=0:when=3"),
+                 ("streamed, a read failing", big, "error=EIO:when=3"),
+                 ("streamed, a read failing late", big, "error=EIO:when=20")]
         self.file("a.txt", b"a")
         self.assertEqual(self.pkzip("B", "A.TXT").returncode, 0)
         zpath = os.path.join(self.root, "B.ZIP")
@@ -1020,7 +1023,7 @@ class ExitCodes(Drive):
                         if shutil.which("strace") is None:
                             self.skipTest("needs strace to cut a read short")
                         under = ["strace", "-f", "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=read",
-                                 "-e", "inject=read:%s:when=3" % read]
+                                 "-e", "inject=read:%s" % read]
                         # LeakSanitizer cannot work under ptrace; ASan's other checks can.
                         asan = self.env.get("ASAN_OPTIONS")
                         env = dict(self.env, ASAN_OPTIONS=(asan + ":" if asan else "") + "detect_leaks=0")
@@ -1233,6 +1236,67 @@ class Large(Drive):
         self.assertRegex(r.stdout, r"\b%d  Stored +%d .* huge\.bin" % (size, size))
 
 
+    def test_large_files_read_back_byte_for_byte(self):
+        # Files above 8 MB are deflated in chunks of 256 KB: text on a chunk's edge and a
+        # byte over it, and random bytes, at each level and encrypted, read back by
+        # zipfile, unzip and 7z.
+        chunk, streamed = 256 << 10, 8 << 20
+        rng = random.Random(23)
+        words = [bytes(rng.choices(b"abcdefghijklmnopqrstuvwxyz", k=rng.randint(2, 10))) for _ in range(3000)]
+        text = b" ".join(rng.choices(words, k=(streamed + 6 * chunk) // 5))
+        files = {"edge.txt": text[:streamed + 4 * chunk], "over.txt": text[:streamed + 4 * chunk + 1],
+                 "random.bin": os.urandom(streamed + 3 * chunk + 77)}
+        for name, data in files.items():
+            self.file(name, data)
+        zpath = os.path.join(self.root, "B.ZIP")
+        seven = shutil.which("7z")
+        # (option, the method of every entry, the password)
+        for option, method, password in [("-e0", zipfile.ZIP_STORED, None), ("-es", zipfile.ZIP_DEFLATED, None),
+                                         ("-en", zipfile.ZIP_DEFLATED, None), ("-ex", zipfile.ZIP_DEFLATED, None),
+                                         ("-sSecret", zipfile.ZIP_DEFLATED, "Secret")]:
+            with self.subTest(option):
+                r = self.pkzip(option, "B", *[n.upper() for n in files])
+                self.assertEqual(r.returncode, 0, r.stderr)
+                pw = ["-P", password] if password else []
+                t = subprocess.run(["unzip", "-tqq", *pw, zpath], capture_output=True, text=True)
+                self.assertEqual(t.returncode, 0, t.stdout + t.stderr)
+                if seven:
+                    t = subprocess.run([seven, "t", "-p" + (password or ""), zpath], capture_output=True, text=True)
+                    self.assertEqual(t.returncode, 0, t.stdout)
+                z = zipfile.ZipFile(zpath)
+                for name, data in files.items():
+                    info = z.getinfo(name)
+                    self.assertEqual(info.compress_type, method, name)
+                    self.assertEqual(z.read(name, pwd=password and password.encode()), data, name)
+                    out = subprocess.run(["unzip", "-p", *pw, zpath, name], capture_output=True).stdout
+                    self.assertEqual(out, data, name + " from unzip")
+                    if name.endswith(".txt") and method == zipfile.ZIP_DEFLATED:
+                        self.assertLess(info.compress_size, info.file_size * 0.7, name)
+                os.remove(zpath)
+
+    def test_a_file_past_4_gb_is_deflated_with_zip64(self):
+        # 4.5 GB and a byte of zeros, a hole in a sparse file, deflated at the fastest.
+        size = (9 << 29) + 1
+        if shutil.disk_usage(self.root).free < 1 << 30:
+            self.skipTest("needs room for the archive")
+        path = os.path.join(self.root, "huge.bin")
+        with open(path, "wb") as f:
+            f.truncate(size)
+        if os.stat(path).st_blocks * 512 > 1 << 20:
+            self.skipTest("the filesystem keeps no holes")
+        r = self.pkzip("-es", "B", "HUGE.BIN")
+        self.assertEqual(r.returncode, 0, r.stderr)
+        zpath = os.path.join(self.root, "B.ZIP")
+        t = subprocess.run(["unzip", "-tqq", zpath], capture_output=True, text=True)
+        self.assertEqual(t.returncode, 0, t.stdout + t.stderr)
+        zeros, crc = bytes(1 << 26), 0
+        for _ in range(size >> 26):
+            crc = zlib.crc32(zeros, crc)
+        crc = zlib.crc32(bytes(size & ((1 << 26) - 1)), crc)
+        info = zipfile.ZipFile(zpath).getinfo("huge.bin")
+        self.assertEqual((info.file_size, info.CRC, info.compress_type), (size, crc, zipfile.ZIP_DEFLATED))
+
+
 class Progress(Drive):
     def test_progress_line_only_on_a_terminal(self):
         self.file("a.txt", b"a" * 100000)
@@ -1249,16 +1313,17 @@ class Progress(Drive):
         self.assertIn(b"3001 of 3001 files, %d of %d KB" % (total_kb, total_kb), last)
 
     def test_a_large_file_counts_up_as_it_is_written(self):
-        # 200 small files, then 96 MB that take libzip seconds to deflate at its most:
-        # the line moves within the large file too, not only from one file to the next.
+        # 200 small files, then 320 MB that take a second or more to deflate at its most,
+        # on eight processors too: the line moves within the large file, not only from
+        # one file to the next.
         for i in range(200):
             self.file("small/f%03d.txt" % i, b"s" * 1024)
         with open(os.path.join(self.root, "big.bin"), "wb") as f:
-            for _ in range(96):
+            for _ in range(320):
                 f.write(os.urandom(1 << 20))
         code, out = self.on_terminal(["-ex", "B", "SMALL\\*.*", "BIG.BIN"])
         self.assertEqual(code, 0, out)
-        total = 200 + 98304
+        total = 200 + 320 * 1024
         within = set(int(kb) for kb in re.findall(rb"\r  200 of 201 files, (\d+) of %d KB" % total, out))
         self.assertGreaterEqual(len([kb for kb in within if 200 < kb < total]), 2, out[-300:])
         self.assertIn(b"201 of 201 files, %d of %d KB" % (total, total), out)
