@@ -35,6 +35,7 @@ make_tree() {  # name files dirs
 }
 make_tree t10k 10000 5000
 make_tree t100k 100000 5000
+make_tree t1m 1000000 5000
 
 # Both sides convert stamps to local time; with TZ unset glibc checks /etc/localtime at
 # every conversion in find(1), which would measure that instead of the walk.
