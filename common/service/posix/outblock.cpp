@@ -20,12 +20,20 @@ size_t HeldCount = 0;
 uint16_t Pending = 0;  // the status of a gathered block that failed after its writes
 
 // Whether a block may be gathered for descriptor 1: a regular file whose disk and size
-// limit leave room for the whole block past the file's end.
+// limit leave room for the whole block past the file's end. Output found to be no
+// regular file is never looked at again: a terminal or a pipe costs no more calls.
 bool MayGather()
 {
+    static bool neverFile = false;
     struct stat st;
     struct statfs fs;
-    if (fstat(1, &st) != 0 || !S_ISREG(st.st_mode) || fstatfs(1, &fs) != 0)
+    if (neverFile || fstat(1, &st) != 0)
+        return false;
+    if (!S_ISREG(st.st_mode)) {
+        neverFile = true;
+        return false;
+    }
+    if (fstatfs(1, &fs) != 0)
         return false;
     if (static_cast<unsigned long long>(fs.f_bavail) * fs.f_bsize < OutBlockSize + DiskMargin)
         return false;
