@@ -19,30 +19,34 @@ char Held[OutBlockSize];
 size_t HeldCount = 0;
 uint16_t Pending = 0;  // the status of a gathered block that failed after its writes
 
+// What descriptor 1 is, looked at once: a regular file, or anything else.
+enum class Kind { Unknown, File, Other };
+Kind OutputKind = Kind::Unknown;
+
 // Whether a block may be gathered for descriptor 1: a regular file whose disk and size
-// limit leave room for the whole block past the file's end. Output found to be no
-// regular file is never looked at again: a terminal or a pipe costs no more calls.
+// limit leave room for the whole block past the file's end. The output's kind is looked
+// at once, so that a terminal or a pipe costs no call per block, and a file's size only
+// under a size limit.
 bool MayGather()
 {
-    static bool neverFile = false;
     struct stat st;
+    if (OutputKind == Kind::Unknown)
+        OutputKind = fstat(1, &st) == 0 && S_ISREG(st.st_mode) ? Kind::File : Kind::Other;
     struct statfs fs;
-    if (neverFile || fstat(1, &st) != 0)
-        return false;
-    if (!S_ISREG(st.st_mode)) {
-        neverFile = true;
-        return false;
-    }
-    if (fstatfs(1, &fs) != 0)
+    rlimit limit;
+    if (OutputKind != Kind::File || fstatfs(1, &fs) != 0 || getrlimit(RLIMIT_FSIZE, &limit) != 0)
         return false;
     if (static_cast<unsigned long long>(fs.f_bavail) * fs.f_bsize < OutBlockSize + DiskMargin)
         return false;
+    if (limit.rlim_cur == RLIM_INFINITY)
+        return true;
+    // Where the block will end: past the file's end when it is opened for appending.
     off_t at = lseek(1, 0, SEEK_CUR);
+    if (fstat(1, &st) != 0)
+        return false;
     if (at < st.st_size)
-        at = st.st_size;  // appending
-    rlimit limit;
-    return getrlimit(RLIMIT_FSIZE, &limit) == 0 &&
-           (limit.rlim_cur == RLIM_INFINITY || static_cast<rlim_t>(at) + OutBlockSize <= limit.rlim_cur);
+        at = st.st_size;
+    return static_cast<rlim_t>(at) + OutBlockSize <= limit.rlim_cur;
 }
 
 uint16_t SendHeld()
