@@ -25,6 +25,7 @@ constexpr size_t Depth = 8;
 struct Job {
     uint64_t Seq;
     std::string HostDir;
+    bool NamesOnly = false;             // no stat of each name
     bool Taken = false;                 // a helper is reading it
     bool Done = false;                  // read: Answer (null if it could not be)
     std::shared_ptr<AheadDir> Answer;
@@ -45,6 +46,7 @@ struct ExpectedDir {
     std::string HostDir;
     struct stat Seen;
     bool ReadAhead;
+    bool NamesOnly;
 };
 std::deque<ExpectedDir> Expected;
 bool Following = false;   // a search has met the directory expected first
@@ -59,14 +61,16 @@ AheadStat StatOf(int fd, const char* name)
 }
 
 // Null when the directory cannot be read; the search then finds that out itself.
-std::shared_ptr<AheadDir> ReadAhead(const std::string& hostDir)
+// namesOnly: the stats are left to the search.
+std::shared_ptr<AheadDir> ReadAhead(const std::string& hostDir, bool namesOnly)
 {
     int fd = OpenDir(hostDir);
     if (fd < 0)
         return nullptr;
     auto dir = std::make_shared<AheadDir>();
     dir->Table = ReadDirTable(fd);
-    if (dir->Table) {
+    dir->Stated = !namesOnly;
+    if (dir->Table && dir->Stated) {
         dir->Stats.reserve(dir->Table->Host.size());
         for (const std::string& name : dir->Table->Host)
             dir->Stats.push_back(StatOf(fd, name.c_str()));
@@ -98,8 +102,9 @@ void Run(Shared* sync, Job& job, std::unique_lock<std::mutex>& hold)
     job.Taken = true;
     uint64_t seq = job.Seq;
     std::string dir = job.HostDir;
+    bool namesOnly = job.NamesOnly;
     hold.unlock();
-    std::shared_ptr<AheadDir> answer = ReadAhead(dir);
+    std::shared_ptr<AheadDir> answer = ReadAhead(dir, namesOnly);
     hold.lock();
     if (Job* done = JobOf(sync, seq)) {
         done->Answer = std::move(answer);
@@ -182,16 +187,16 @@ void AskMore()
     while (Sync->Jobs.size() < Depth && Sync->Jobs.size() < Expected.size()) {
         const ExpectedDir& e = Expected[Sync->Jobs.size()];
         // One not to be read ahead is done at once, so that the jobs stay in step.
-        Sync->Jobs.push_back(Job{Sync->NextSeq++, e.HostDir, !e.ReadAhead, !e.ReadAhead, nullptr});
+        Sync->Jobs.push_back(Job{Sync->NextSeq++, e.HostDir, e.NamesOnly, !e.ReadAhead, !e.ReadAhead, nullptr});
     }
     Sync->HasWork.notify_all();
 }
 
 }  // namespace
 
-void ExpectDir(const std::string& hostDir, const struct stat& st, bool readAhead)
+void ExpectDir(const std::string& hostDir, const struct stat& st, bool readAhead, bool namesOnly)
 {
-    Expected.push_back(ExpectedDir{hostDir, st, readAhead});
+    Expected.push_back(ExpectedDir{hostDir, st, readAhead, namesOnly});
     if (Following && Sync != nullptr && Sync->Jobs.size() <= Depth / 2) {
         std::lock_guard<std::mutex> hold(Sync->Lock);
         AskMore();

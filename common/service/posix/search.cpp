@@ -187,7 +187,7 @@ void Give(HostSearch& s, DirEntry& entry, const struct stat* st, uint8_t attr, l
 // the errno.
 int StatName(const HostSearch& s, long index, const char* host, struct stat& st)
 {
-    if (s.Ahead != nullptr) {
+    if (s.Ahead != nullptr && s.Ahead->Stated) {
         const AheadStat* a = index >= 0 ? &s.Ahead->Stats[static_cast<size_t>(index)] : &s.Ahead->Parent;
         if (a->Found) {
             st = a->St;
@@ -262,7 +262,7 @@ uint16_t Advance(HostSearch& s, DirEntry& entry)
             continue;
         // A breadth-first walk will search it later.
         if (attr == AttrDirectory)
-            ExpectDir(HostChild(s.HostDir, host), st, all);
+            ExpectDir(HostChild(s.HostDir, host), st, true, !all);
         Give(s, entry, &st, attr, i, host, t.Dos[i].Text);
         return DosOk;
     }
@@ -298,8 +298,13 @@ uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, Find
         AheadTake got = TakeAhead(s.HostDir);
         s.DevKnown = got.Expected;
         s.Dev = got.Seen.st_dev;
-        const struct stat* now = got.Dir && fields == FindFields::All ? DirStat(s) : nullptr;
-        if (now != nullptr && StillSame(got.Seen, *now)) {
+        // A search by names stats each entry it acts on afresh: it takes the names read
+        // a moment ago as they are. Stats read ahead serve only while the directory is
+        // as it was when it was noted.
+        const struct stat* now = nullptr;
+        bool taken = got.Dir && (fields == FindFields::NameFirst ||
+                                 ((now = DirStat(s)) != nullptr && StillSame(got.Seen, *now)));
+        if (taken) {
             s.Ahead = std::move(got.Dir);
             s.Table = s.Ahead->Table;
             KeepDirTable(s.HostDir, s.Table);
