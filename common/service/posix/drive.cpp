@@ -202,10 +202,17 @@ uint16_t Walk(StrView path, uint8_t from, uint8_t to, Spot& spot, bool& cacheabl
         }
         std::string dir = spot.HostPath();
         DosName name;
+        bool parsed = ParseDosName(part, name);
+        const char* noted = nullptr;
+        if (!table && parsed && i >= to && Cache.find(dir) == Cache.end() &&
+            (noted = ExpectedHostName(dir, name.Text)) != nullptr) {
+            spot.Enter(noted);  // the next directory of a walk, as its parent's search gave it
+            continue;
+        }
         if (!table)
             table = TableOf(dir, false);
         long k = -1;
-        if (table && ParseDosName(part, name))
+        if (table && parsed)
             k = LookUp(dir, table, name.Text);
         bool told = true;
         if (k < 0 || !IsDir(dir, *table, k, told))

@@ -45,8 +45,9 @@ Shared* Sync = nullptr;  // made with the helper; a forked child makes its own
 struct ExpectedDir {
     std::string HostDir;
     struct stat Seen;
-    bool ReadAhead;
     bool NamesOnly;
+    std::string Dos;  // its DOS name in its parent
+    size_t NameAt;    // where its host name begins in HostDir
 };
 std::deque<ExpectedDir> Expected;
 bool Following = false;   // a search has met the directory expected first
@@ -186,17 +187,19 @@ void AskMore()
         return;
     while (Sync->Jobs.size() < Depth && Sync->Jobs.size() < Expected.size()) {
         const ExpectedDir& e = Expected[Sync->Jobs.size()];
-        // One not to be read ahead is done at once, so that the jobs stay in step.
-        Sync->Jobs.push_back(Job{Sync->NextSeq++, e.HostDir, e.NamesOnly, !e.ReadAhead, !e.ReadAhead, nullptr});
+        Sync->Jobs.push_back(Job{Sync->NextSeq++, e.HostDir, e.NamesOnly, false, false, nullptr});
     }
     Sync->HasWork.notify_all();
 }
 
 }  // namespace
 
-void ExpectDir(const std::string& hostDir, const struct stat& st, bool readAhead, bool namesOnly)
+void ExpectDir(const std::string& parent, const std::string& hostName, const char* dosName,
+               const struct stat& st, bool namesOnly)
 {
-    Expected.push_back(ExpectedDir{hostDir, st, readAhead, namesOnly});
+    std::string hostDir = HostChild(parent, hostName);
+    size_t nameAt = hostDir.size() - hostName.size();
+    Expected.push_back(ExpectedDir{std::move(hostDir), st, namesOnly, dosName, nameAt});
     if (Following && Sync != nullptr && Sync->Jobs.size() <= Depth / 2) {
         std::lock_guard<std::mutex> hold(Sync->Lock);
         AskMore();
@@ -214,12 +217,11 @@ AheadTake TakeAhead(const std::string& hostDir)
     }
     got.Expected = true;
     got.Seen = at->Seen;
-    bool readAhead = at->ReadAhead;
     // Those before it will not be searched now; the jobs stay in step with Expected.
     size_t skipped = static_cast<size_t>(at - Expected.begin());
     Expected.erase(Expected.begin(), at + 1);
     Following = true;
-    if (Sync == nullptr && (!readAhead || !HelperReady()))
+    if (Sync == nullptr && !HelperReady())
         return got;
     std::unique_lock<std::mutex> hold(Sync->Lock);
     std::deque<Job>& jobs = Sync->Jobs;
@@ -241,6 +243,17 @@ AheadTake TakeAhead(const std::string& hostDir)
     }
     AskMore();
     return got;
+}
+
+const char* ExpectedHostName(const std::string& parent, const char* dosName)
+{
+    if (Expected.empty())
+        return nullptr;
+    const ExpectedDir& e = Expected.front();
+    size_t parentLen = e.NameAt == 1 ? 1 : e.NameAt - 1;  // "/" keeps its separator
+    if (e.Dos != dosName || parent.size() != parentLen || e.HostDir.compare(0, parentLen, parent) != 0)
+        return nullptr;
+    return e.HostDir.c_str() + e.NameAt;
 }
 
 bool StillSame(const struct stat& was, const struct stat& now)

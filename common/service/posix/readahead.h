@@ -32,9 +32,17 @@ struct AheadDir {
     AheadStat Parent;              // of "..", where Stated
 };
 
-// Notes a subdirectory that a search returned, with the stat it returned it by; one
-// for a search by names is read ahead without the stat of each name.
-void ExpectDir(const std::string& hostDir, const struct stat& st, bool readAhead, bool namesOnly);
+// Notes a subdirectory that a search of parent returned, by its host and DOS names,
+// with the stat it returned it by; one for a search by names is read ahead without the
+// stat of each name.
+void ExpectDir(const std::string& parent, const std::string& hostName, const char* dosName,
+               const struct stat& st, bool namesOnly);
+// The host name of the subdirectory dosName of parent, where it is the directory the
+// walk is to search next as it was noted; else null. A breadth-first walk reaches a
+// directory long after its parent was searched: its parent's table has left the cache
+// by then, and reading it again only to find this name would read most directories
+// twice.
+const char* ExpectedHostName(const std::string& parent, const char* dosName);
 
 struct AheadTake {
     bool Expected = false;                // it was noted; Seen is that stat

@@ -262,7 +262,7 @@ uint16_t Advance(HostSearch& s, DirEntry& entry)
             continue;
         // A breadth-first walk will search it later.
         if (attr == AttrDirectory)
-            ExpectDir(HostChild(s.HostDir, host), st, true, !all);
+            ExpectDir(s.HostDir, t.Host[i], t.Dos[i].Text, st, !all);
         Give(s, entry, &st, attr, i, host, t.Dos[i].Text);
         return DosOk;
     }
