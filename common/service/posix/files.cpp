@@ -123,6 +123,14 @@ int DescriptorOf(DosHandle handle, uint16_t& status)
 uint16_t Open(StrView path, int flags, DosHandle& handle)
 {
     CheckBreak();
+    // The file a search has just returned, named as the search found it (a walk
+    // stamping what it found): deferred by the search's own host name and stat,
+    // without resolving the path again.
+    CurrentEntry listed;
+    FilePlace place;
+    if (flags == O_RDWR && FindCurrentByDosPath(path, place.HostPath, listed) && MayDefer(listed.St) &&
+        Defer(place, listed, handle))
+        return 0;
     FilePlace file = ResolveFile(path);
     if (file.Status != 0)
         return file.Status;

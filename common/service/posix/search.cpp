@@ -41,6 +41,7 @@ struct HostSearch {
     struct stat CurrentSt = {};    // its stat, once Complete
     DirTablePtr Table;
     std::string HostDir;
+    std::string TypedDir;          // the pattern up to its last separator, as typed (drive C:)
     std::shared_ptr<const AheadDir> Ahead;  // stats read ahead, or null
     FcbPattern Pattern;
     uint8_t Attrs = 0;
@@ -292,6 +293,9 @@ uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, Find
         return place.Last.empty() ? PathNotFound : FileNotFound;
     HostSearch& s = SlotFor(entry);
     s.HostDir = std::move(place.HostDir);
+    bool programDrive = pattern.Len >= 2 && pattern.Text[1] == ':' && (pattern.Text[0] & ~0x20) == ProgramDrive;
+    s.TypedDir.assign(programDrive ? 0 : pattern.Len - place.Last.size(), '\0');
+    memcpy(&s.TypedDir[0], pattern.Text, s.TypedDir.size());
     s.Fd = Retry([&] { return OpenDir(s.HostDir); });
     int openError = s.Fd < 0 ? errno : 0;
     if (s.Fd >= 0) {
@@ -372,6 +376,24 @@ bool FindCurrentEntry(const std::string& hostPath, CurrentEntry& entry)
             entry.Search = SearchRef{static_cast<uint8_t>(&s - Searches), s.Tag};
             return true;
         }
+    }
+    return false;
+}
+
+bool FindCurrentByDosPath(StrView path, std::string& hostPath, CurrentEntry& entry)
+{
+    for (const HostSearch& s : Searches) {
+        if (!s.Open || !s.Complete || s.Current == nullptr || s.CurrentIndex < 0 || s.TypedDir.empty())
+            continue;
+        const char* dos = s.Table->Dos[static_cast<size_t>(s.CurrentIndex)].Text;
+        size_t dir = s.TypedDir.size();
+        if (path.Len != dir + strlen(dos) || memcmp(path.Text, s.TypedDir.data(), dir) != 0 ||
+            memcmp(path.Text + dir, dos, path.Len - dir) != 0)
+            continue;
+        hostPath = HostChild(s.HostDir, s.Current);
+        entry.St = s.CurrentSt;
+        entry.Search = SearchRef{static_cast<uint8_t>(&s - Searches), s.Tag};
+        return true;
     }
     return false;
 }
