@@ -4,11 +4,13 @@ prints one table. Run through bench/run.sh, which builds the programs and the tr
 
 usage: bench.py BIN_DIR WORK_DIR
   BIN_DIR   holds keepup, redater and pkzip.exe
-  WORK_DIR  holds the trees t10k and t100k (made by gentree.py), the large files
-            (large/, made by gentext.py) and scratch files
+  WORK_DIR  holds the trees t10k, t100k and t1m (made by gentree.py), the large
+            files (large/, made by gentext.py) and scratch files
 
 BENCH_ROUNDS (default 5) sets how many times each side of a comparison runs; the two
-sides take turns, so that both see the same state of the page cache.
+sides take turns, so that both see the same state of the page cache. Every host row is
+measured on all the processors this process may use and again on two of them (both
+sides under taskset).
 """
 import json
 import os
@@ -20,10 +22,20 @@ import sys
 import time
 
 BOUND_DOS, BOUND_HOST = "/D01/01/90", "1990-01-01"
-# The goals: KEEPUP's walk at most 0.8 of find's time, REDATER's at most 0.9 of find
-# and touch, on every processor and on two (both sides under taskset -c 0,1).
-KEEPUP_GOAL, REDATER_GOAL = 0.8, 0.9
-TWO_CORES = ["taskset", "-c", "0,1"]
+# The goals, on all the processors allowed and on two of them: KEEPUP's walk at most
+# this part of find's time, REDATER's of find and touch.
+KEEPUP_GOAL = {"": 0.35, ", 2 cores": 0.55}
+REDATER_GOAL = {"": 0.7, ", 2 cores": 0.7}
+
+
+def core_modes():
+    """(label, command prefix) for each processor set: all allowed, then the first two
+    of them, where taskset and two processors are there."""
+    allowed = sorted(os.sched_getaffinity(0))
+    modes = [("", [])]
+    if shutil.which("taskset") is not None and len(allowed) >= 2:
+        modes.append((", 2 cores", ["taskset", "-c", "%d,%d" % tuple(allowed[:2])]))
+    return modes
 STAMP_DOS, STAMP_HOST = ["/D01/02/03", "/T12:00"], "2003-01-02 12:00"
 
 
@@ -49,12 +61,22 @@ class Tree:
                       "-exec", "touch", "-d", STAMP_HOST, "{}", "+"]
         self.files = sum(len(f) for _, _, f in os.walk(root))
         self.dirs = sum(1 for _ in os.walk(root))
+        self.prefix = []
 
     def scratch(self, name):
         return os.path.join(self.work, name)
 
     def ours(self, cmd, **kw):
         return run(cmd, cwd=self.root, env=self.env, **kw)
+
+    def pinned(self, prefix):
+        """The same tree with every command run under prefix (taskset, or nothing)."""
+        other = Tree.__new__(Tree)
+        other.__dict__.update(self.__dict__)
+        for name in ("keepup", "redater", "find", "touch"):
+            setattr(other, name, prefix + getattr(self, name))
+        other.prefix = prefix
+        return other
 
 
 def remove(*paths):
@@ -120,12 +142,12 @@ def profile(calls, tree):
             % (total / entries, meta / entries, calls.get("write", 0) / entries, dirs / tree.dirs))
 
 
-def archiver_rows(tree, bins, rounds):
+def archiver_rows(tree, bins, rounds, cores=""):
     """pkzip.exe against zip -@ on the same files at the same level, taking turns, each
     into a new archive; then its peak memory against the size of the files."""
     pkzip = os.path.join(bins, "pkzip.exe")
     if shutil.which("zip") is None:
-        return [("pkzip.exe vs zip -@", "skipped: needs zip", "")]
+        return [("pkzip.exe vs zip -@%s" % cores, "skipped: needs zip", "")]
     listed = tree.scratch("queued.txt")
     tree.ours(tree.keepup, out=listed)
     with open(listed, "rb") as f:
@@ -144,11 +166,11 @@ def archiver_rows(tree, bins, rounds):
         f.write("".join(n + "\n" for n in z.namelist()))
     rows = []
     for label, ours_level, zip_level in (("normal", "-en", "-6"), ("store", "-e0", "-0")):
-        ours_cmd = [pkzip, "-P", ours_level, "C:\\BENCH.ZIP", "@C:\\BENCH.LST"]
-        theirs_cmd = ["sh", "-c", "zip -q %s -@ '%s' < '%s'" % (zip_level, theirs_zip, host_list)]
+        ours_cmd = tree.prefix + [pkzip, "-P", ours_level, "C:\\BENCH.ZIP", "@C:\\BENCH.LST"]
+        theirs_cmd = tree.prefix + ["sh", "-c", "zip -q %s -@ '%s' < '%s'" % (zip_level, theirs_zip, host_list)]
         # Each turn writes a new archive on both sides.
         ta, tb = versus(tree, ours_cmd, theirs_cmd, rounds, tree.root, lambda: remove(ours_zip, theirs_zip))
-        rows.append(("pkzip.exe %s vs zip %s -@, %d files" % (ours_level, zip_level, len(dos)),
+        rows.append(("pkzip.exe %s vs zip %s -@, %d files%s" % (ours_level, zip_level, len(dos), cores),
                      "%.3f s vs %.3f s: ratio %.2f; archives %d vs %d bytes"
                      % (ta, tb, ta / tb, os.path.getsize(ours_zip), os.path.getsize(theirs_zip)),
                      "met" if ta <= tb else "MISSED"))
@@ -162,9 +184,9 @@ def archiver_rows(tree, bins, rounds):
             for _ in range(mb):
                 f.write(block)
         remove(ours_zip)
-        rss[mb] = max_rss_kb(tree, [pkzip, "-ef", "C:\\BENCH.ZIP", name])
+        rss[mb] = max_rss_kb(tree, tree.prefix + [pkzip, "-ef", "C:\\BENCH.ZIP", name])
         os.remove(path)
-    rows.append(("max RSS pkzip.exe, one file of 16 MB vs 256 MB",
+    rows.append(("max RSS pkzip.exe, one file of 16 MB vs 256 MB%s" % cores,
                  "%d KB vs %d KB" % (rss[16], rss[256]), "met" if rss[256] <= rss[16] * 1.05 + 256 else "MISSED"))
     remove(ours_zip, theirs_zip, dos_list)
     return rows
@@ -270,38 +292,31 @@ def dos_rows(root):
     return rows
 
 
-def main():
-    if len(sys.argv) != 3:
-        sys.exit(__doc__)
-    bins, work = sys.argv[1], sys.argv[2]
-    rounds = int(os.environ.get("BENCH_ROUNDS", "5"))
-    big = Tree(os.path.join(work, "t100k"), bins, work)
-    small = Tree(os.path.join(work, "t10k"), bins, work)
+def walk_rows(big, rounds, cores):
+    """KEEPUP and REDATER against find and find+touch on the large tree."""
     rows = []
-
     wanted = int(subprocess.check_output(
         "find '%s' -iname '*.txt' -type f | wc -l" % big.root, shell=True))
-    two = shutil.which("taskset") is not None and len(os.sched_getaffinity(0)) >= 2
-    for cores, prefix in (("", []), (", 2 cores", TWO_CORES)):
-        if prefix and not two:
-            rows.append(("KEEPUP and REDATER on 2 cores", "skipped: needs taskset and 2 processors", ""))
-            continue
-        k, f = versus(big, prefix + big.keepup, prefix + big.find, rounds)
-        queued, found = count_lines(big.scratch("ours.out"), b"QUEUE: "), count_lines(big.scratch("theirs.out"), b"/")
-        rows.append(("KEEPUP /L /G vs find -newermt -printf%s" % cores,
-                     "%.3f s vs %.3f s: ratio %.2f (goal %.1f)" % (k, f, k / f, KEEPUP_GOAL),
-                     "met" if k <= f * KEEPUP_GOAL else "MISSED"))
-        if queued != found:
-            rows.append(("  files listed", "%d vs %d" % (queued, found), "DIFFER"))
+    k, f = versus(big, big.keepup, big.find, rounds)
+    queued, found = count_lines(big.scratch("ours.out"), b"QUEUE: "), count_lines(big.scratch("theirs.out"), b"/")
+    rows.append(("KEEPUP /L /G vs find -newermt -printf%s" % cores,
+                 "%.3f s vs %.3f s: ratio %.2f (goal %.2f)" % (k, f, k / f, KEEPUP_GOAL[cores]),
+                 "met" if k <= f * KEEPUP_GOAL[cores] else "MISSED"))
+    if queued != found:
+        rows.append(("  files listed", "%d vs %d" % (queued, found), "DIFFER"))
 
-        r, t = versus(big, prefix + big.redater, prefix + big.touch, rounds)
-        touched = count_lines(big.scratch("ours.out"), b"TOUCHED: ")
-        rows.append(("REDATER *.TXT /G vs find -iname -exec touch%s" % cores,
-                     "%.3f s vs %.3f s: ratio %.2f (goal %.1f)" % (r, t, r / t, REDATER_GOAL),
-                     "met" if r <= t * REDATER_GOAL else "MISSED"))
-        if touched != wanted:
-            rows.append(("  files stamped", "%d vs %d" % (touched, wanted), "DIFFER"))
+    r, t = versus(big, big.redater, big.touch, rounds)
+    touched = count_lines(big.scratch("ours.out"), b"TOUCHED: ")
+    rows.append(("REDATER *.TXT /G vs find -iname -exec touch%s" % cores,
+                 "%.3f s vs %.3f s: ratio %.2f (goal %.2f)" % (r, t, r / t, REDATER_GOAL[cores]),
+                 "met" if r <= t * REDATER_GOAL[cores] else "MISSED"))
+    if touched != wanted:
+        rows.append(("  files stamped", "%d vs %d" % (touched, wanted), "DIFFER"))
+    return rows, wanted
 
+
+def syscall_rows(big, wanted, cores):
+    rows = []
     for name, ours, theirs in (("KEEPUP", big.keepup, big.find), ("REDATER", big.redater, big.touch)):
         mine = syscalls(big, ours, True)
         other = syscalls(big, theirs, False)
@@ -317,26 +332,53 @@ def main():
             # directory (in its parent: a mount point?).
             limit, per = wanted + big.dirs + 50, "stamped file + dir"
             mine_per = stats / (wanted + big.dirs)
-        rows.append(("syscalls %s" % name, profile(mine, big), ""))
+        rows.append(("syscalls %s%s" % (name, cores), profile(mine, big), ""))
         rows.append(("  metadata calls %s" % name,
                      "%d = %.2f per %s (goal at most %d)" % (stats, mine_per, per, limit),
                      "met" if stats <= limit else "MISSED"))
         rows.append(("  same tree, %s" % ("find" if name == "KEEPUP" else "find+touch"),
                      profile(other, big), ""))
+    return rows
 
+
+def memory_rows(trees, cores):
+    """Peak memory of each program on every tree: flat from the smallest to the largest."""
+    rows = []
     for name, which in (("KEEPUP", "keepup"), ("REDATER", "redater")):
-        a = max_rss_kb(small, getattr(small, which))
-        b = max_rss_kb(big, getattr(big, which))
-        rows.append(("max RSS %s, %d vs %d files, %d dirs" % (name, small.files, big.files, big.dirs),
-                     "%d KB vs %d KB" % (a, b), "met" if b <= a * 1.05 + 256 else "MISSED"))
+        rss = [max_rss_kb(t, getattr(t, which)) for t in trees]
+        rows.append(("max RSS %s, %s files%s" % (name, " / ".join("{:,}".format(t.files) for t in trees), cores),
+                     " / ".join("%d KB" % kb for kb in rss),
+                     "met" if max(rss) <= min(rss) * 1.05 + 256 else "MISSED"))
+    return rows
 
-    rows += archiver_rows(small, bins, rounds)
-    rows += large_file_rows(Tree(os.path.join(work, "large"), bins, work), bins, rounds)
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    bins, work = sys.argv[1], sys.argv[2]
+    rounds = int(os.environ.get("BENCH_ROUNDS", "5"))
+    trees = [Tree(os.path.join(work, name), bins, work) for name in ("t10k", "t100k", "t1m")]
+    small, big = trees[0], trees[1]
+    large = Tree(os.path.join(work, "large"), bins, work)
+    rows = []
+
+    modes = core_modes()
+    if len(modes) == 1:
+        rows.append(("rows on 2 cores", "skipped: needs taskset and 2 processors", ""))
+    for cores, prefix in modes:
+        pinned = [t.pinned(prefix) for t in trees]
+        walked, wanted = walk_rows(pinned[1], rounds, cores)
+        rows += walked
+        rows += syscall_rows(pinned[1], wanted, cores)
+        rows += memory_rows(pinned, cores)
+        rows += archiver_rows(pinned[0], bins, rounds, cores)
+        rows += large_file_rows(large, bins, rounds, cores, prefix)
 
     rows += dos_rows(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-    print("tree: %d files in %d directories (%s); %d rounds, medians; TZ=%s"
-          % (big.files, big.dirs, big.root, rounds, os.environ.get("TZ", "")))
+    print("tree: %d files in %d directories (%s); %d rounds, medians; TZ=%s; processors %s"
+          % (big.files, big.dirs, big.root, rounds, os.environ.get("TZ", ""),
+             ",".join(str(c) for c in sorted(os.sched_getaffinity(0)))))
     width = max(len(r[0]) for r in rows)
     for what, figure, goal in rows:
         print("%-*s  %-80s %s" % (width, what, figure, goal))

@@ -35,6 +35,7 @@ make_tree() {  # name files dirs
 }
 make_tree t10k 10000 5000
 make_tree t100k 100000 5000
+make_tree t1m 1000000 5000
 # The archiver's large files: six text files of 48 MB.
 if [[ -n "${BENCH_FRESH:-}" || ! -f "$work/large.done" ]]; then
     rm -rf "${work:?}/large" "$work/large.done"

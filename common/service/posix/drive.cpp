@@ -54,12 +54,13 @@ Spot RootOf(bool programDrive)
 
 // Directory tables by host path, the most recently used first. Path resolution reads
 // every directory on the way, so without the cache a walk would read a large parent
-// once per subdirectory (KEEPUP /L /G over 100,000 files in 5,000 directories: 0.47 s
-// with it, 0.86 s without). The one used the longest ago goes first when the cache holds
-// too many tables or too many names, so that the ancestors a walk keeps passing stay,
-// and memory grows only with the size of the directories on one path: those above the
-// table just read stay however large, since a walk of a wide directory looks each of its
-// subdirectories up in it (60,000 sibling directories were read again for each one).
+// once per subdirectory, which nearly doubles the time of a whole-drive walk (the
+// README's benchmarks give the figures). The one used the longest ago goes first when
+// the cache holds too many tables or too many names, so that the ancestors a walk keeps
+// passing stay, and memory grows only with the size of the directories on one path:
+// those above the table just read stay however large, since a walk of a wide directory
+// looks each of its subdirectories up in it (60,000 sibling directories were read again
+// for each one).
 constexpr size_t CacheLimit = 256, CacheNameLimit = 2048;
 struct CachedDir {
     std::string HostDir;
@@ -72,10 +73,10 @@ size_t CachedNames = 0;
 // The directory part of the last path resolved (up to its last separator, as typed)
 // and where it led. A walk resolves the same directory for each of its files, and
 // resolving it again would look up the same names in the same tables of its
-// ancestors (REDATER *.TXT /G on that tree: 0.79 s with it, 0.88 s without); so it
-// stands until one of those is read anew (which may show other names) or the cache is
-// emptied. Not kept when an lstat had to tell a directory
-// (that answer is not cached) or when ".." led through a directory not above it.
+// ancestors, a tenth of a stamping walk's time (the README's benchmarks give the
+// figures); so it stands until one of those is read anew (which may show other names)
+// or the cache is emptied. Not kept when an lstat had to tell a directory (that answer
+// is not cached) or when ".." led through a directory not above it.
 struct ResolvedDir {
     bool Valid = false;
     std::string Typed;
@@ -201,10 +202,17 @@ uint16_t Walk(StrView path, uint8_t from, uint8_t to, Spot& spot, bool& cacheabl
         }
         std::string dir = spot.HostPath();
         DosName name;
+        bool parsed = ParseDosName(part, name);
+        const char* noted = nullptr;
+        if (!table && parsed && i >= to && Cache.find(dir) == Cache.end() &&
+            (noted = ExpectedHostName(dir, name.Text)) != nullptr) {
+            spot.Enter(noted);  // the next directory of a walk, as its parent's search gave it
+            continue;
+        }
         if (!table)
             table = TableOf(dir, false);
         long k = -1;
-        if (table && ParseDosName(part, name))
+        if (table && parsed)
             k = LookUp(dir, table, name.Text);
         bool told = true;
         if (k < 0 || !IsDir(dir, *table, k, told))

@@ -14,6 +14,7 @@
 #include "drive.h"
 #include "hostio.h"
 #include "memory.h"
+#include "outblock.h"
 #include "text.h"
 
 extern char** environ;
@@ -91,6 +92,7 @@ uint16_t Run(StrView path, StrView tail, ChildExit& ended)
     if (!S_ISREG(st.st_mode))
         return AccessDenied;  // a directory, or a link that is not followed
     RecordRun(tail);
+    SendStdOutput();  // the child writes after what this program wrote
     pid_t pid;
     IgnoreBreak();  // Ctrl-C is the child's while it runs
     int err = Spawn(file.HostPath, WordsOf(tail), pid);

@@ -15,6 +15,7 @@
 #include "drive.h"
 #include "files.h"
 #include "hostio.h"
+#include "outblock.h"
 #include "search.h"
 
 namespace {
@@ -37,6 +38,7 @@ bool OverridesModes() { return Override; }
 // standard error that names the host file, since the DOS status alone cannot.
 uint16_t Refuse(StrView path, const std::string& hostPath)
 {
+    SendStdOutput();  // the line comes after what the run wrote so far, as on DOS
     fprintf(stderr, "%s: %.*s not created: the host file %s is not a DOS file of that name; rename or move it\n",
             ProgramName.c_str(), int(path.Len), path.Text, hostPath.c_str());
     return AccessDenied;
@@ -121,6 +123,14 @@ int DescriptorOf(DosHandle handle, uint16_t& status)
 uint16_t Open(StrView path, int flags, DosHandle& handle)
 {
     CheckBreak();
+    // The file a search has just returned, named as the search found it (a walk
+    // stamping what it found): deferred by the search's own host name and stat,
+    // without resolving the path again.
+    CurrentEntry listed;
+    FilePlace place;
+    if (flags == O_RDWR && FindCurrentByDosPath(path, place.HostPath, listed) && MayDefer(listed.St) &&
+        Defer(place, listed, handle))
+        return 0;
     FilePlace file = ResolveFile(path);
     if (file.Status != 0)
         return file.Status;
@@ -197,16 +207,7 @@ uint16_t DosWrite(DosHandle handle, const char* data, uint16_t count)
     int fd = DescriptorOf(handle, status);
     if (status != 0)
         return status;
-    while (count > 0) {
-        ssize_t n = Retry([&] { return write(fd, data, count); });
-        if (n < 0)
-            return StatusOf(errno, true);
-        if (n == 0)
-            return ShortWrite;
-        data += n;
-        count = static_cast<uint16_t>(count - n);
-    }
-    return 0;
+    return fd == 1 ? WriteStdOutput(data, count) : WriteAll(fd, data, count);
 }
 
 // The standard streams stay open on the host: the run-failure report is written to

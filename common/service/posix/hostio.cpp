@@ -1,6 +1,7 @@
 #include "hostio.h"
 
 #include <signal.h>
+#include <unistd.h>
 
 #include "dos.h"
 
@@ -152,4 +153,18 @@ void HeedBreak()
     Child = 0;
     ForChild = 0;
     sigaction(SIGINT, &ChildInt, nullptr);
+}
+
+uint16_t WriteAll(int fd, const char* data, size_t count)
+{
+    while (count > 0) {
+        ssize_t n = Retry([&] { return write(fd, data, count); });
+        if (n < 0)
+            return StatusOf(errno, true);
+        if (n == 0)
+            return ShortWrite;
+        data += n;
+        count -= static_cast<size_t>(n);
+    }
+    return 0;
 }

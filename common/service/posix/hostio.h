@@ -10,6 +10,10 @@
 // The DOS status for a host errno; writing tells a full disk (101) from a full directory.
 uint16_t StatusOf(int err, bool writing = false);
 
+// Writes all of data to fd (again after a partial write): 0, or the status of the
+// failure (101 when nothing more was stored).
+uint16_t WriteAll(int fd, const char* data, size_t count);
+
 // Calls the break handler of DosTakeVectors when Ctrl-C came since the last check.
 // Every DOS operation of the back-end checks on entry and after each blocking call.
 void CheckBreak();

@@ -25,6 +25,7 @@ constexpr size_t Depth = 8;
 struct Job {
     uint64_t Seq;
     std::string HostDir;
+    bool NamesOnly = false;             // no stat of each name
     bool Taken = false;                 // a helper is reading it
     bool Done = false;                  // read: Answer (null if it could not be)
     std::shared_ptr<AheadDir> Answer;
@@ -44,7 +45,9 @@ Shared* Sync = nullptr;  // made with the helper; a forked child makes its own
 struct ExpectedDir {
     std::string HostDir;
     struct stat Seen;
-    bool ReadAhead;
+    bool NamesOnly;
+    std::string Dos;  // its DOS name in its parent
+    size_t NameAt;    // where its host name begins in HostDir
 };
 std::deque<ExpectedDir> Expected;
 bool Following = false;   // a search has met the directory expected first
@@ -59,14 +62,16 @@ AheadStat StatOf(int fd, const char* name)
 }
 
 // Null when the directory cannot be read; the search then finds that out itself.
-std::shared_ptr<AheadDir> ReadAhead(const std::string& hostDir)
+// namesOnly: the stats are left to the search.
+std::shared_ptr<AheadDir> ReadAhead(const std::string& hostDir, bool namesOnly)
 {
     int fd = OpenDir(hostDir);
     if (fd < 0)
         return nullptr;
     auto dir = std::make_shared<AheadDir>();
     dir->Table = ReadDirTable(fd);
-    if (dir->Table) {
+    dir->Stated = !namesOnly;
+    if (dir->Table && dir->Stated) {
         dir->Stats.reserve(dir->Table->Host.size());
         for (const std::string& name : dir->Table->Host)
             dir->Stats.push_back(StatOf(fd, name.c_str()));
@@ -98,8 +103,9 @@ void Run(Shared* sync, Job& job, std::unique_lock<std::mutex>& hold)
     job.Taken = true;
     uint64_t seq = job.Seq;
     std::string dir = job.HostDir;
+    bool namesOnly = job.NamesOnly;
     hold.unlock();
-    std::shared_ptr<AheadDir> answer = ReadAhead(dir);
+    std::shared_ptr<AheadDir> answer = ReadAhead(dir, namesOnly);
     hold.lock();
     if (Job* done = JobOf(sync, seq)) {
         done->Answer = std::move(answer);
@@ -181,17 +187,19 @@ void AskMore()
         return;
     while (Sync->Jobs.size() < Depth && Sync->Jobs.size() < Expected.size()) {
         const ExpectedDir& e = Expected[Sync->Jobs.size()];
-        // One not to be read ahead is done at once, so that the jobs stay in step.
-        Sync->Jobs.push_back(Job{Sync->NextSeq++, e.HostDir, !e.ReadAhead, !e.ReadAhead, nullptr});
+        Sync->Jobs.push_back(Job{Sync->NextSeq++, e.HostDir, e.NamesOnly, false, false, nullptr});
     }
     Sync->HasWork.notify_all();
 }
 
 }  // namespace
 
-void ExpectDir(const std::string& hostDir, const struct stat& st, bool readAhead)
+void ExpectDir(const std::string& parent, const std::string& hostName, const char* dosName,
+               const struct stat& st, bool namesOnly)
 {
-    Expected.push_back(ExpectedDir{hostDir, st, readAhead});
+    std::string hostDir = HostChild(parent, hostName);
+    size_t nameAt = hostDir.size() - hostName.size();
+    Expected.push_back(ExpectedDir{std::move(hostDir), st, namesOnly, dosName, nameAt});
     if (Following && Sync != nullptr && Sync->Jobs.size() <= Depth / 2) {
         std::lock_guard<std::mutex> hold(Sync->Lock);
         AskMore();
@@ -209,12 +217,11 @@ AheadTake TakeAhead(const std::string& hostDir)
     }
     got.Expected = true;
     got.Seen = at->Seen;
-    bool readAhead = at->ReadAhead;
     // Those before it will not be searched now; the jobs stay in step with Expected.
     size_t skipped = static_cast<size_t>(at - Expected.begin());
     Expected.erase(Expected.begin(), at + 1);
     Following = true;
-    if (Sync == nullptr && (!readAhead || !HelperReady()))
+    if (Sync == nullptr && !HelperReady())
         return got;
     std::unique_lock<std::mutex> hold(Sync->Lock);
     std::deque<Job>& jobs = Sync->Jobs;
@@ -236,6 +243,17 @@ AheadTake TakeAhead(const std::string& hostDir)
     }
     AskMore();
     return got;
+}
+
+const char* ExpectedHostName(const std::string& parent, const char* dosName)
+{
+    if (Expected.empty())
+        return nullptr;
+    const ExpectedDir& e = Expected.front();
+    size_t parentLen = e.NameAt == 1 ? 1 : e.NameAt - 1;  // "/" keeps its separator
+    if (e.Dos != dosName || parent.size() != parentLen || e.HostDir.compare(0, parentLen, parent) != 0)
+        return nullptr;
+    return e.HostDir.c_str() + e.NameAt;
 }
 
 bool StillSame(const struct stat& was, const struct stat& now)

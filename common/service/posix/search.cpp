@@ -41,6 +41,7 @@ struct HostSearch {
     struct stat CurrentSt = {};    // its stat, once Complete
     DirTablePtr Table;
     std::string HostDir;
+    std::string TypedDir;          // the pattern up to its last separator, as typed (drive C:)
     std::shared_ptr<const AheadDir> Ahead;  // stats read ahead, or null
     FcbPattern Pattern;
     uint8_t Attrs = 0;
@@ -187,7 +188,7 @@ void Give(HostSearch& s, DirEntry& entry, const struct stat* st, uint8_t attr, l
 // the errno.
 int StatName(const HostSearch& s, long index, const char* host, struct stat& st)
 {
-    if (s.Ahead != nullptr) {
+    if (s.Ahead != nullptr && s.Ahead->Stated) {
         const AheadStat* a = index >= 0 ? &s.Ahead->Stats[static_cast<size_t>(index)] : &s.Ahead->Parent;
         if (a->Found) {
             st = a->St;
@@ -262,7 +263,7 @@ uint16_t Advance(HostSearch& s, DirEntry& entry)
             continue;
         // A breadth-first walk will search it later.
         if (attr == AttrDirectory)
-            ExpectDir(HostChild(s.HostDir, host), st, all);
+            ExpectDir(s.HostDir, t.Host[i], t.Dos[i].Text, st, !all);
         Give(s, entry, &st, attr, i, host, t.Dos[i].Text);
         return DosOk;
     }
@@ -292,14 +293,22 @@ uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, Find
         return place.Last.empty() ? PathNotFound : FileNotFound;
     HostSearch& s = SlotFor(entry);
     s.HostDir = std::move(place.HostDir);
+    bool programDrive = pattern.Len >= 2 && pattern.Text[1] == ':' && (pattern.Text[0] & ~0x20) == ProgramDrive;
+    s.TypedDir.assign(programDrive ? 0 : pattern.Len - place.Last.size(), '\0');
+    memcpy(&s.TypedDir[0], pattern.Text, s.TypedDir.size());
     s.Fd = Retry([&] { return OpenDir(s.HostDir); });
     int openError = s.Fd < 0 ? errno : 0;
     if (s.Fd >= 0) {
         AheadTake got = TakeAhead(s.HostDir);
         s.DevKnown = got.Expected;
         s.Dev = got.Seen.st_dev;
-        const struct stat* now = got.Dir && fields == FindFields::All ? DirStat(s) : nullptr;
-        if (now != nullptr && StillSame(got.Seen, *now)) {
+        // A search by names stats each entry it acts on afresh: it takes the names read
+        // a moment ago as they are. Stats read ahead serve only while the directory is
+        // as it was when it was noted.
+        const struct stat* now = nullptr;
+        bool taken = got.Dir && (fields == FindFields::NameFirst ||
+                                 ((now = DirStat(s)) != nullptr && StillSame(got.Seen, *now)));
+        if (taken) {
             s.Ahead = std::move(got.Dir);
             s.Table = s.Ahead->Table;
             KeepDirTable(s.HostDir, s.Table);
@@ -367,6 +376,24 @@ bool FindCurrentEntry(const std::string& hostPath, CurrentEntry& entry)
             entry.Search = SearchRef{static_cast<uint8_t>(&s - Searches), s.Tag};
             return true;
         }
+    }
+    return false;
+}
+
+bool FindCurrentByDosPath(StrView path, std::string& hostPath, CurrentEntry& entry)
+{
+    for (const HostSearch& s : Searches) {
+        if (!s.Open || !s.Complete || s.Current == nullptr || s.CurrentIndex < 0 || s.TypedDir.empty())
+            continue;
+        const char* dos = s.Table->Dos[static_cast<size_t>(s.CurrentIndex)].Text;
+        size_t dir = s.TypedDir.size();
+        if (path.Len != dir + strlen(dos) || memcmp(path.Text, s.TypedDir.data(), dir) != 0 ||
+            memcmp(path.Text + dir, dos, path.Len - dir) != 0)
+            continue;
+        hostPath = HostChild(s.HostDir, s.Current);
+        entry.St = s.CurrentSt;
+        entry.Search = SearchRef{static_cast<uint8_t>(&s - Searches), s.Tag};
+        return true;
     }
     return false;
 }

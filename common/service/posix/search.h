@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "shortstr.h"
+
 // A file is read-only for DOS when nobody may write it: no write permission bit at all.
 // DOS refuses to write to or erase it; the host would let root do it.
 bool ReadOnly(const struct stat& st);
@@ -25,5 +27,10 @@ struct CurrentEntry {
     SearchRef Search;  // the entry is the last component of its host path there
 };
 bool FindCurrentEntry(const std::string& hostPath, CurrentEntry& entry);
+// The same for a DOS path on drive C: that names the entry as its search was typed: the
+// search's directory as typed, then the entry's DOS name (a walk acting on what it
+// found). Its host path is the one the search found it by, whatever a path resolved
+// now would reach.
+bool FindCurrentByDosPath(StrView path, std::string& hostPath, CurrentEntry& entry);
 // The descriptor of that search's directory while the search is open, else -1.
 int SearchDirFd(const SearchRef& search);

@@ -16,6 +16,7 @@
 #include "files.h"
 #include "host.h"
 #include "memory.h"
+#include "outblock.h"
 #include "search.h"
 
 namespace {
@@ -80,7 +81,13 @@ void HostStart(int argc, char** argv, const LoadRequest& load, HostWords words)
     LayOutMemory(load);
 }
 
-[[noreturn]] void DosExit(uint8_t code) { _exit(code); }
+// Gathered standard output that fails at the end makes its status the exit code, as a
+// last block that cannot be written does; Ctrl-C keeps 255.
+[[noreturn]] void DosExit(uint8_t code)
+{
+    uint16_t status = EndStdOutput();
+    _exit(status != 0 && code != 255 ? uint8_t(status) : code);
+}
 
 // The offset from the start of the executable's image: the same for the same call site
 // of the same binary, wherever the loader put it.

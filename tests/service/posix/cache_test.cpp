@@ -89,6 +89,47 @@ TEST_F(CacheTest, TheDirectoriesAboveTheOneReadStayInTheCache)
     EXPECT_EQ(ReadThrough("\\W\\LONGNA~1\\F.TXT"), "one");
 }
 
+// A breadth-first walk searches a directory long after its parent's search listed it,
+// when the parent's table has left the cache: the search reaches the directory that was
+// listed, by the host name its parent's search gave it, without reading the parent
+// again (which a name made meanwhile would show with other aliases). Searched out of
+// that order, or after the parent was read anew, the path goes by the parent's table.
+TEST_F(CacheTest, TheNextDirectoryOfAWalkIsTheOneItsParentsSearchListed)
+{
+    struct Case {
+        const char* What;
+        bool Next;         // the directory is the one the walk searches next
+        bool ParentAgain;  // the parent is read anew after the name is made
+        const char* Found;
+    } const cases[] = {
+        {"the next directory of the walk", true, false, "one"},
+        {"a directory not next", false, false, "zero"},
+        {"after the parent was read anew", true, true, "zero"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(Host("P"));
+        std::filesystem::remove_all(Host("WIDE"));
+        Dir("P/Long name 1");
+        File("P/Long name 1/F.TXT", "one");
+        Dir("P/Other");
+        Dir("WIDE");
+        for (int i = 0; i < 3000; ++i)
+            File("WIDE/" + std::to_string(i));
+        Start();
+        Search("\\P\\*.*");  // lists LONGNA~1, then OTHER: the walk goes on there
+        if (!c.Next)
+            Search("\\P\\OTHER\\*.*");
+        Search("\\WIDE\\*.*");  // more names than the cache keeps: P's table goes
+        Dir("P/Long name 0");  // behind the back-end's back: takes LONGNA~1 in a new read
+        File("P/Long name 0/F.TXT", "zero");
+        if (c.ParentAgain)
+            Search("\\P\\*.*");
+        DirEntry e;  // the file's size tells which one it is
+        ASSERT_EQ(DosFindFirst(V("\\P\\LONGNA~1\\F.TXT"), AttrAny, e), 0) << c.What;
+        EXPECT_EQ(e.Size, strlen(c.Found)) << c.What;
+    }
+}
+
 // A program run may change any directory.
 TEST_F(CacheTest, EverythingIsReadAgainAfterAProgramRun)
 {

@@ -259,6 +259,39 @@ TEST_F(FileTest, AFileOpenedAsItsSearchFoundItActsAsAnyOpenFile)
     EXPECT_EQ(Read("C.TXT"), "");
 }
 
+// A file opened by the path its search found it by (a walk stamping what it lists) is the
+// file the search found, even where its directory has been read anew since and a name
+// made meanwhile has taken its alias there; named any other way, the path goes by the
+// directory as it is read now.
+TEST_F(FileTest, TheFileASearchFoundIsTheOneOpenedByItsPath)
+{
+    struct Case {
+        const char* What;
+        const char* Opened;
+        const char* Stamped;  // the host file that gets the stamp
+    } const cases[] = {
+        {"as the search found it", "\\D\\LONGNA~1.TXT", "D/Long name 1.txt"},
+        {"another way", "\\D\\.\\LONGNA~1.TXT", "D/Long name 0.txt"},
+    };
+    const PackedStamp stamp = PackStamp({2003, 1, 2, 12, 0, 0});
+    for (const Case& c : cases) {
+        std::filesystem::remove_all(Host("D"));
+        Dir("D");
+        File("D/Long name 1.txt", "one");
+        Start();
+        DirEntry e;
+        ASSERT_EQ(DosFindFirst(V("\\D\\*.TXT"), AttrDirectory, e), 0) << c.What;
+        ASSERT_EQ(S(e.Name), "LONGNA~1.TXT");
+        File("D/Long name 0.txt", "zero");  // behind the back-end's back
+        DosHandle h;
+        EXPECT_EQ(DosOpenReadWrite(V("\\D\\NEW.TXT"), h), FileNotFound);  // D is read anew
+        ASSERT_EQ(DosOpenReadWrite(V(c.Opened), h), 0) << c.What;
+        EXPECT_EQ(DosSetFileTime(h, stamp), 0);
+        EXPECT_EQ(DosClose(h), 0);
+        EXPECT_EQ(MTimeOf(Host(c.Stamped)), 1041508800) << c.What;
+    }
+}
+
 // Who may open a file for reading and writing, and then stamp it, is the same whether a
 // search has just found it or not: its owner with read and write permission, root
 // where a write bit is set, and nobody else (another user's file opens where its bits
