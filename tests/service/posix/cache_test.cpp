@@ -39,20 +39,65 @@ TEST_F(CacheTest, ANameMadeAfterItsDirectoryWasReadIsFound)
     EXPECT_EQ(ReadThrough("\\D\\NEW.TXT"), "new");
 }
 
-// Aliases follow the byte order of a directory's host names, so a new host name can
-// move them; once the directory has been read again, every path goes by the new table,
-// also the path of the last directory looked up. (The search goes through "..", so
-// that it reads A again without being the last directory itself.)
+// Once the directory has been read again, every path goes by the new table, also the
+// path of the last directory looked up: here the alias of a directory removed is
+// given to one made since. (The search goes through "..", so that it reads A again
+// without being the last directory itself.)
 TEST_F(CacheTest, PathsFollowADirectoryReadAnew)
 {
     Dir("A/Long name 1");
     File("A/Long name 1/F.TXT", "one");
     EXPECT_EQ(ReadThrough("\\A\\LONGNA~1\\F.TXT"), "one");
+    std::filesystem::remove_all(Host("A/Long name 1"));
     Dir("A/Long name 0");
     File("A/Long name 0/F.TXT", "zero");
     Search("\\A\\LONGNA~1\\..\\*.*");
     EXPECT_EQ(ReadThrough("\\A\\LONGNA~1\\F.TXT"), "zero");
-    EXPECT_EQ(ReadThrough("\\A\\LONGNA~2\\F.TXT"), "one");
+}
+
+// A name given in a directory keeps its host file when the directory is read again
+// after host names were made or removed beside it, which a fresh reading would
+// number otherwise; the names made take what is left. Another run reads the
+// directory as it is now.
+TEST_F(CacheTest, NamesGivenStayWhileTheirHostNamesExist)
+{
+    struct Case {
+        const char* What;
+        std::vector<std::string> Before;  // host files of the directory, "listed" the last
+        const char* Given;                // the DOS name the listed file was read by
+        const char* Made;                 // a host file made since, or null
+        const char* Removed;              // a host file removed since, or null
+        std::vector<std::string> After;   // the directory's DOS names then
+        const char* NextRun;              // what the given name reaches in another run
+    };
+    const Case cases[] = {
+        {"a long name sorting before", {"Long name 1"}, "LONGNA~1", "Long name 0", nullptr,
+         {"LONGNA~1", "LONGNA~2"}, "made"},
+        {"a sibling before it removed", {"Long name 0", "Long name 1"}, "LONGNA~2", nullptr, "Long name 0",
+         {"LONGNA~2"}, "status 2"},
+        {"the upper-case form made", {"notes.txt"}, "NOTES.TXT", "NOTES.TXT", nullptr,
+         {"NOTES.TXT", "NOTES~1.TXT"}, "status 2"},
+        {"its alias made as a host name", {"Long name 1"}, "LONGNA~1", "LONGNA~1", nullptr,
+         {"LONGNA~1", "LONGNA~2"}, "made"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        std::string dir = "D" + std::to_string(++n);
+        Dir(dir);
+        for (const std::string& name : c.Before)
+            File(dir + "/" + name, name == c.Before.back() ? "listed" : "other");
+        const std::string path = "\\" + dir + "\\" + c.Given;
+        ASSERT_EQ(ReadThrough(path), "listed");
+        if (c.Made != nullptr)
+            File(dir + "/" + c.Made, "made");
+        if (c.Removed != nullptr)
+            std::filesystem::remove(Host(dir + "/" + c.Removed));
+        EXPECT_EQ(Names("\\" + dir + "\\*.*", 0), c.After);  // read anew
+        EXPECT_EQ(ReadThrough(path), "listed");
+        Start();
+        EXPECT_EQ(ReadThrough(path), c.NextRun);
+    }
 }
 
 // A path that went through ".." depends on a directory that is not above where it led
@@ -74,8 +119,9 @@ TEST_F(CacheTest, APathThroughDotDotIsWalkedAgain)
 
 // The directories above the one just read stay in the cache, however many names they
 // hold: a walk looks each subdirectory of a wide directory up in its table, and reading
-// it again for every one would cost its size each time. Seen here by the aliases of the
-// kept table, which a name made meanwhile does not move.
+// it again for every one would cost its size each time. Seen here by the kept table,
+// which still shows a directory renamed meanwhile by its old host name: read again,
+// it would give the new name the alias that is free.
 TEST_F(CacheTest, TheDirectoriesAboveTheOneReadStayInTheCache)
 {
     Dir("W/Long name 1");
@@ -84,9 +130,8 @@ TEST_F(CacheTest, TheDirectoriesAboveTheOneReadStayInTheCache)
         Dir("W/D" + std::to_string(i));
     Search("\\W\\*.*");
     Search("\\W\\D1\\*.*");  // read after W, which is above it
-    Dir("W/Long name 0");
-    File("W/Long name 0/F.TXT", "zero");
-    EXPECT_EQ(ReadThrough("\\W\\LONGNA~1\\F.TXT"), "one");
+    std::filesystem::rename(Host("W/Long name 1"), Host("W/Long name 0"));
+    EXPECT_EQ(ReadThrough("\\W\\LONGNA~1\\F.TXT"), "status 3");
 }
 
 // A program run may change any directory.
@@ -95,7 +140,8 @@ TEST_F(CacheTest, EverythingIsReadAgainAfterAProgramRun)
     Dir("D/Long name 1");
     File("D/Long name 1/F.TXT", "one");
     EXPECT_EQ(ReadThrough("\\D\\LONGNA~1\\F.TXT"), "one");
-    std::ofstream(Host("MAKE")) << "#!/bin/sh\nmkdir 'D/Long name 0'\necho zero > 'D/Long name 0/F.TXT'\n";
+    std::ofstream(Host("MAKE")) << "#!/bin/sh\nrm -r 'D/Long name 1'\nmkdir 'D/Long name 0'\n"
+                                   "echo zero > 'D/Long name 0/F.TXT'\n";
     chmod(Host("MAKE").c_str(), 0755);
     ChildExit ended;
     ASSERT_EQ(DosExec(V("\\MAKE"), V(""), ended), 0);
