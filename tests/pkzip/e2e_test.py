@@ -1,6 +1,7 @@
 """The archiver end to end: KEEPUP runs it on a real drive, and independent readers
 (Python's zipfile and unzip -t) check what it wrote. Needs the built keepup and
 pkzip.exe side by side (KEEPUP_BIN, PKZIP_BIN) and unzip."""
+import itertools
 import os
 import re
 import shutil
@@ -232,11 +233,14 @@ class KeepupArchives(Drive):
         try:
             wrapper = os.path.join(tools, "PKZIP.EXE")
             env = dict(self.env, PATH=tools)
-            for what, before, change, listed in cases:
-                with self.subTest(what):
+            # Unlisted directories walked after docs, or as many as take its names out of memory.
+            for (what, before, change, listed), others in itertools.product(cases, (0, 300)):
+                with self.subTest(what, others=others):
                     shutil.rmtree(self.root)
                     for name, data in before.items():
                         self.file("docs/" + name, data or b"old", None if data else OLD)
+                    for i, j in itertools.product(range(others), range(8)):
+                        self.file("zz/d%d/Long name %d" % (i, j), b"old", OLD)
                     with open(wrapper, "w") as f:
                         f.write("#!/bin/sh\n(cd \"$DOSDRIVE/docs\" && PATH=/usr/bin:/bin && %s)\nexec %s \"$@\"\n"
                                 % (change, os.path.abspath(PKZIP)))

@@ -1,5 +1,6 @@
 #include "given.h"
 
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <string.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <list>
 #include <unordered_map>
 
 #include "hostio.h"
@@ -16,14 +18,138 @@ extern char** environ;
 
 namespace {
 
-// The last table of each directory read in this run: its host names and the DOS
-// names they were given. Kept for the whole run, where the drive's cache lets tables
-// go: a name given once must not change when its directory is read again.
-std::unordered_map<std::string, DirTablePtr> Given;
+// The names given in one directory: its last table while held in memory, and where the
+// names file records them (Size 0: nowhere yet). Written: that record shows the table.
+struct Given {
+    DirTablePtr Table;
+    uint64_t At = 0;
+    uint64_t Size = 0;
+    bool Written = false;
+    std::list<std::pair<const std::string, Given>*>::iterator Held;  // while Table is set
+};
+using GivenIn = std::pair<const std::string, Given>;  // a directory's host path and names
+
+// Every directory given names in this run, from the first one on: a name given once must
+// not change when its directory is read again, however long after.
+std::unordered_map<std::string, Given> Index;
+// Those whose tables are held, the most recently given first. A table that leaves is
+// written to the names file, so memory stays with what a walk is near to, as the
+// drive's cache does, while the file grows with the run.
+std::list<GivenIn*> HeldTables;
+size_t HeldNames = 0;
+
+// The names file: a memfd, made when a table first leaves memory or a program is run,
+// or the one handed to this program, which it goes on writing.
+int NamesFd = -1;
 
 constexpr char Variable[] = "DOSNAMES";
 constexpr char FdName[] = "dosnames";       // what /proc shows of the descriptor
-constexpr char Format[] = "DOSNAMES 1\n";   // the first bytes of what it holds
+constexpr char Format[] = "DOSNAMES 2\n";   // the first bytes of what it holds
+constexpr size_t Block = 64 * 1024;         // the file is read and written in blocks
+constexpr size_t FieldMax = PATH_MAX;       // no field is longer: a host path
+
+// The file holds after Format, per record: the directory's host path, the size of the
+// rest, the number of its names and each host name with its DOS name, every field ended
+// by a NUL. A later record of a directory stands for an earlier one.
+
+class Writer {
+public:
+    explicit Writer(uint64_t at) : At(at) { Buf.reserve(Block); }
+    void Field(const std::string& s) { Field(s.data(), s.size()); }
+    void Field(const char* s, size_t n)
+    {
+        Buf.append(s, n).push_back(0);
+        if (Buf.size() >= Block)
+            Flush();
+    }
+    // Whether everything reached the file.
+    bool Flush()
+    {
+        size_t done = 0;
+        while (Ok && done < Buf.size()) {
+            ssize_t n = Retry([&] { return pwrite(NamesFd, Buf.data() + done, Buf.size() - done, At); });
+            Ok = n > 0;
+            if (Ok) {
+                done += static_cast<size_t>(n);
+                At += static_cast<uint64_t>(n);
+            }
+        }
+        Buf.clear();
+        return Ok;
+    }
+    uint64_t End() const { return At + Buf.size(); }
+
+private:
+    uint64_t At;
+    std::string Buf;
+    bool Ok = true;
+};
+
+class Reader {
+public:
+    Reader(int fd, uint64_t at, uint64_t end) : Fd(fd), Pos(at), End(end) {}
+    uint64_t At() const { return Pos + Cur; }
+    bool AtEnd() const { return At() >= End; }
+    void Skip(uint64_t n)
+    {
+        if (n <= Len - Cur)
+            Cur += static_cast<size_t>(n);
+        else {
+            Pos = At() + n;
+            Cur = Len = 0;
+        }
+    }
+    // The next field, up to its NUL; false when there is none before End.
+    bool Field(std::string& to)
+    {
+        to.clear();
+        for (;;) {
+            if (Cur == Len && !Fill())
+                return false;
+            const char* from = Buf + Cur;
+            const char* nul = static_cast<const char*>(memchr(from, 0, Len - Cur));
+            size_t n = nul != nullptr ? static_cast<size_t>(nul - from) : Len - Cur;
+            if (to.size() + n > FieldMax)
+                return false;
+            to.append(from, n);
+            Cur += n;
+            if (nul != nullptr) {
+                ++Cur;
+                return true;
+            }
+        }
+    }
+    // A decimal field no greater than max.
+    bool Number(uint64_t max, uint64_t& n)
+    {
+        std::string s;
+        if (!Field(s) || s.empty() || s.size() > 19 || s.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        n = strtoull(s.c_str(), nullptr, 10);
+        return n <= max;
+    }
+
+private:
+    bool Fill()
+    {
+        Pos += Len;
+        Cur = Len = 0;
+        if (Pos >= End)
+            return false;
+        size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof Buf, End - Pos));
+        ssize_t n = Retry([&] { return pread(Fd, Buf, want, static_cast<off_t>(Pos)); });
+        if (n <= 0)
+            return false;
+        Len = static_cast<size_t>(n);
+        return true;
+    }
+
+    int Fd;
+    uint64_t Pos;  // where Buf starts in the file
+    uint64_t End;
+    size_t Cur = 0, Len = 0;
+    char Buf[Block];
+};
 
 bool SameNames(const DirTable& a, const DirTable& b)
 {
@@ -35,59 +161,124 @@ bool SameNames(const DirTable& a, const DirTable& b)
     return true;
 }
 
-// What the descriptor holds after Format: per directory its host path, the number of
-// its names and each host name with its DOS name, every field ended by a NUL.
-std::string Serialized()
+bool MakeFile()
 {
-    std::string out = Format;
-    for (const auto& [dir, table] : Given) {
-        out.append(dir).push_back(0);
-        out.append(std::to_string(table->Host.size())).push_back(0);
-        for (size_t i = 0; i < table->Host.size(); ++i) {
-            out.append(table->Host[i]).push_back(0);
-            out.append(table->Dos[i].Text).push_back(0);
-        }
-    }
-    return out;
+    if (NamesFd >= 0)
+        return true;
+    NamesFd = memfd_create(FdName, MFD_CLOEXEC);
+    if (NamesFd < 0)
+        return false;
+    if (pwrite(NamesFd, Format, sizeof Format - 1, 0) == sizeof Format - 1)
+        return true;
+    close(NamesFd);
+    NamesFd = -1;
+    return false;
 }
 
-// Reads what Serialized wrote; false (and nothing taken) for anything else.
-bool Take(const std::string& in)
+// Appends the record of a directory's table to the names file.
+bool Write(GivenIn& entry)
 {
-    if (in.compare(0, sizeof Format - 1, Format) != 0)
-        return false;
-    size_t at = sizeof Format - 1;
-    auto field = [&](std::string& to) {
-        size_t end = in.find('\0', at);
-        if (end == std::string::npos)
-            return false;
-        to.assign(in, at, end - at);
-        at = end + 1;
-        return true;
-    };
-    std::unordered_map<std::string, DirTablePtr> taken;
-    std::string dir, count, dos;
-    while (at < in.size()) {
-        if (!field(dir) || !field(count))
-            return false;
-        char* end = nullptr;
-        unsigned long n = strtoul(count.c_str(), &end, 10);
-        if (end == count.c_str() || *end != 0 || n > in.size())
-            return false;
-        auto table = std::make_shared<DirTable>();
-        table->Host.resize(n);
-        table->Dos.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            if (!field(table->Host[i]) || !field(dos) || dos.empty() || dos.size() >= sizeof(DosName))
-                return false;
-            strcpy(table->Dos[i].Text, dos.c_str());
-        }
-        if (!std::is_sorted(table->Host.begin(), table->Host.end()))
-            return false;
-        taken[dir] = std::move(table);
+    const std::string& dir = entry.first;
+    Given& given = entry.second;
+    struct stat st;
+    if (!MakeFile() || fstat(NamesFd, &st) != 0)
+        return false;  // the end is asked each time: a program run may have written there
+    const DirTable& t = *given.Table;
+    uint64_t size = 0;
+    std::string count = std::to_string(t.Host.size());
+    size += count.size() + 1;
+    for (size_t i = 0; i < t.Host.size(); ++i)
+        size += t.Host[i].size() + strlen(t.Dos[i].Text) + 2;
+    Writer w(static_cast<uint64_t>(st.st_size));
+    w.Field(dir);
+    w.Field(std::to_string(size));
+    uint64_t at = w.End();
+    w.Field(count);
+    for (size_t i = 0; i < t.Host.size(); ++i) {
+        w.Field(t.Host[i]);
+        w.Field(t.Dos[i].Text, strlen(t.Dos[i].Text));
     }
-    Given = std::move(taken);
+    if (!w.Flush())
+        return false;
+    given.At = at;
+    given.Size = size;
+    given.Written = true;
     return true;
+}
+
+// The names a record holds; null when it does not hold a table in the file's format.
+DirTablePtr Load(const Given& given)
+{
+    Reader r(NamesFd, given.At, given.At + given.Size);
+    uint64_t n = 0;
+    if (!r.Number(given.Size, n))
+        return nullptr;
+    auto table = std::make_shared<DirTable>();
+    table->Host.resize(n);
+    table->Dos.resize(n);
+    std::string dos;
+    for (size_t i = 0; i < n; ++i) {
+        if (!r.Field(table->Host[i]) || !r.Field(dos) || dos.empty() || dos.size() >= sizeof(DosName))
+            return nullptr;
+        strcpy(table->Dos[i].Text, dos.c_str());
+    }
+    if (!r.AtEnd() || !std::is_sorted(table->Host.begin(), table->Host.end()))
+        return nullptr;
+    return table;
+}
+
+void Release(Given& given)
+{
+    HeldNames -= given.Table->Host.size();
+    HeldTables.erase(given.Held);
+    given.Table.reset();
+}
+
+void Hold(GivenIn& entry, DirTablePtr table)
+{
+    Given& given = entry.second;
+    if (given.Table)
+        Release(given);
+    given.Table = std::move(table);
+    HeldNames += given.Table->Host.size();
+    HeldTables.push_front(&entry);
+    given.Held = HeldTables.begin();
+}
+
+// Lets the tables held the longest go until the bound is kept; the newest stays.
+void KeepBound()
+{
+    while (HeldTables.size() > 1 && (HeldTables.size() > GivenTableLimit || HeldNames > GivenNameLimit)) {
+        GivenIn& oldest = *HeldTables.back();
+        if (!oldest.second.Written && !Write(oldest))
+            return;  // held, then: a name given must not be lost
+        Release(oldest.second);
+    }
+}
+
+// The index of the records in the file handed over; false when it is not in the format.
+bool TakeIndex(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return false;
+    uint64_t end = static_cast<uint64_t>(st.st_size);
+    char head[sizeof Format - 1];
+    if (pread(fd, head, sizeof head, 0) != sizeof head || memcmp(head, Format, sizeof head) != 0)
+        return false;
+    Reader r(fd, sizeof head, end);
+    std::string dir;
+    while (!r.AtEnd()) {
+        uint64_t size = 0;
+        if (!r.Field(dir) || dir.empty() || !r.Number(end - r.At(), size))
+            return false;
+        Given& given = Index[dir];
+        given.At = r.At();
+        given.Size = size;
+        given.Written = true;
+        r.Skip(size);
+    }
+    return r.At() == end;
 }
 
 // The descriptor DOSNAMES names, only when it is one that a run made for the purpose.
@@ -110,6 +301,16 @@ int HandedFd()
     return strncmp(target, expected.c_str(), expected.size()) == 0 ? static_cast<int>(fd) : -1;
 }
 
+void Forget()
+{
+    Index.clear();
+    HeldTables.clear();
+    HeldNames = 0;
+    if (NamesFd >= 0)
+        close(NamesFd);
+    NamesFd = -1;
+}
+
 } // namespace
 
 void NameDirTable(DirTable& table, const std::vector<DosName>* kept)
@@ -125,8 +326,13 @@ void NameDirTable(DirTable& table, const std::vector<DosName>* kept)
 
 DirTablePtr KeepGivenNames(const std::string& hostDir, DirTablePtr table)
 {
-    DirTablePtr& before = Given[hostDir];
-    if (before && !SameNames(*before, *table)) {
+    GivenIn& entry = *Index.try_emplace(hostDir).first;
+    Given& given = entry.second;
+    DirTablePtr before = given.Table;
+    if (!before && given.Size != 0)
+        before = Load(given);
+    bool same = !before || SameNames(*before, *table);
+    if (!same) {
         // Both lists are in byte order: one pass pairs each host name with its name before.
         std::vector<DosName> kept(table->Host.size());
         size_t j = 0;
@@ -136,33 +342,37 @@ DirTablePtr KeepGivenNames(const std::string& hostDir, DirTablePtr table)
             if (j < before->Host.size() && before->Host[j] == table->Host[i])
                 kept[i] = before->Dos[j];
         }
-        auto given = std::make_shared<DirTable>();
-        given->Host = table->Host;
-        given->Type = table->Type;
-        NameDirTable(*given, &kept);
-        table = std::move(given);
+        auto named = std::make_shared<DirTable>();
+        named->Host = table->Host;
+        named->Type = table->Type;
+        NameDirTable(*named, &kept);
+        table = std::move(named);
     }
-    before = table;
+    given.Written = given.Written && before && same;
+    Hold(entry, table);
+    KeepBound();
     return table;
+}
+
+size_t GivenNamesHeld()
+{
+    return HeldNames;
 }
 
 void StartGivenNames()
 {
-    Given.clear();
+    Forget();
     int fd = HandedFd();
     if (fd < 0)
         return;
-    struct stat st;
-    std::string in;
-    if (fstat(fd, &st) == 0 && st.st_size > 0) {
-        in.resize(static_cast<size_t>(st.st_size));
-        ssize_t n = pread(fd, &in[0], in.size(), 0);
-        in.resize(n > 0 ? static_cast<size_t>(n) : 0);
-    }
-    close(fd);
     unsetenv(Variable);  // this program hands its own to the programs it runs
-    if (!Take(in))
-        Given.clear();
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    if (TakeIndex(fd))
+        NamesFd = fd;
+    else {
+        Index.clear();
+        close(fd);
+    }
 }
 
 NamesForChild::NamesForChild()
@@ -171,20 +381,15 @@ NamesForChild::NamesForChild()
     for (char** e = environ; *e != nullptr; ++e)
         if (strncmp(*e, prefix.c_str(), prefix.size()) != 0)
             Env.push_back(*e);
-    Fd = memfd_create(FdName, 0);  // no close-on-exec: the child inherits it
+    // The tables held go to the file too (and stay held): the child reads only the file.
+    bool written = MakeFile();
+    for (GivenIn* held : HeldTables)
+        if (written && !held->second.Written)
+            written = Write(*held);
+    Fd = written ? dup(NamesFd) : -1;  // a dup is not closed on exec: the child inherits it
     if (Fd >= 0) {
-        std::string out = Serialized();
-        size_t done = 0;
-        while (done < out.size()) {
-            ssize_t n = Retry([&] { return write(Fd, out.data() + done, out.size() - done); });
-            if (n <= 0)
-                break;
-            done += static_cast<size_t>(n);
-        }
-        if (done == out.size()) {
-            Entry = prefix + std::to_string(Fd);
-            Env.push_back(&Entry[0]);
-        }
+        Entry = prefix + std::to_string(Fd);
+        Env.push_back(&Entry[0]);
     }
     Env.push_back(nullptr);
 }

@@ -12,6 +12,12 @@
 
 #include "drive.h"
 
+// The names a run has given stay in memory only for the directories it gave them in
+// last, within these bounds (the newest table stays however large); those of the others
+// wait in a file and are read back when their directory is read again, so memory does
+// not grow with the number of directories a run reads.
+constexpr size_t GivenTableLimit = 256, GivenNameLimit = 2048;
+
 // Fills a table's Dos and ByDos from its host names (kept: as for AssignDosNames).
 void NameDirTable(DirTable& table, const std::vector<DosName>* kept = nullptr);
 
@@ -20,13 +26,17 @@ void NameDirTable(DirTable& table, const std::vector<DosName>* kept = nullptr);
 // names given there. On the program's thread only.
 DirTablePtr KeepGivenNames(const std::string& hostDir, DirTablePtr table);
 
+// The number of names whose tables are held in memory.
+size_t GivenNamesHeld();
+
 // Forgets the names given and takes over those handed to this program by the run that
 // started it (DOSNAMES, below). At start-up.
 void StartGivenNames();
 
 // The environment of a program about to run: this one's, and DOSNAMES naming the
-// descriptor it inherits that holds the names given so far; without it when they
-// cannot be written. The descriptor is closed when this ends.
+// descriptor it inherits, the names file with every name given so far; without it when
+// they cannot be written. The program reads there only the directories it reads, and
+// writes there the tables it lets go. The descriptor is closed when this ends.
 class NamesForChild {
 public:
     NamesForChild();

@@ -5,6 +5,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+
+#include "given.h"
+
 namespace {
 
 class CacheTest : public HostDrive {
@@ -98,6 +102,30 @@ TEST_F(CacheTest, NamesGivenStayWhileTheirHostNamesExist)
         Start();
         EXPECT_EQ(ReadThrough(path), c.NextRun);
     }
+}
+
+// The names given stay in memory only for the directories read last, whatever the run
+// reads: the others wait in a file, and a directory read again long after still keeps
+// its names, here when a long name sorting before the listed one is made.
+TEST_F(CacheTest, NamesGivenLeaveMemoryButStay)
+{
+    Dir("A");
+    File("A/Long name 1", "listed");
+    ASSERT_EQ(ReadThrough("\\A\\LONGNA~1"), "listed");
+    size_t most = 0;
+    for (int i = 0; i < 300; ++i) {  // more directories, and more names, than are held
+        const std::string dir = "B" + std::to_string(i);
+        Dir(dir);
+        for (int j = 0; j < 10; ++j)
+            File(dir + "/Long name " + std::to_string(j), std::to_string(j));
+        Search("\\" + dir + "\\*.*");
+        most = std::max(most, GivenNamesHeld());
+    }
+    EXPECT_LE(most, GivenNameLimit);
+    File("A/Long name 0", "made");
+    EXPECT_EQ(Names("\\A\\*.*", 0), (std::vector<std::string>{"LONGNA~1", "LONGNA~2"}));
+    EXPECT_EQ(ReadThrough("\\A\\LONGNA~1"), "listed");
+    EXPECT_EQ(ReadThrough("\\B0\\LONGNA~2"), "1");  // read back, unchanged
 }
 
 // A path that went through ".." depends on a directory that is not above where it led
