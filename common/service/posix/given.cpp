@@ -41,6 +41,12 @@ size_t HeldNames = 0;
 // The names file: a memfd, made when a table first leaves memory or a program is run,
 // or the one handed to this program, which it goes on writing.
 int NamesFd = -1;
+uint64_t FileEnd = 0;
+bool EndUnknown = false;  // a program run may have appended since
+// The records not yet written (at FileEnd) and the tables they hold, kept till then.
+std::string Out;
+std::vector<std::pair<std::pair<const std::string, struct Given>*, DirTablePtr>> Pending;
+size_t PendingNames = 0;
 
 constexpr char Variable[] = "DOSNAMES";
 constexpr char FdName[] = "dosnames";       // what /proc shows of the descriptor
@@ -51,39 +57,6 @@ constexpr size_t FieldMax = PATH_MAX;       // no field is longer: a host path
 // The file holds after Format, per record: the directory's host path, the size of the
 // rest, the number of its names and each host name with its DOS name, every field ended
 // by a NUL. A later record of a directory stands for an earlier one.
-
-class Writer {
-public:
-    explicit Writer(uint64_t at) : At(at) { Buf.reserve(Block); }
-    void Field(const std::string& s) { Field(s.data(), s.size()); }
-    void Field(const char* s, size_t n)
-    {
-        Buf.append(s, n).push_back(0);
-        if (Buf.size() >= Block)
-            Flush();
-    }
-    // Whether everything reached the file.
-    bool Flush()
-    {
-        size_t done = 0;
-        while (Ok && done < Buf.size()) {
-            ssize_t n = Retry([&] { return pwrite(NamesFd, Buf.data() + done, Buf.size() - done, At); });
-            Ok = n > 0;
-            if (Ok) {
-                done += static_cast<size_t>(n);
-                At += static_cast<uint64_t>(n);
-            }
-        }
-        Buf.clear();
-        return Ok;
-    }
-    uint64_t End() const { return At + Buf.size(); }
-
-private:
-    uint64_t At;
-    std::string Buf;
-    bool Ok = true;
-};
 
 class Reader {
 public:
@@ -168,42 +141,94 @@ bool MakeFile()
     NamesFd = memfd_create(FdName, MFD_CLOEXEC);
     if (NamesFd < 0)
         return false;
-    if (pwrite(NamesFd, Format, sizeof Format - 1, 0) == sizeof Format - 1)
+    FileEnd = sizeof Format - 1;
+    if (pwrite(NamesFd, Format, FileEnd, 0) == static_cast<ssize_t>(FileEnd))
         return true;
     close(NamesFd);
     NamesFd = -1;
     return false;
 }
 
-// Appends the record of a directory's table to the names file.
+void Release(Given& given)
+{
+    HeldNames -= given.Table->Host.size();
+    HeldTables.erase(given.Held);
+    given.Table.reset();
+}
+
+void Hold(GivenIn& entry, DirTablePtr table)
+{
+    Given& given = entry.second;
+    if (given.Table)
+        Release(given);
+    given.Table = std::move(table);
+    HeldNames += given.Table->Host.size();
+    HeldTables.push_front(&entry);
+    given.Held = HeldTables.begin();
+}
+
+// Whether the file is there and FileEnd is its end.
+bool Ready()
+{
+    struct stat st;
+    if (!MakeFile() || (EndUnknown && fstat(NamesFd, &st) != 0))
+        return false;
+    if (EndUnknown)
+        FileEnd = static_cast<uint64_t>(st.st_size);
+    EndUnknown = false;
+    return true;
+}
+
+// Appends the record of a directory's table to Out; it reaches the file with Flush.
 bool Write(GivenIn& entry)
 {
-    const std::string& dir = entry.first;
+    if (!Ready())
+        return false;
     Given& given = entry.second;
-    struct stat st;
-    if (!MakeFile() || fstat(NamesFd, &st) != 0)
-        return false;  // the end is asked each time: a program run may have written there
     const DirTable& t = *given.Table;
-    uint64_t size = 0;
-    std::string count = std::to_string(t.Host.size());
-    size += count.size() + 1;
+    auto field = [](const char* text, size_t n) { Out.append(text, n).push_back(0); };
+    const std::string count = std::to_string(t.Host.size());
+    uint64_t size = count.size() + 1;
     for (size_t i = 0; i < t.Host.size(); ++i)
         size += t.Host[i].size() + strlen(t.Dos[i].Text) + 2;
-    Writer w(static_cast<uint64_t>(st.st_size));
-    w.Field(dir);
-    w.Field(std::to_string(size));
-    uint64_t at = w.End();
-    w.Field(count);
-    for (size_t i = 0; i < t.Host.size(); ++i) {
-        w.Field(t.Host[i]);
-        w.Field(t.Dos[i].Text, strlen(t.Dos[i].Text));
-    }
-    if (!w.Flush())
-        return false;
-    given.At = at;
+    const std::string sizeText = std::to_string(size);
+    field(entry.first.data(), entry.first.size());
+    field(sizeText.data(), sizeText.size());
+    given.At = FileEnd + Out.size();
     given.Size = size;
     given.Written = true;
+    field(count.data(), count.size());
+    for (size_t i = 0; i < t.Host.size(); ++i) {
+        field(t.Host[i].data(), t.Host[i].size());
+        field(t.Dos[i].Text, strlen(t.Dos[i].Text));
+    }
+    Pending.emplace_back(&entry, given.Table);
+    PendingNames += t.Host.size();
     return true;
+}
+
+// Writes Out to the file; when that fails, the tables of its records are held again.
+bool Flush()
+{
+    bool ok = Ready();  // true already when Out holds a record
+    for (size_t done = 0; ok && done < Out.size();) {
+        ssize_t n = Retry([&] { return pwrite(NamesFd, Out.data() + done, Out.size() - done, FileEnd + done); });
+        ok = n > 0;
+        done += ok ? static_cast<size_t>(n) : 0;
+    }
+    if (ok)
+        FileEnd += Out.size();  // else the next records go over what these left
+    auto pending = std::move(Pending);
+    Pending.clear();
+    PendingNames = 0;
+    Out.clear();
+    for (auto& [entry, table] : pending)
+        if (!ok) {
+            entry->second.Size = 0;
+            entry->second.Written = false;
+            Hold(*entry, table);
+        }
+    return ok;
 }
 
 // The names a record holds; null when it does not hold a table in the file's format.
@@ -227,42 +252,28 @@ DirTablePtr Load(const Given& given)
     return table;
 }
 
-void Release(Given& given)
-{
-    HeldNames -= given.Table->Host.size();
-    HeldTables.erase(given.Held);
-    given.Table.reset();
-}
-
-void Hold(GivenIn& entry, DirTablePtr table)
-{
-    Given& given = entry.second;
-    if (given.Table)
-        Release(given);
-    given.Table = std::move(table);
-    HeldNames += given.Table->Host.size();
-    HeldTables.push_front(&entry);
-    given.Held = HeldTables.begin();
-}
-
 // Lets the tables held the longest go until the bound is kept; the newest stays.
 void KeepBound()
 {
-    while (HeldTables.size() > 1 && (HeldTables.size() > GivenTableLimit || HeldNames > GivenNameLimit)) {
+    while (HeldTables.size() > 1 &&
+           (HeldTables.size() > GivenTableLimit || HeldNames + PendingNames > GivenNameLimit)) {
         GivenIn& oldest = *HeldTables.back();
         if (!oldest.second.Written && !Write(oldest))
             return;  // held, then: a name given must not be lost
         Release(oldest.second);
+        // Flushed in blocks; a table waits in Pending till then, so its names are not lost.
+        if ((Out.size() >= Block || PendingNames > GivenNameLimit / 2) && !Flush())
+            return;
     }
 }
 
 // The index of the records in the file handed over; false when it is not in the format.
-bool TakeIndex(int fd)
+bool TakeIndex(int fd, uint64_t& end)
 {
     struct stat st;
     if (fstat(fd, &st) != 0)
         return false;
-    uint64_t end = static_cast<uint64_t>(st.st_size);
+    end = static_cast<uint64_t>(st.st_size);
     char head[sizeof Format - 1];
     if (pread(fd, head, sizeof head, 0) != sizeof head || memcmp(head, Format, sizeof head) != 0)
         return false;
@@ -306,9 +317,13 @@ void Forget()
     Index.clear();
     HeldTables.clear();
     HeldNames = 0;
+    Out.clear();
+    Pending.clear();
+    PendingNames = 0;
     if (NamesFd >= 0)
         close(NamesFd);
     NamesFd = -1;
+    EndUnknown = false;
 }
 
 } // namespace
@@ -328,6 +343,8 @@ DirTablePtr KeepGivenNames(const std::string& hostDir, DirTablePtr table)
 {
     GivenIn& entry = *Index.try_emplace(hostDir).first;
     Given& given = entry.second;
+    if (!given.Table && given.Size != 0 && given.At >= FileEnd)
+        Flush();  // its record waits in Out; if that cannot be written, it is held again
     DirTablePtr before = given.Table;
     if (!before && given.Size != 0)
         before = Load(given);
@@ -356,7 +373,7 @@ DirTablePtr KeepGivenNames(const std::string& hostDir, DirTablePtr table)
 
 size_t GivenNamesHeld()
 {
-    return HeldNames;
+    return HeldNames + PendingNames;
 }
 
 void StartGivenNames()
@@ -367,7 +384,7 @@ void StartGivenNames()
         return;
     unsetenv(Variable);  // this program hands its own to the programs it runs
     fcntl(fd, F_SETFD, FD_CLOEXEC);
-    if (TakeIndex(fd))
+    if (TakeIndex(fd, FileEnd))
         NamesFd = fd;
     else {
         Index.clear();
@@ -382,11 +399,13 @@ NamesForChild::NamesForChild()
         if (strncmp(*e, prefix.c_str(), prefix.size()) != 0)
             Env.push_back(*e);
     // The tables held go to the file too (and stay held): the child reads only the file.
-    bool written = MakeFile();
+    bool written = true;
     for (GivenIn* held : HeldTables)
         if (written && !held->second.Written)
             written = Write(*held);
+    written = Flush() && written;
     Fd = written ? dup(NamesFd) : -1;  // a dup is not closed on exec: the child inherits it
+    EndUnknown = true;
     if (Fd >= 0) {
         Entry = prefix + std::to_string(Fd);
         Env.push_back(&Entry[0]);
