@@ -3,6 +3,7 @@
 // the cache alone would get wrong.
 #include "service/posix/fixture.h"
 
+#include <sys/mman.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -126,6 +127,62 @@ TEST_F(CacheTest, NamesGivenLeaveMemoryButStay)
     EXPECT_EQ(Names("\\A\\*.*", 0), (std::vector<std::string>{"LONGNA~1", "LONGNA~2"}));
     EXPECT_EQ(ReadThrough("\\A\\LONGNA~1"), "listed");
     EXPECT_EQ(ReadThrough("\\B0\\LONGNA~2"), "1");  // read back, unchanged
+}
+
+// A program run takes the names over, those of directories whose tables left memory as
+// well as those held, and keeps them when it reads the directories again; a DOSNAMES
+// that names anything but a names file in order is not taken.
+TEST_F(CacheTest, AProgramRunTakesTheNamesGivenOver)
+{
+    for (const char* dir : {"A", "C"}) {  // A's table leaves memory, C's stays
+        Dir(dir);
+        File(std::string(dir) + "/Long name 1", "listed");
+        ASSERT_EQ(ReadThrough("\\" + std::string(dir) + "\\LONGNA~1"), "listed");
+        for (int i = 0; *dir == 'A' && i < 300; ++i) {
+            Dir("B" + std::to_string(i));
+            for (int j = 0; j < 10; ++j)
+                File("B" + std::to_string(i) + "/Long name " + std::to_string(j));
+            Search("\\B" + std::to_string(i) + "\\*.*");
+        }
+        File(std::string(dir) + "/Long name 0", "made");
+    }
+    // Starts as a program run handed fd (which it takes), and tells what A's and C's
+    // given names reach.
+    auto startedWith = [&](int fd) {
+        setenv("DOSNAMES", std::to_string(fd).c_str(), 1);
+        Start();
+        return ReadThrough("\\A\\LONGNA~1") + " " + ReadThrough("\\C\\LONGNA~1");
+    };
+    auto memfd = [](const char* name, const std::string& text) {
+        int fd = memfd_create(name, 0);
+        EXPECT_EQ(write(fd, text.data(), text.size()), ssize_t(text.size()));
+        return fd;
+    };
+    int handed = -1;
+    {
+        NamesForChild names;
+        for (char** e = names.Environment(); *e != nullptr; ++e)
+            if (strncmp(*e, "DOSNAMES=", 9) == 0)
+                handed = dup(atoi(*e + 9));
+    }
+    ASSERT_GE(handed, 0);
+    EXPECT_EQ(startedWith(handed), "listed listed");
+    EXPECT_EQ(getenv("DOSNAMES"), nullptr) << "not handed on as it is";
+    const std::string record = std::string("DOSNAMES 2\n") + Host("A") + '\0' + "23" + '\0' + "1" + '\0' +
+                               "Long name 1" + '\0' + "LONGNA~1" + '\0';
+    struct Refused {
+        const char* What;
+        int Fd;
+    };
+    const Refused refused[] = {
+        {"a file", open(Host("A/Long name 1").c_str(), O_RDONLY)},
+        {"a memory file of another name", memfd("names", record)},
+        {"another format", memfd("dosnames", "DOSNAMES 1\n" + record.substr(11))},
+        {"a record cut short", memfd("dosnames", record.substr(0, record.size() - 1))},
+    };
+    ASSERT_EQ(startedWith(memfd("dosnames", record)), "listed made") << "a names file in order";
+    for (const Refused& r : refused)
+        EXPECT_EQ(startedWith(r.Fd), "made made") << r.What;  // fresh: by byte order
 }
 
 // A path that went through ".." depends on a directory that is not above where it led
