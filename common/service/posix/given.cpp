@@ -45,7 +45,7 @@ uint64_t FileEnd = 0;
 bool EndUnknown = false;  // a program run may have appended since
 // The records not yet written (at FileEnd) and the tables they hold, kept till then.
 std::string Out;
-std::vector<std::pair<std::pair<const std::string, struct Given>*, DirTablePtr>> Pending;
+std::vector<std::pair<GivenIn*, DirTablePtr>> Pending;
 size_t PendingNames = 0;
 
 constexpr char Variable[] = "DOSNAMES";
