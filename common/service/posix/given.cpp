@@ -43,6 +43,7 @@ size_t HeldNames = 0;
 int NamesFd = -1;
 uint64_t FileEnd = 0;
 bool EndUnknown = false;  // a program run may have appended since
+bool Torn = false;        // the file holds more than its records
 // The records not yet written (at FileEnd) and the tables they hold, kept till then.
 std::string Out;
 std::vector<std::pair<GivenIn*, DirTablePtr>> Pending;
@@ -217,7 +218,9 @@ bool Flush()
         done += ok ? static_cast<size_t>(n) : 0;
     }
     if (ok)
-        FileEnd += Out.size();  // else the next records go over what these left
+        FileEnd += Out.size();
+    else if (NamesFd >= 0 && ftruncate(NamesFd, static_cast<off_t>(FileEnd)) != 0)
+        Torn = true;  // what these records left stays past the last: no program takes it
     auto pending = std::move(Pending);
     Pending.clear();
     PendingNames = 0;
@@ -324,6 +327,7 @@ void Forget()
         close(NamesFd);
     NamesFd = -1;
     EndUnknown = false;
+    Torn = false;
 }
 
 } // namespace
@@ -403,7 +407,7 @@ NamesForChild::NamesForChild()
     for (GivenIn* held : HeldTables)
         if (written && !held->second.Written)
             written = Write(*held);
-    written = Flush() && written;
+    written = Flush() && written && !Torn;
     Fd = written ? dup(NamesFd) : -1;  // a dup is not closed on exec: the child inherits it
     EndUnknown = true;
     if (Fd >= 0) {

@@ -3,7 +3,9 @@
 // the cache alone would get wrong.
 #include "service/posix/fixture.h"
 
+#include <signal.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -107,26 +109,47 @@ TEST_F(CacheTest, NamesGivenStayWhileTheirHostNamesExist)
 
 // The names given stay in memory only for the directories read last, whatever the run
 // reads: the others wait in a file, and a directory read again long after still keeps
-// its names, here when a long name sorting before the listed one is made.
+// its names, here when a long name sorting before the listed one is made. When the file
+// cannot be written, the tables stay in memory instead.
 TEST_F(CacheTest, NamesGivenLeaveMemoryButStay)
 {
-    Dir("A");
-    File("A/Long name 1", "listed");
-    ASSERT_EQ(ReadThrough("\\A\\LONGNA~1"), "listed");
-    size_t most = 0;
-    for (int i = 0; i < 300; ++i) {  // more directories, and more names, than are held
-        const std::string dir = "B" + std::to_string(i);
-        Dir(dir);
-        for (int j = 0; j < 10; ++j)
-            File(dir + "/Long name " + std::to_string(j), std::to_string(j));
-        Search("\\" + dir + "\\*.*");
-        most = std::max(most, GivenNamesHeld());
+    struct Case {
+        const char* What;
+        rlim_t Limit;  // the largest file this process may write
+    };
+    const Case cases[] = {{"the names file written", RLIM_INFINITY}, {"the names file full", 4096}};
+    signal(SIGXFSZ, SIG_IGN);  // a write past the limit fails instead
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        Start();
+        const std::string a = std::string("A") + (c.Limit == RLIM_INFINITY ? "1" : "2");
+        Dir(a);
+        File(a + "/Long name 1", "listed");
+        ASSERT_EQ(ReadThrough("\\" + a + "\\LONGNA~1"), "listed");
+        struct rlimit was;
+        getrlimit(RLIMIT_FSIZE, &was);
+        struct rlimit limit = {c.Limit, was.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        size_t most = 0;
+        for (int i = 0; i < 300; ++i) {  // more directories, and more names, than are held
+            const std::string dir = a + "B" + std::to_string(i);
+            Dir(dir);
+            for (int j = 0; j < 10; ++j)
+                File(dir + "/Long name " + std::to_string(j), std::to_string(j));
+            Search("\\" + dir + "\\*.*");
+            most = std::max(most, GivenNamesHeld());
+        }
+        setrlimit(RLIMIT_FSIZE, &was);
+        if (c.Limit == RLIM_INFINITY)
+            EXPECT_LE(most, GivenNameLimit);
+        else
+            EXPECT_GT(most, 3000u) << "held";
+        File(a + "/Long name 0", "made");
+        EXPECT_EQ(Names("\\" + a + "\\*.*", 0), (std::vector<std::string>{"LONGNA~1", "LONGNA~2"}));
+        EXPECT_EQ(ReadThrough("\\" + a + "\\LONGNA~1"), "listed");
+        EXPECT_EQ(ReadThrough("\\" + a + "B0\\LONGNA~2"), "1");  // read back, unchanged
     }
-    EXPECT_LE(most, GivenNameLimit);
-    File("A/Long name 0", "made");
-    EXPECT_EQ(Names("\\A\\*.*", 0), (std::vector<std::string>{"LONGNA~1", "LONGNA~2"}));
-    EXPECT_EQ(ReadThrough("\\A\\LONGNA~1"), "listed");
-    EXPECT_EQ(ReadThrough("\\B0\\LONGNA~2"), "1");  // read back, unchanged
+    signal(SIGXFSZ, SIG_DFL);
 }
 
 // A program run takes the names over, those of directories whose tables left memory as
