@@ -54,6 +54,7 @@ constexpr char FdName[] = "dosnames";       // what /proc shows of the descripto
 constexpr char Format[] = "DOSNAMES 2\n";   // the first bytes of what it holds
 constexpr size_t Block = 64 * 1024;         // the file is read and written in blocks
 constexpr size_t FieldMax = PATH_MAX;       // no field is longer: a host path
+constexpr size_t SizeDigits = 12;           // a record's size, written with leading zeros
 
 // The file holds after Format, per record: the directory's host path, the size of the
 // rest, the number of its names and each host name with its DOS name, every field ended
@@ -187,22 +188,22 @@ bool Write(GivenIn& entry)
         return false;
     Given& given = entry.second;
     const DirTable& t = *given.Table;
-    auto field = [](const char* text, size_t n) { Out.append(text, n).push_back(0); };
+    // Each string brings its NUL along. The size, of fixed width, is filled in at the end.
+    Out.append(entry.first.c_str(), entry.first.size() + 1);
+    const size_t sizeAt = Out.size();
+    Out.append(SizeDigits, '0').push_back(0);
+    const size_t from = Out.size();
     const std::string count = std::to_string(t.Host.size());
-    uint64_t size = count.size() + 1;
-    for (size_t i = 0; i < t.Host.size(); ++i)
-        size += t.Host[i].size() + strlen(t.Dos[i].Text) + 2;
-    const std::string sizeText = std::to_string(size);
-    field(entry.first.data(), entry.first.size());
-    field(sizeText.data(), sizeText.size());
-    given.At = FileEnd + Out.size();
-    given.Size = size;
-    given.Written = true;
-    field(count.data(), count.size());
+    Out.append(count.c_str(), count.size() + 1);
     for (size_t i = 0; i < t.Host.size(); ++i) {
-        field(t.Host[i].data(), t.Host[i].size());
-        field(t.Dos[i].Text, strlen(t.Dos[i].Text));
+        Out.append(t.Host[i].c_str(), t.Host[i].size() + 1);
+        Out.append(t.Dos[i].Text, strlen(t.Dos[i].Text) + 1);
     }
+    given.Size = Out.size() - from;
+    for (size_t at = sizeAt + SizeDigits, n = given.Size; at > sizeAt; n /= 10)
+        Out[--at] = static_cast<char>('0' + n % 10);
+    given.At = FileEnd + from;
+    given.Written = true;
     Pending.emplace_back(&entry, given.Table);
     PendingNames += t.Host.size();
     return true;
