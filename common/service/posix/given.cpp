@@ -151,6 +151,21 @@ bool MakeFile()
     return false;
 }
 
+// Whether a record holds the names of table, read without building a table: a
+// directory read again is most often as it was.
+bool Matches(const Given& given, const DirTable& table)
+{
+    Reader r(NamesFd, given.At, given.At + given.Size);
+    uint64_t n = 0;
+    std::string field;
+    if (!r.Number(given.Size, n) || n != table.Host.size())
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (!r.Field(field) || field != table.Host[i] || !r.Field(field) || field != table.Dos[i].Text)
+            return false;
+    return r.AtEnd();
+}
+
 void Release(Given& given)
 {
     HeldNames -= given.Table->Host.size();
@@ -351,9 +366,14 @@ DirTablePtr KeepGivenNames(const std::string& hostDir, DirTablePtr table)
     if (!given.Table && given.Size != 0 && given.At >= FileEnd)
         Flush();  // its record waits in Out; if that cannot be written, it is held again
     DirTablePtr before = given.Table;
-    if (!before && given.Size != 0)
+    bool same = true, recorded = before || given.Size != 0;
+    if (before)
+        same = SameNames(*before, *table);
+    else if (given.Size != 0 && !Matches(given, *table)) {
         before = Load(given);
-    bool same = !before || SameNames(*before, *table);
+        same = !before;
+        recorded = before != nullptr;  // a record out of order is as none
+    }
     if (!same) {
         // Both lists are in byte order: one pass pairs each host name with its name before.
         std::vector<DosName> kept(table->Host.size());
@@ -370,7 +390,7 @@ DirTablePtr KeepGivenNames(const std::string& hostDir, DirTablePtr table)
         NameDirTable(*named, &kept);
         table = std::move(named);
     }
-    given.Written = given.Written && before && same;
+    given.Written = given.Written && recorded && same;
     Hold(entry, table);
     KeepBound();
     return table;
