@@ -14,8 +14,8 @@
 
 // The names a run has given stay in memory only for the directories it gave them in
 // last, within these bounds (the newest table stays however large); those of the others
-// wait in a file and are read back when their directory is read again, so memory does
-// not grow with the number of directories a run reads.
+// wait in a file and are read back when their directory is read again, so memory keeps
+// of each directory a run reads only where its names lie there.
 constexpr size_t GivenTableLimit = 256, GivenNameLimit = 2048;
 
 // Fills a table's Dos and ByDos from its host names (kept: as for AssignDosNames).
@@ -26,7 +26,7 @@ void NameDirTable(DirTable& table, const std::vector<DosName>* kept = nullptr);
 // names given there. On the program's thread only.
 DirTablePtr KeepGivenNames(const std::string& hostDir, DirTablePtr table);
 
-// The number of names whose tables are held in memory.
+// The number of names whose tables are held in memory, those waiting to be written too.
 size_t GivenNamesHeld();
 
 // Forgets the names given and takes over those handed to this program by the run that
