@@ -2,8 +2,9 @@
 # build machine in a build whose compiler flags are another target's (the DOS build): the
 # compiler is called directly, with none of the target's flags; FLAGS are for compiling,
 # LIBS for linking. The program is ${CMAKE_CURRENT_BINARY_DIR}/NAME, made by the target
-# NAME. Each source is compiled on its own, so that the compiler's depfile for it names
-# the headers it includes and a change to one of them rebuilds the tool.
+# NAME_tool (a target named as its output would be two rules for one file to Ninja).
+# Each source is compiled on its own, so that the compiler's depfile for it names the
+# headers it includes and a change to one of them rebuilds the tool.
 function(add_host_tool name)
     cmake_parse_arguments(tool "" "" "SOURCES;FLAGS;LIBS" ${ARGN})
     set(out ${CMAKE_CURRENT_BINARY_DIR}/${name})
@@ -25,5 +26,5 @@ function(add_host_tool name)
         DEPENDS ${objects}
         COMMENT "Building the host tool ${name}"
         VERBATIM)
-    add_custom_target(${name} ALL DEPENDS ${out})
+    add_custom_target(${name}_tool ALL DEPENDS ${out})
 endfunction()

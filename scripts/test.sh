@@ -2,7 +2,7 @@
 # Every test: installs what the tests need, builds both targets and runs the host
 # suite (unit and end-to-end tests through CTest), the same suite under ASan and UBSan,
 # the fuzzers for a short time, and the DOS suite (the real .EXE files on FAT images
-# under the emulator).
+# under the emulator); every preset is generated for Ninja too.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-packages.sh build test fuzz dos
@@ -31,6 +31,9 @@ echo "== DOS build and tests"
 cmake --preset dos -DBUILD_TESTING=ON >/dev/null
 cmake --build --preset dos -j "$jobs"
 bash tests/dos/run.sh
+
+echo "== every preset with Ninja"
+bash scripts/check-ninja.sh
 
 echo "== the main job without Node.js"
 bash scripts/check-main-job.sh

@@ -1,6 +1,7 @@
 """The archiver end to end: KEEPUP runs it on a real drive, and independent readers
 (Python's zipfile and unzip -t) check what it wrote. Needs the built keepup and
 pkzip.exe side by side (KEEPUP_BIN, PKZIP_BIN) and unzip."""
+import itertools
 import os
 import random
 import re
@@ -215,6 +216,43 @@ class KeepupArchives(Drive):
         self.assertRegex(r.stderr, r"warning: A\\NOTES.TXT and B\\NOTES.TXT .*one name")
         z = self.check_archive(os.path.join(self.root, "BK.ZIP"))
         self.assertEqual((z.read("notes.txt"), z.read("NOTES.txt")), (b"lower", b"upper"))
+
+    def test_a_listed_name_reaches_the_listed_file_whatever_is_made_before_archiving(self):
+        # A PKZIP.EXE on PATH changes the directory of a listed file before the archiver
+        # reads KEEPUP's list: fresh, the directory would give that file's DOS name to
+        # another host file, or to none.
+        # (what, host files before and their data, what changes in docs, the name listed)
+        notes = "Meeting Notes 2026.txt"
+        cases = [
+            ("a long name sorting before", {notes: b"2026"}, "echo 2025 >'Meeting Notes 2025.txt'", notes),
+            ("a sibling sorting before removed", {"Meeting Notes 2025.txt": None, notes: b"2026"},
+             "rm 'Meeting Notes 2025.txt'", notes),
+            ("its upper-case form made", {"readme.txt": b"read me"}, "echo upper >README.TXT", "readme.txt"),
+            ("its alias made as a host name", {notes: b"2026"}, "echo alias >MEETIN~1.TXT", notes),
+        ]
+        tools = tempfile.mkdtemp(prefix="tools")
+        try:
+            wrapper = os.path.join(tools, "PKZIP.EXE")
+            env = dict(self.env, PATH=tools)
+            # Unlisted directories walked after docs, or as many as take its names out of memory.
+            for (what, before, change, listed), others in itertools.product(cases, (0, 300)):
+                with self.subTest(what, others=others):
+                    shutil.rmtree(self.root)
+                    for name, data in before.items():
+                        self.file("docs/" + name, data or b"old", None if data else OLD)
+                    for i, j in itertools.product(range(others), range(8)):
+                        self.file("zz/d%d/Long name %d" % (i, j), b"old", OLD)
+                    with open(wrapper, "w") as f:
+                        f.write("#!/bin/sh\n(cd \"$DOSDRIVE/docs\" && PATH=/usr/bin:/bin && %s)\nexec %s \"$@\"\n"
+                                % (change, os.path.abspath(PKZIP)))
+                    os.chmod(wrapper, 0o755)
+                    r = self.run_prog(KEEPUP, "BACKUP", "/G", "/D=01/01/95", env=env)
+                    self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+                    z = self.check_archive(os.path.join(self.root, "BACKUP.ZIP"))
+                    self.assertEqual(z.namelist(), [listed])
+                    self.assertEqual(z.read(listed), before[listed])
+        finally:
+            shutil.rmtree(tools)
 
     def test_error_9_without_any_pkzip(self):
         alone = tempfile.mkdtemp(prefix="lonekeepup")

@@ -13,6 +13,7 @@
 #include <string.h>
 
 #include "dos.h"
+#include "given.h"
 #include "hostio.h"
 #include "readahead.h"
 
@@ -112,8 +113,9 @@ void Drop(std::list<CachedDir>::iterator at)
 
 } // namespace
 
-void KeepDirTable(const std::string& hostDir, const DirTablePtr& table)
+DirTablePtr KeepDirTable(const std::string& hostDir, DirTablePtr table)
 {
+    table = KeepGivenNames(hostDir, std::move(table));
     auto old = Cache.find(hostDir);
     if (old != Cache.end())
         Drop(old->second);
@@ -132,6 +134,7 @@ void KeepDirTable(const std::string& hostDir, const DirTablePtr& table)
         else
             Drop(oldest);
     }
+    return table;
 }
 
 namespace {
@@ -150,9 +153,7 @@ DirTablePtr TableOf(const std::string& hostDir, bool fresh)
         return nullptr;
     DirTablePtr table = ReadDirTable(fd);
     close(fd);
-    if (table)
-        KeepDirTable(hostDir, table);
-    return table;
+    return table ? KeepDirTable(hostDir, table) : nullptr;
 }
 
 // Whether entry i is a directory; told tells whether d_type said so (else an lstat did).
@@ -306,13 +307,7 @@ DirTablePtr ReadDirTable(int fd)
         table->Host.emplace_back(base + e.At);
         table->Type.push_back(e.Type);
     }
-    table->Dos = AssignDosNames(table->Host);
-    table->ByDos.resize(table->Host.size());
-    for (uint32_t i = 0; i < table->ByDos.size(); ++i)
-        table->ByDos[i] = i;
-    const DirTable& t = *table;
-    std::sort(table->ByDos.begin(), table->ByDos.end(),
-              [&](uint32_t a, uint32_t b) { return strcmp(t.Dos[a].Text, t.Dos[b].Text) < 0; });
+    NameDirTable(*table);
     return table;
 }
 

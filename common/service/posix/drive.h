@@ -45,8 +45,9 @@ int OpenDir(const std::string& hostDir);
 DirTablePtr ReadDirTable(int fd);
 // A table just read becomes the directory's cached one, on the program's thread: path
 // lookups go by it from here on, the last directory looked up too if its way led
-// through this directory.
-void KeepDirTable(const std::string& hostDir, const DirTablePtr& table);
+// through this directory. The table kept is returned: it keeps the names given before
+// in the directory (given.h), which a table read afresh may not.
+DirTablePtr KeepDirTable(const std::string& hostDir, DirTablePtr table);
 // Drops every cached directory; after anything that may change directories at large
 // (a program run) or that a table would still show (an erased file). A name made
 // since a table was read is found anyway: a lookup that misses reads the table again.

@@ -12,12 +12,11 @@
 
 #include "dos.h"
 #include "drive.h"
+#include "given.h"
 #include "hostio.h"
 #include "memory.h"
 #include "outblock.h"
 #include "text.h"
-
-extern char** environ;
 
 namespace {
 
@@ -63,7 +62,8 @@ int Spawn(const std::string& path, const std::vector<std::string>& words, pid_t&
     sigaddset(&defaults, SIGPIPE);
     posix_spawnattr_setsigdefault(&attr, &defaults);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-    int err = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), environ);
+    NamesForChild names;  // so that the names this run gave reach the same files there
+    int err = posix_spawn(&pid, path.c_str(), nullptr, &attr, argv.data(), names.Environment());
     posix_spawnattr_destroy(&attr);
     return err;
 }

@@ -171,30 +171,38 @@ bool ParseDosName(StrView typed, DosName& name)
     return ParseName(typed.Text, typed.Len, true, name);
 }
 
-std::vector<DosName> AssignDosNames(const std::vector<std::string>& hostNames)
+std::vector<DosName> AssignDosNames(const std::vector<std::string>& hostNames,
+                                    const std::vector<DosName>* kept)
 {
     std::vector<DosName> names(hostNames.size());
-    std::vector<bool> valid(hostNames.size());
+    std::vector<bool> valid(hostNames.size()), placed(hostNames.size());
+    NameTable taken(hostNames.size());
+    for (size_t i = 0; kept != nullptr && i < hostNames.size(); ++i) {
+        placed[i] = (*kept)[i].Text[0] != 0;
+        if (placed[i]) {
+            names[i] = (*kept)[i];
+            taken.At(names[i].Text);
+        }
+    }
     NameTable upperCount(hostNames.size());
     for (size_t i = 0; i < hostNames.size(); ++i) {
         const std::string& h = hostNames[i];
-        valid[i] = ParseName(h.data(), h.size(), false, names[i]);
+        valid[i] = !placed[i] && ParseName(h.data(), h.size(), false, names[i]);
         if (valid[i])
             ++upperCount.At(names[i].Text);
     }
-    // Names that stand as they are come first, so that no alias can take one.
-    NameTable taken(hostNames.size());
+    // Names that stand as they are come next, so that no alias can take one.
     for (size_t i = 0; i < hostNames.size(); ++i) {
+        bool added = false;
         if (valid[i] && upperCount.At(names[i].Text) == 1)
-            taken.At(names[i].Text);
-        else
-            valid[i] = false;
+            taken.At(names[i].Text, &added);
+        valid[i] = added;  // a kept name already holds it
     }
     // Each stem and extension remembers its next number, so that a directory of many
     // similar long names costs one probe per name, not one per name before it.
     NameTable nextNumber(hostNames.size());
     for (size_t i = 0; i < hostNames.size(); ++i) {
-        if (valid[i])
+        if (valid[i] || placed[i])
             continue;
         AliasParts parts = AliasPartsOf(hostNames[i]);
         unsigned long& n = nextNumber.At(parts.Key.Text);

@@ -24,7 +24,11 @@ bool ParseDosName(StrView typed, DosName& name);
 // three characters of its extension, for instance LONGFI~1.TXT. Aliases are handed
 // out in the order of the host names, so one directory gives the same aliases on
 // every run, and they never repeat a name of the directory.
-std::vector<DosName> AssignDosNames(const std::vector<std::string>& hostNames);
+// kept (parallel to hostNames, when given) holds the names given to them before, empty
+// for a name not seen then: those stay, before any name stands or is aliased, so that
+// a name made beside them never moves them; the others take what is left.
+std::vector<DosName> AssignDosNames(const std::vector<std::string>& hostNames,
+                                    const std::vector<DosName>* kept = nullptr);
 
 // A search pattern in the 11-character form of a directory entry (name padded to 8,
 // extension to 3); "*" fills the rest of its part with "?". False for a malformed

@@ -310,12 +310,11 @@ uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, Find
                                  ((now = DirStat(s)) != nullptr && StillSame(got.Seen, *now)));
         if (taken) {
             s.Ahead = std::move(got.Dir);
-            s.Table = s.Ahead->Table;
-            KeepDirTable(s.HostDir, s.Table);
+            s.Table = KeepDirTable(s.HostDir, s.Ahead->Table);
         }
     }
     if (s.Fd >= 0 && !s.Table && (s.Table = ReadDirTable(s.Fd)))
-        KeepDirTable(s.HostDir, s.Table);  // the freshest view of it, for path lookups too
+        s.Table = KeepDirTable(s.HostDir, s.Table);  // the freshest view of it, for path lookups too
     if (s.Fd < 0 || !s.Table) {
         Close(s);
         // A directory that has gone is not found; one the host will not open (no read

@@ -14,6 +14,7 @@
 #include "drive.h"
 #include "env.h"
 #include "files.h"
+#include "given.h"
 #include "host.h"
 #include "memory.h"
 #include "outblock.h"
@@ -51,6 +52,7 @@ void HostStart(int argc, char** argv, const LoadRequest& load, HostWords words)
     StartClock();
     EndSearches();
     StartFiles(program);
+    StartGivenNames();  // before the drive's first directory is read
 
     char here[PATH_MAX], real[PATH_MAX];
     if (getcwd(here, sizeof here) == nullptr || realpath(here, real) == nullptr)

@@ -261,8 +261,8 @@ TEST_F(FileTest, AFileOpenedAsItsSearchFoundItActsAsAnyOpenFile)
 
 // A file opened by the path its search found it by (a walk stamping what it lists) is the
 // file the search found, even where its directory has been read anew since and a name
-// made meanwhile has taken its alias there; named any other way, the path goes by the
-// directory as it is read now.
+// made meanwhile sorts before it; named any other way, the path goes by the directory as
+// it is read now, where the alias given before stays with its file too.
 TEST_F(FileTest, TheFileASearchFoundIsTheOneOpenedByItsPath)
 {
     struct Case {
@@ -271,7 +271,7 @@ TEST_F(FileTest, TheFileASearchFoundIsTheOneOpenedByItsPath)
         const char* Stamped;  // the host file that gets the stamp
     } const cases[] = {
         {"as the search found it", "\\D\\LONGNA~1.TXT", "D/Long name 1.txt"},
-        {"another way", "\\D\\.\\LONGNA~1.TXT", "D/Long name 0.txt"},
+        {"another way", "\\D\\.\\LONGNA~1.TXT", "D/Long name 1.txt"},
     };
     const PackedStamp stamp = PackStamp({2003, 1, 2, 12, 0, 0});
     for (const Case& c : cases) {

@@ -1,5 +1,6 @@
 // DOS names of host names: which stand as they are, how aliases are formed and numbered.
 #include <gtest/gtest.h>
+#include <string.h>
 
 #include <algorithm>
 #include <set>
@@ -43,6 +44,34 @@ TEST(DirectoryNames, GetUpperCaseNamesOrStableAliases)
     for (const NameCase& c : cases) {
         EXPECT_EQ(DosNamesOf(c.Host), c.Dos) << c.Host.front();
         EXPECT_EQ(DosNamesOf(c.Host), DosNamesOf({c.Host.rbegin(), c.Host.rend()}));
+    }
+}
+
+// Names given before stay; the names not seen then stand or are aliased round them.
+TEST(DirectoryNames, KeptNamesStayAndTheOthersTakeWhatIsLeft)
+{
+    struct KeptCase {
+        std::vector<std::string> Host;  // ascending byte order
+        std::vector<std::string> Kept;  // "" for a name not given before
+        std::vector<std::string> Dos;
+    };
+    const KeptCase cases[] = {
+        {{"Long name 0", "Long name 1"}, {"", "LONGNA~1"}, {"LONGNA~2", "LONGNA~1"}},
+        {{"Long name 1"}, {"LONGNA~2"}, {"LONGNA~2"}},
+        {{"Long name 0", "Long name 1", "Long name 2"}, {"", "LONGNA~2", ""}, {"LONGNA~1", "LONGNA~2", "LONGNA~3"}},
+        {{"NOTES.TXT", "notes.txt"}, {"", "NOTES.TXT"}, {"NOTES~1.TXT", "NOTES.TXT"}},
+        {{"NOTES.TXT", "notes.txt"}, {"NOTES~2.TXT", ""}, {"NOTES~2.TXT", "NOTES.TXT"}},
+        {{"LONGNA~1", "Long name 1"}, {"", "LONGNA~1"}, {"LONGNA~2", "LONGNA~1"}},
+        {{"Foo.txt", "foo.TXT"}, {"FOO~1.TXT", "FOO~2.TXT"}, {"FOO~1.TXT", "FOO~2.TXT"}},
+    };
+    for (const KeptCase& c : cases) {
+        std::vector<DosName> kept(c.Kept.size());
+        for (size_t i = 0; i < kept.size(); ++i)
+            strcpy(kept[i].Text, c.Kept[i].c_str());
+        std::vector<std::string> dos;
+        for (const DosName& d : AssignDosNames(c.Host, &kept))
+            dos.push_back(d.Text);
+        EXPECT_EQ(dos, c.Dos) << c.Host.front();
     }
 }
 

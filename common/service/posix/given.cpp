@@ -1,0 +1,445 @@
+#include "given.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <list>
+#include <unordered_map>
+
+#include "hostio.h"
+
+extern char** environ;
+
+namespace {
+
+// The names given in one directory: its last table while held in memory, and where the
+// names file records them (Size 0: nowhere yet). Written: that record shows the table.
+struct Given {
+    DirTablePtr Table;
+    uint64_t At = 0;
+    uint64_t Size = 0;
+    bool Written = false;
+    std::list<std::pair<const std::string, Given>*>::iterator Held;  // while Table is set
+};
+using GivenIn = std::pair<const std::string, Given>;  // a directory's host path and names
+
+// Every directory given names in this run, from the first one on: a name given once must
+// not change when its directory is read again, however long after.
+std::unordered_map<std::string, Given> Index;
+// Those whose tables are held, the most recently given first. A table that leaves is
+// written to the names file, so memory stays with what a walk is near to, as the
+// drive's cache does, while the file grows with the run.
+std::list<GivenIn*> HeldTables;
+size_t HeldNames = 0;
+
+// The names file: a memfd, made when a table first leaves memory or a program is run,
+// or the one handed to this program, which it goes on writing.
+int NamesFd = -1;
+uint64_t FileEnd = 0;
+bool EndUnknown = false;  // a program run may have appended since
+bool Torn = false;        // the file holds more than its records
+// The records not yet written (at FileEnd) and the tables they hold, kept till then.
+std::string Out;
+std::vector<std::pair<GivenIn*, DirTablePtr>> Pending;
+size_t PendingNames = 0;
+
+constexpr char Variable[] = "DOSNAMES";
+constexpr char FdName[] = "dosnames";       // what /proc shows of the descriptor
+constexpr char Format[] = "DOSNAMES 2\n";   // the first bytes of what it holds
+constexpr size_t Block = 64 * 1024;         // the file is read and written in blocks
+constexpr size_t FieldMax = PATH_MAX;       // no field is longer: a host path
+constexpr size_t SizeDigits = 12;           // a record's size, written with leading zeros
+
+// The file holds after Format, per record: the directory's host path, the size of the
+// rest, the number of its names and each host name with its DOS name, every field ended
+// by a NUL. A later record of a directory stands for an earlier one.
+
+class Reader {
+public:
+    Reader(int fd, uint64_t at, uint64_t end) : Fd(fd), Pos(at), End(end) {}
+    uint64_t At() const { return Pos + Cur; }
+    bool AtEnd() const { return At() >= End; }
+    void Skip(uint64_t n)
+    {
+        if (n <= Len - Cur)
+            Cur += static_cast<size_t>(n);
+        else {
+            Pos = At() + n;
+            Cur = Len = 0;
+        }
+    }
+    // The next field, up to its NUL; false when there is none before End.
+    bool Field(std::string& to)
+    {
+        to.clear();
+        for (;;) {
+            if (Cur == Len && !Fill())
+                return false;
+            const char* from = Buf + Cur;
+            const char* nul = static_cast<const char*>(memchr(from, 0, Len - Cur));
+            size_t n = nul != nullptr ? static_cast<size_t>(nul - from) : Len - Cur;
+            if (to.size() + n > FieldMax)
+                return false;
+            to.append(from, n);
+            Cur += n;
+            if (nul != nullptr) {
+                ++Cur;
+                return true;
+            }
+        }
+    }
+    // A decimal field no greater than max.
+    bool Number(uint64_t max, uint64_t& n)
+    {
+        std::string s;
+        if (!Field(s) || s.empty() || s.size() > 19 || s.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        n = strtoull(s.c_str(), nullptr, 10);
+        return n <= max;
+    }
+
+private:
+    bool Fill()
+    {
+        Pos += Len;
+        Cur = Len = 0;
+        if (Pos >= End)
+            return false;
+        size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof Buf, End - Pos));
+        ssize_t n = Retry([&] { return pread(Fd, Buf, want, static_cast<off_t>(Pos)); });
+        if (n <= 0)
+            return false;
+        Len = static_cast<size_t>(n);
+        return true;
+    }
+
+    int Fd;
+    uint64_t Pos;  // where Buf starts in the file
+    uint64_t End;
+    size_t Cur = 0, Len = 0;
+    char Buf[Block];
+};
+
+bool SameNames(const DirTable& a, const DirTable& b)
+{
+    if (a.Host != b.Host)
+        return false;
+    for (size_t i = 0; i < a.Dos.size(); ++i)
+        if (strcmp(a.Dos[i].Text, b.Dos[i].Text) != 0)
+            return false;
+    return true;
+}
+
+bool MakeFile()
+{
+    if (NamesFd >= 0)
+        return true;
+    NamesFd = memfd_create(FdName, MFD_CLOEXEC);
+    if (NamesFd < 0)
+        return false;
+    FileEnd = sizeof Format - 1;
+    if (pwrite(NamesFd, Format, FileEnd, 0) == static_cast<ssize_t>(FileEnd))
+        return true;
+    close(NamesFd);
+    NamesFd = -1;
+    return false;
+}
+
+// Whether a record holds the names of table, read without building a table: a
+// directory read again is most often as it was.
+bool Matches(const Given& given, const DirTable& table)
+{
+    Reader r(NamesFd, given.At, given.At + given.Size);
+    uint64_t n = 0;
+    std::string field;
+    if (!r.Number(given.Size, n) || n != table.Host.size())
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (!r.Field(field) || field != table.Host[i] || !r.Field(field) || field != table.Dos[i].Text)
+            return false;
+    return r.AtEnd();
+}
+
+void Release(Given& given)
+{
+    HeldNames -= given.Table->Host.size();
+    HeldTables.erase(given.Held);
+    given.Table.reset();
+}
+
+void Hold(GivenIn& entry, DirTablePtr table)
+{
+    Given& given = entry.second;
+    if (given.Table)
+        Release(given);
+    given.Table = std::move(table);
+    HeldNames += given.Table->Host.size();
+    HeldTables.push_front(&entry);
+    given.Held = HeldTables.begin();
+}
+
+// Whether the file is there and FileEnd is its end.
+bool Ready()
+{
+    struct stat st;
+    if (!MakeFile() || (EndUnknown && fstat(NamesFd, &st) != 0))
+        return false;
+    if (EndUnknown)
+        FileEnd = static_cast<uint64_t>(st.st_size);
+    EndUnknown = false;
+    return true;
+}
+
+// Appends the record of a directory's table to Out; it reaches the file with Flush.
+bool Write(GivenIn& entry)
+{
+    if (!Ready())
+        return false;
+    Given& given = entry.second;
+    const DirTable& t = *given.Table;
+    // Each string brings its NUL along. The size, of fixed width, is filled in at the end.
+    Out.append(entry.first.c_str(), entry.first.size() + 1);
+    const size_t sizeAt = Out.size();
+    Out.append(SizeDigits, '0').push_back(0);
+    const size_t from = Out.size();
+    const std::string count = std::to_string(t.Host.size());
+    Out.append(count.c_str(), count.size() + 1);
+    for (size_t i = 0; i < t.Host.size(); ++i) {
+        Out.append(t.Host[i].c_str(), t.Host[i].size() + 1);
+        Out.append(t.Dos[i].Text, strlen(t.Dos[i].Text) + 1);
+    }
+    given.Size = Out.size() - from;
+    for (size_t at = sizeAt + SizeDigits, n = given.Size; at > sizeAt; n /= 10)
+        Out[--at] = static_cast<char>('0' + n % 10);
+    given.At = FileEnd + from;
+    given.Written = true;
+    Pending.emplace_back(&entry, given.Table);
+    PendingNames += t.Host.size();
+    return true;
+}
+
+// Writes Out to the file; when that fails, the tables of its records are held again.
+bool Flush()
+{
+    bool ok = Ready();  // true already when Out holds a record
+    for (size_t done = 0; ok && done < Out.size();) {
+        ssize_t n = Retry([&] { return pwrite(NamesFd, Out.data() + done, Out.size() - done, FileEnd + done); });
+        ok = n > 0;
+        done += ok ? static_cast<size_t>(n) : 0;
+    }
+    if (ok)
+        FileEnd += Out.size();
+    else if (NamesFd >= 0 && ftruncate(NamesFd, static_cast<off_t>(FileEnd)) != 0)
+        Torn = true;  // what these records left stays past the last: no program takes it
+    auto pending = std::move(Pending);
+    Pending.clear();
+    PendingNames = 0;
+    Out.clear();
+    for (auto& [entry, table] : pending)
+        if (!ok) {
+            entry->second.Size = 0;
+            entry->second.Written = false;
+            Hold(*entry, table);
+        }
+    return ok;
+}
+
+// The names a record holds; null when it does not hold a table in the file's format.
+DirTablePtr Load(const Given& given)
+{
+    Reader r(NamesFd, given.At, given.At + given.Size);
+    uint64_t n = 0;
+    if (!r.Number(given.Size, n))
+        return nullptr;
+    auto table = std::make_shared<DirTable>();
+    table->Host.resize(n);
+    table->Dos.resize(n);
+    std::string dos;
+    for (size_t i = 0; i < n; ++i) {
+        if (!r.Field(table->Host[i]) || !r.Field(dos) || dos.empty() || dos.size() >= sizeof(DosName))
+            return nullptr;
+        strcpy(table->Dos[i].Text, dos.c_str());
+    }
+    if (!r.AtEnd() || !std::is_sorted(table->Host.begin(), table->Host.end()))
+        return nullptr;
+    return table;
+}
+
+// Lets the tables held the longest go until the bound is kept; the newest stays.
+void KeepBound()
+{
+    while (HeldTables.size() > 1 &&
+           (HeldTables.size() > GivenTableLimit || HeldNames + PendingNames > GivenNameLimit)) {
+        GivenIn& oldest = *HeldTables.back();
+        if (!oldest.second.Written && !Write(oldest))
+            return;  // held, then: a name given must not be lost
+        Release(oldest.second);
+        // Flushed in blocks; a table waits in Pending till then, so its names are not lost.
+        if ((Out.size() >= Block || PendingNames > GivenNameLimit / 2) && !Flush())
+            return;
+    }
+}
+
+// The index of the records in the file handed over; false when it is not in the format.
+bool TakeIndex(int fd, uint64_t& end)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0)
+        return false;
+    end = static_cast<uint64_t>(st.st_size);
+    char head[sizeof Format - 1];
+    if (pread(fd, head, sizeof head, 0) != sizeof head || memcmp(head, Format, sizeof head) != 0)
+        return false;
+    Reader r(fd, sizeof head, end);
+    std::string dir;
+    while (!r.AtEnd()) {
+        uint64_t size = 0;
+        if (!r.Field(dir) || dir.empty() || !r.Number(end - r.At(), size))
+            return false;
+        Given& given = Index[dir];
+        given.At = r.At();
+        given.Size = size;
+        given.Written = true;
+        r.Skip(size);
+    }
+    return r.At() == end;
+}
+
+// The descriptor DOSNAMES names, only when it is one that a run made for the purpose.
+int HandedFd()
+{
+    const char* value = getenv(Variable);
+    if (value == nullptr || *value == 0)
+        return -1;
+    char* end = nullptr;
+    long fd = strtol(value, &end, 10);
+    if (*end != 0 || fd < 0 || fd > INT_MAX)
+        return -1;
+    char link[64], target[64];
+    snprintf(link, sizeof link, "/proc/self/fd/%ld", fd);
+    ssize_t n = readlink(link, target, sizeof target - 1);
+    if (n <= 0)
+        return -1;
+    target[n] = 0;
+    std::string expected = std::string("/memfd:") + FdName;
+    return strncmp(target, expected.c_str(), expected.size()) == 0 ? static_cast<int>(fd) : -1;
+}
+
+void Forget()
+{
+    Index.clear();
+    HeldTables.clear();
+    HeldNames = 0;
+    Out.clear();
+    Pending.clear();
+    PendingNames = 0;
+    if (NamesFd >= 0)
+        close(NamesFd);
+    NamesFd = -1;
+    EndUnknown = false;
+    Torn = false;
+}
+
+} // namespace
+
+void NameDirTable(DirTable& table, const std::vector<DosName>* kept)
+{
+    table.Dos = AssignDosNames(table.Host, kept);
+    table.ByDos.resize(table.Host.size());
+    for (uint32_t i = 0; i < table.ByDos.size(); ++i)
+        table.ByDos[i] = i;
+    const DirTable& t = table;
+    std::sort(table.ByDos.begin(), table.ByDos.end(),
+              [&](uint32_t a, uint32_t b) { return strcmp(t.Dos[a].Text, t.Dos[b].Text) < 0; });
+}
+
+DirTablePtr KeepGivenNames(const std::string& hostDir, DirTablePtr table)
+{
+    GivenIn& entry = *Index.try_emplace(hostDir).first;
+    Given& given = entry.second;
+    if (!given.Table && given.Size != 0 && given.At >= FileEnd)
+        Flush();  // its record waits in Out; if that cannot be written, it is held again
+    DirTablePtr before = given.Table;
+    bool same = true, recorded = before || given.Size != 0;
+    if (before)
+        same = SameNames(*before, *table);
+    else if (given.Size != 0 && !Matches(given, *table)) {
+        before = Load(given);
+        same = !before;
+        recorded = before != nullptr;  // a record out of order is as none
+    }
+    if (!same) {
+        // Both lists are in byte order: one pass pairs each host name with its name before.
+        std::vector<DosName> kept(table->Host.size());
+        size_t j = 0;
+        for (size_t i = 0; i < kept.size(); ++i) {
+            while (j < before->Host.size() && before->Host[j] < table->Host[i])
+                ++j;
+            if (j < before->Host.size() && before->Host[j] == table->Host[i])
+                kept[i] = before->Dos[j];
+        }
+        auto named = std::make_shared<DirTable>();
+        named->Host = table->Host;
+        named->Type = table->Type;
+        NameDirTable(*named, &kept);
+        table = std::move(named);
+    }
+    given.Written = given.Written && recorded && same;
+    Hold(entry, table);
+    KeepBound();
+    return table;
+}
+
+size_t GivenNamesHeld()
+{
+    return HeldNames + PendingNames;
+}
+
+void StartGivenNames()
+{
+    Forget();
+    int fd = HandedFd();
+    if (fd < 0)
+        return;
+    unsetenv(Variable);  // this program hands its own to the programs it runs
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+    if (TakeIndex(fd, FileEnd))
+        NamesFd = fd;
+    else {
+        Index.clear();
+        close(fd);
+    }
+}
+
+NamesForChild::NamesForChild()
+{
+    std::string prefix = std::string(Variable) + '=';
+    for (char** e = environ; *e != nullptr; ++e)
+        if (strncmp(*e, prefix.c_str(), prefix.size()) != 0)
+            Env.push_back(*e);
+    // The tables held go to the file too (and stay held): the child reads only the file.
+    bool written = true;
+    for (GivenIn* held : HeldTables)
+        if (written && !held->second.Written)
+            written = Write(*held);
+    written = Flush() && written && !Torn;
+    Fd = written ? dup(NamesFd) : -1;  // a dup is not closed on exec: the child inherits it
+    EndUnknown = true;
+    if (Fd >= 0) {
+        Entry = prefix + std::to_string(Fd);
+        Env.push_back(&Entry[0]);
+    }
+    Env.push_back(nullptr);
+}
+
+NamesForChild::~NamesForChild()
+{
+    if (Fd >= 0)
+        close(Fd);
+}

@@ -1,0 +1,52 @@
+// The DOS names a run has given in each host directory. A name once given keeps its
+// host name while that host name exists, however the directory changes beside it: a
+// host name made since (one that sorts before it, or shares its upper-case form or its
+// alias) takes what is left. The programs a run starts take the names over, so that
+// the archiver reading KEEPUP's list reaches each file under the name it was listed by.
+// A directory read for the first time gets the names of AssignDosNames alone, so a
+// directory nobody changes shows the same names in every run.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "drive.h"
+
+// The names a run has given stay in memory only for the directories it gave them in
+// last, within these bounds (the newest table stays however large); those of the others
+// wait in a file and are read back when their directory is read again, so memory keeps
+// of each directory a run reads only where its names lie there.
+constexpr size_t GivenTableLimit = 256, GivenNameLimit = 2048;
+
+// Fills a table's Dos and ByDos from its host names (kept: as for AssignDosNames).
+void NameDirTable(DirTable& table, const std::vector<DosName>* kept = nullptr);
+
+// The table a directory's names are taken from, given a table just read: the same one
+// when it keeps every name given before in hostDir, else one that does. Recorded as the
+// names given there. On the program's thread only.
+DirTablePtr KeepGivenNames(const std::string& hostDir, DirTablePtr table);
+
+// The number of names whose tables are held in memory, those waiting to be written too.
+size_t GivenNamesHeld();
+
+// Forgets the names given and takes over those handed to this program by the run that
+// started it (DOSNAMES, below). At start-up.
+void StartGivenNames();
+
+// The environment of a program about to run: this one's, and DOSNAMES naming the
+// descriptor it inherits, the names file with every name given so far; without it when
+// they cannot be written. The program reads there only the directories it reads, and
+// writes there the tables it lets go. The descriptor is closed when this ends.
+class NamesForChild {
+public:
+    NamesForChild();
+    ~NamesForChild();
+    NamesForChild(const NamesForChild&) = delete;
+    NamesForChild& operator=(const NamesForChild&) = delete;
+    char** Environment() { return Env.data(); }
+
+private:
+    int Fd = -1;
+    std::string Entry;  // DOSNAMES=<descriptor>
+    std::vector<char*> Env;
+};
