@@ -866,6 +866,34 @@ class Commands(Drive):
                 self.assertEqual(z.read(stored[-1]).decode(), {"b.txt": "sub/b.txt", "c.txt": ".hidden/c.txt",
                                                                ".dot": ".dot"}.get(stored[-1].split("/")[-1]))
 
+    def test_r_on_the_drive_reaches_every_file_and_stores_host_paths_as_given(self):
+        # Below 45 node_modules levels, and 27 aliased levels (DIRNUM~1) whose file
+        # would be the 256th character: paths the drive view cannot name.
+        modules = "deep/" + "/".join("node_modules/pkg%d" % i for i in range(45)) + "/index.js"
+        aliased = "deep2/" + "dirnumbr0/" * 27 + "longer file name here.txt"
+        for rel in (modules, aliased, "deep/odd/README"):
+            self.file(rel, rel.encode())
+        at = self.root.lstrip("/") + "/"
+        # (what, the working directory below the drive's root, the words, the stored names)
+        cases = [
+            ("a directory by its name", "", ["-rp", "deep"], [modules, "deep/odd/README"]),
+            ("every file", "", ["-rp", "*.*"], [modules, aliased, "deep/odd/README"]),
+            ("an absolute path on the drive", "", ["-rp", self.root + "/deep2"], [aliased]),
+            ("-P, an absolute path", "deep", ["-rP", self.root + "/deep/odd"], [at + "deep/odd/README"]),
+            ("-P, an absolute path below the depth", "", ["-rP", self.root + "/deep2"], [at + aliased]),
+            ("-P, a relative path", "deep", ["-rP", "../deep2"], [aliased]),
+        ]
+        zpath = os.path.join(self.root, "X.ZIP")
+        for what, cwd, words, stored in cases:
+            with self.subTest(what):
+                r = self.pkzip(words[0], zpath, *words[1:], cwd=os.path.join(self.root, cwd))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                z = self.check_archive(zpath)
+                self.assertEqual(sorted(z.namelist()), sorted(stored))
+                for n in stored:
+                    self.assertEqual(z.read(n), n[len(at):].encode() if n.startswith(at) else n.encode())
+                os.remove(zpath)
+
 
 class ExitCodes(Drive):
     def test_each_code(self):
@@ -944,6 +972,40 @@ class ExitCodes(Drive):
                     self.assertEqual(names, stored, run)
                     if code:
                         self.assertEqual(r.stderr.count("SECRET.TXT"), 1, r.stderr)
+
+    def test_r_names_each_directory_it_cannot_read(self):
+        # A directory shut (000) and one readable but not searchable (444), on the drive
+        # and off it: each named, exit 18, the rest archived.
+        off = tempfile.mkdtemp(prefix="pkzipoff")
+        self.addCleanup(shutil.rmtree, off)
+        for top in (os.path.join(self.root, "top"), os.path.join(off, "top")):
+            for sub, mode in (("ok", 0o755), ("closed", 0o000), ("rx", 0o444)):
+                path = os.path.join(top, sub)
+                os.makedirs(path)
+                with open(os.path.join(path, sub + ".txt"), "w") as f:
+                    f.write(sub)
+                os.chmod(path, mode)
+        self.addCleanup(lambda: [os.chmod(os.path.join(off, "top", d), 0o755) for d in ("closed", "rx")])
+        prog = self.as_user()
+        os.chmod(off, 0o755)
+        for dirpath, dirs, files in os.walk(off):
+            for n in [dirpath] + [os.path.join(dirpath, m) for m in dirs + files]:
+                if os.geteuid() == 0:
+                    os.lchown(n, 65534, 65534)
+        # (what, the names)
+        cases = [("a directory on the drive", ["top"]), ("every file", ["*.*"]),
+                 ("a directory off the drive", [os.path.join(off, "top")])]
+        zpath = os.path.join(self.root, "B.ZIP")
+        for what, names in cases:
+            with self.subTest(what):
+                r = subprocess.run(prog + ["-rp", "B", *names], cwd=self.root, env=self.env,
+                                   capture_output=True, text=True, errors="replace", timeout=60)
+                self.assertEqual(r.returncode, 18, r.stderr)
+                for sub in ("closed", "rx"):
+                    self.assertEqual(r.stderr.lower().count("top/%s" % sub) + r.stderr.lower().count("top\\%s" % sub),
+                                     1, r.stderr)
+                self.assertEqual(self.names(zpath), ["top/ok/ok.txt"])
+                os.remove(zpath)
 
     def test_help_asked_for(self):
         for words in (["--help"], ["-h"], ["/?"]):
