@@ -37,6 +37,7 @@ constexpr uint64_t BatchBytes = 1u << 20;
 // A file that reads longer or shorter than it was listed: stored, it would be neither
 // its old content nor its new.
 constexpr const char* ChangedWhileRead = ": changed or unreadable while being read";
+constexpr int OtherThanListed = -1;  // a Slot's Lost: the file read other than listed
 
 enum class State { Waiting, Working, Ready, Failed, Released };
 
@@ -45,7 +46,9 @@ struct Slot {
     std::unique_ptr<uint8_t[]> Data;  // CompSize deflated (or stored) bytes
     uint32_t Crc = 0;
     uint64_t CompSize = 0;
-    int OpenError = 0;          // why its file could not be opened, when it could not
+    // Why its file is left out of the archive, when it is: errno of the open or of a
+    // read, or OtherThanListed.
+    int Lost = 0;
     bool Streamed = false;
     bool Stored = false;        // deflate would not have made it smaller
 };
@@ -110,7 +113,7 @@ public:
     uint64_t BytesAhead = 0;  // input bytes of jobs taken and not released
     bool Stopping = false;
     std::string Failure;
-    bool FailedToOpen = false;  // the first failure was a file that could not be opened
+    bool FailedToRead = false;  // the first failure was a file that could not be read whole
     std::atomic<uint64_t> FilesDone{0}, BytesDone{0};
     std::vector<std::thread> Workers;
 
@@ -121,12 +124,12 @@ public:
     bool Await(size_t i);
     void Release(size_t i);
     // Keeps the first failure, which the run reports.
-    void NoteFailure(const std::string& why, bool unopened = false)
+    void NoteFailure(const std::string& why, bool fileLost = false)
     {
         std::lock_guard<std::mutex> hold(Lock);
         if (Failure.empty()) {
             Failure = why;
-            FailedToOpen = unopened;
+            FailedToRead = fileLost;
         }
     }
 };
@@ -181,7 +184,7 @@ bool Compressor::ReadAndCompress(const CompressJob& job, WorkerState& w, Slot& o
 {
     int fd = open(job.HostPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
-        out.OpenError = errno;
+        out.Lost = errno;
         error = std::string(job.HostPath) + ": " + strerror(errno);
         return false;
     }
@@ -192,6 +195,7 @@ bool Compressor::ReadAndCompress(const CompressJob& job, WorkerState& w, Slot& o
     bool ok = ReadAll(fd, size, raw);
     close(fd);
     if (!ok) {
+        out.Lost = OtherThanListed;
         error = std::string(job.HostPath) + ChangedWhileRead;
         return false;
     }
@@ -275,11 +279,11 @@ void Compressor::Work()
             slot.CompSize = done[k].CompSize;
             slot.Crc = done[k].Crc;
             slot.Stored = done[k].Stored;
-            slot.OpenError = done[k].OpenError;
+            slot.Lost = done[k].Lost;
             slot.St = ok[k] ? State::Ready : State::Failed;
             if (!ok[k] && Failure.empty()) {
                 Failure = StopRequested() ? "interrupted" : errors[k];
-                FailedToOpen = !StopRequested() && done[k].OpenError != 0;
+                FailedToRead = !StopRequested() && done[k].Lost != 0;
             }
             awaited = awaited || batch[k] == Awaited;
         }
@@ -352,8 +356,11 @@ zip_int64_t ReadChunks(EntrySource& s, void* data, zip_uint64_t len)
     zip_int64_t n = ReadDeflated(s.Chunks, data, len);
     if (n < 0) {
         int why = ChunkFailure(s.Chunks);
-        if (why != EINTR)
-            s.C->NoteFailure(std::string(s.Job->HostPath) + (why == 0 ? ChangedWhileRead : std::string(": ") + strerror(why)));
+        if (why != EINTR) {
+            s.Entry->Lost = why == 0 ? OtherThanListed : why;
+            s.C->NoteFailure(std::string(s.Job->HostPath) + (why == 0 ? ChangedWhileRead : std::string(": ") + strerror(why)),
+                             true);
+        }
         return Fail(s, ZIP_ER_READ, why == 0 ? EIO : why);
     }
     uint64_t done = BytesDeflated(s.Chunks);
@@ -429,7 +436,7 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
             s.Fd = open(job.HostPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
             if (s.Fd < 0) {
                 int why = errno;
-                slot.OpenError = why;
+                slot.Lost = why;
                 c.NoteFailure(std::string(job.HostPath) + ": " + strerror(why), true);
                 return Fail(s, ZIP_ER_OPEN, why);
             }
@@ -455,11 +462,15 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
                 while (got < 0 && errno == EINTR && !StopRequested());
                 if (got < 0) {
                     int why = errno;
-                    c.NoteFailure(std::string(job.HostPath) + ": " + strerror(why));
+                    if (!StopRequested()) {
+                        slot.Lost = why;
+                        c.NoteFailure(std::string(job.HostPath) + ": " + strerror(why), true);
+                    }
                     return Fail(s, ZIP_ER_READ, why);
                 }
                 if ((got == 0) != (left == 0)) {
-                    c.NoteFailure(std::string(job.HostPath) + ChangedWhileRead);
+                    slot.Lost = OtherThanListed;
+                    c.NoteFailure(std::string(job.HostPath) + ChangedWhileRead, true);
                     return Fail(s, ZIP_ER_READ, EIO);
                 }
                 s.From = 0;
@@ -596,14 +607,14 @@ std::string FailureOf(Compressor* c)
     return c->Failure;
 }
 
-std::vector<Unopened> UnopenedOf(Compressor* c)
+std::vector<LostFile> LostFilesOf(Compressor* c)
 {
     std::lock_guard<std::mutex> hold(c->Lock);
-    std::vector<Unopened> list;
-    if (c->FailedToOpen)
+    std::vector<LostFile> list;
+    if (c->FailedToRead)
         for (size_t i = 0; i < c->Slots.size(); ++i)
-            if (c->Slots[i].OpenError != 0)
-                list.push_back(Unopened{i, c->Slots[i].OpenError});
+            if (int why = c->Slots[i].Lost)
+                list.push_back(LostFile{i, why == OtherThanListed ? ChangedWhileRead + 2 : strerror(why)});
     return list;
 }
 

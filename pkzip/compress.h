@@ -56,13 +56,14 @@ void PlaceEntry(Compressor* c, zip_t* archive, size_t i, zip_uint64_t entry);
 CompressProgress ProgressOf(Compressor* c);
 // The first read failure ("" when none): the file and what went wrong.
 std::string FailureOf(Compressor* c);
-// Where the first failure was a file that could not be opened: the jobs whose files
-// could not be opened, with errno, in job order, so that the run may write the archive
-// again without them. Empty after any other failure.
-struct Unopened {
+// Where the first failure was a file that could not be opened or read whole (a read
+// failed, or it read shorter or longer than listed): the jobs whose files failed so,
+// with why, in job order, so that the run may write the archive again without them.
+// Empty after any other failure.
+struct LostFile {
     size_t Job;
-    int Error;
+    std::string Why;
 };
-std::vector<Unopened> UnopenedOf(Compressor* c);
+std::vector<LostFile> LostFilesOf(Compressor* c);
 // Stops the workers and frees everything; after zip_close or zip_discard.
 void StopCompressor(Compressor* c);

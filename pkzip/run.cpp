@@ -457,30 +457,30 @@ bool AddEntries(Writing& w, const std::vector<Placed>& order, const Options& opt
     return true;
 }
 
-// After a try that met files it could not open: those files, and any other of the
-// rest that cannot be opened now, become problems and leave the order. Files are not
-// opened in advance of the workers on the first try, which costs an open per file.
-void LeaveOutUnopened(std::vector<Placed>& order, const std::vector<Unopened>& lost,
-                      std::vector<std::string>& problems)
+// After a try that met files it could not open or read whole: those files, and any
+// other of the rest that cannot be opened now, become problems and leave the order.
+// Files are not opened in advance of the workers on the first try, which costs an open
+// per file.
+void LeaveOutLost(std::vector<Placed>& order, const std::vector<LostFile>& lost, std::vector<std::string>& problems)
 {
     std::vector<Placed> kept;
     size_t next = 0;
     for (size_t k = 0; k < order.size(); ++k) {
-        int why = 0;
+        std::string why;
         if (next < lost.size() && lost[next].Job == k) {
-            why = lost[next++].Error;
+            why = lost[next++].Why;
         } else {
             int fd = open(order[k].File->HostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
             if (fd < 0)
-                why = errno;
+                why = strerror(errno);
             else
                 close(fd);
         }
-        if (why == 0) {
+        if (why.empty()) {
             kept.push_back(order[k]);
             continue;
         }
-        problems.push_back(order[k].File->DosPath + ": " + strerror(why));
+        problems.push_back(order[k].File->DosPath + ": " + why);
         fprintf(stderr, "%s: %s\n", ProgramName(), problems.back().c_str());
     }
     order = std::move(kept);
@@ -673,8 +673,8 @@ int RunArchiver(const Options& opts)
     for (const std::string& p : problems)
         fprintf(stderr, "%s: %s\n", ProgramName(), p.c_str());
 
-    // A file that cannot be opened is found by its worker: the archive is written again
-    // without it, once, the rest opened in advance then.
+    // A file that cannot be opened or read whole is found by its worker: the archive is
+    // written again without it, once, the rest opened in advance then.
     for (bool retried = false;; retried = true) {
         if (opts.Comment)
             zip_set_archive_comment(w.Archive, comment.data(), static_cast<zip_uint16_t>(comment.size()));
@@ -689,11 +689,11 @@ int RunArchiver(const Options& opts)
         progress.End();
         if (closed == 0)
             break;
-        std::vector<Unopened> lost = w.Workers && !retried && !StopRequested() ? UnopenedOf(w.Workers)
-                                                                                : std::vector<Unopened>();
+        std::vector<LostFile> lost = w.Workers && !retried && !StopRequested() ? LostFilesOf(w.Workers)
+                                                                                : std::vector<LostFile>();
         if (lost.empty())
             return CloseFailure(w.Archive, w.Workers, a.Host);
-        LeaveOutUnopened(order, lost, problems);
+        LeaveOutLost(order, lost, problems);
         zip_error_t again;
         zip_error_init(&again);
         w.Restart(OpenArchive(a.Host, ZIP_CREATE, &again));

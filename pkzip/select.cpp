@@ -93,6 +93,19 @@ bool Matches(const std::string& name, size_t nameLen, const std::string& text)
     return n == nameLen;
 }
 
+// Whether text matches the wildcards of name, and a trailing ".*" also a last part
+// without an extension, as DOS takes "*.*".
+bool MatchesAsDos(const std::string& name, const std::string& text, const std::string& last)
+{
+    bool anyExtension = name.size() >= 2 && name.compare(name.size() - 2, 2, ".*") == 0;
+    return Matches(name, name.size(), text)
+           || (anyExtension && last.find('.') == std::string::npos && Matches(name, name.size() - 2, text));
+}
+
+// The longest DOS name and the search below it ("NAME.EXT\*.*"): a directory whose DOS
+// path leaves less room may hold names that the drive view cannot reach.
+constexpr size_t DosRoomBelow = 12 + 1 + 3;
+
 struct Selector {
     const Options& Opts;
     uint32_t Today;
@@ -207,7 +220,7 @@ struct Selector {
         if (PlainFile(pattern, st))
             Take(pattern, file.HostPath, st);
         else if (S_ISDIR(st.st_mode) && Opts.Recurse)
-            Searched(pattern + "\\", "*.*");
+            Searched(pattern + "\\", "*.*", file.HostPath);
     }
 
     // A directory named with -r: its files and those below it, as zip -r takes them,
@@ -223,17 +236,25 @@ struct Selector {
         std::string dos = DrivePathOf(real);
         Base.Absolute = name[0] == '/';
         Base.PatternDir = DirOf(real);
-        if (dos.empty())
+        if (dos.empty()) {
             HostTree(name, real);
-        else
-            Searched(dos.back() == '\\' ? dos : dos + "\\", "*.*");
+        } else {
+            Typed from{name, real};
+            Searched(dos.back() == '\\' ? dos : dos + "\\", "*.*", real, &from);
+        }
     }
 
-    // A directory off the drive, level by level as a search goes, each directory's files
-    // in name order before the directories below it: hidden entries (dot-names) only
-    // with -wH, directories of other file systems only with -wS, links, devices and
-    // pipes never. A file is named by its path as typed below the name given.
-    void HostTree(const std::string& name, const std::string& real)
+    // A directory off the drive, or one too deep for the drive view to name what it
+    // holds, level by level as a search goes, each directory's files in name order
+    // before the directories below it: hidden entries (dot-names) only with -wH,
+    // directories of other file systems only with -wS, links, devices and pipes never.
+    // A file is named by its path as typed below the name given, and with -P stored so
+    // unless byDrive: then under the name its host path gives below the current
+    // directory or the root, as a file a search found. With pattern only the files whose
+    // host names match it as DOS matches. A directory that cannot be read or searched is
+    // a problem.
+    bool HostTree(const std::string& name, const std::string& real, const std::string* pattern = nullptr,
+                  bool byDrive = false)
     {
         struct Level {
             std::string Typed, Real;
@@ -262,25 +283,35 @@ struct Selector {
             for (const std::string& n : names) {
                 std::string host = HostChild(at.Real, n);
                 struct stat st;
-                if (lstat(host.c_str(), &st) != 0)
-                    continue;  // gone since it was read
+                if (lstat(host.c_str(), &st) != 0) {
+                    if (errno == ENOENT)
+                        continue;  // gone since it was read
+                    Result.Problems.push_back(at.Typed + ": " + strerror(errno));  // not searchable
+                    break;
+                }
                 if (S_ISDIR(st.st_mode)) {
                     if (Opts.System || st.st_dev == at.Dev)
                         dirs.push_back(Level{typed + n, host, st.st_dev});
                     continue;
                 }
-                if (!S_ISREG(st.st_mode))
+                if (!S_ISREG(st.st_mode) || (pattern && !MatchesAsDos(*pattern, n, n)))
                     continue;
                 any = true;
                 std::string path = HostStoredName(typed + n, PathMode::Given);
                 if (!Opts.Excludes.empty() && Excluded(Opts.Excludes, path))
                     continue;
+                if (byDrive) {
+                    std::string stored = StoredName(host, Base, Opts.Paths, false);  // no DOS names down here
+                    Take(host, host, st, &stored);
+                    continue;
+                }
                 std::string stored = Opts.Paths == PathMode::Given ? path : StoredName(host, Base, Opts.Paths, false);
                 Take(typed + n, host, st, &stored);
             }
         }
-        if (!any)
+        if (!any && !byDrive)
             Result.Warnings.push_back("no files below " + name);
+        return any;
     }
 
     // A name that reaches an existing host entry as it is written, relative to the
@@ -334,45 +365,101 @@ struct Selector {
             Take(dos, file.HostPath, st, &name);
     }
 
-    // Every file matching the pattern in the directory, and with -r in every
-    // subdirectory below it, level by level.
-    void Searched(const std::string& dosDir, const std::string& pattern)
+    // A directory named by its host path, as typed and as found: with -P the files
+    // searched below it are stored under the path as typed, as any host path is.
+    struct Typed {
+        std::string Name, Real;
+    };
+
+    // Every file matching the pattern in the directory (host path hostDir), and with -r
+    // in every subdirectory below it, level by level. With -r a directory too deep for
+    // the drive view to name all it holds is walked by its host names (HostTree); one
+    // that a search cannot read is a problem.
+    void Searched(const std::string& dosDir, const std::string& pattern, const std::string& hostDir,
+                  const Typed* from = nullptr)
     {
         uint8_t attr = AttrDirectory | (Opts.Hidden ? AttrHidden : 0) | (Opts.System ? AttrSystem : 0);
-        std::deque<std::string> dirs{dosDir};
+        struct Dir {
+            std::string Dos, Host;  // Host only where the drive view cannot go below it
+        };
+        auto deep = [&](const std::string& dos) { return Opts.Recurse && dos.size() + DosRoomBelow > DrivePathMax; };
+        std::deque<Dir> dirs{{dosDir, deep(dosDir) ? hostDir : std::string()}};
         bool any = false;
         while (!dirs.empty() && !StopRequested()) {  // the caller reports a stop
-            std::string dir = dirs.front();
+            Dir dir = std::move(dirs.front());
             dirs.pop_front();
+            if (!dir.Host.empty()) {
+                std::string typed;
+                bool asTyped = from && TypedPath(*from, dir.Host, typed);
+                any = HostTree(asTyped ? typed : dir.Host, dir.Host, &pattern, !asTyped) || any;
+                continue;
+            }
             std::vector<std::string> names, subdirs;
             DirEntry e;
-            std::string p = dir + pattern;
+            std::string p = dir.Dos + pattern;
+            uint16_t st = NoMoreFiles;
             if (p.size() <= DrivePathMax)
-                for (uint16_t st = FindFirstOnDrive(p, attr, e); st == DosOk; st = DosFindNext(e))
+                for (st = FindFirstOnDrive(p, attr, e); st == DosOk; st = DosFindNext(e))
                     if (!(e.Attr & AttrDirectory))
                         names.emplace_back(e.Name.Text, e.Name.Len);
-            if (Opts.Recurse && dir.size() + 3 <= DrivePathMax) {
-                std::string all = dir + "*.*";
-                for (uint16_t st = FindFirstOnDrive(all, attr, e); st == DosOk;
-                     st = DosFindNext(e)) {
+            if (Opts.Recurse && st != AccessDenied) {
+                std::string all = dir.Dos + "*.*";
+                for (st = FindFirstOnDrive(all, attr, e); st == DosOk; st = DosFindNext(e)) {
                     std::string name(e.Name.Text, e.Name.Len);
                     if ((e.Attr & AttrDirectory) && name != "." && name != "..")
-                        subdirs.push_back(dir + name + "\\");
+                        subdirs.push_back(name);
                 }
             }
+            if (st != NoMoreFiles && st != FileNotFound) {
+                Result.Problems.push_back(dir.Dos + ": " + (st == AccessDenied ? "access denied" : "cannot be read"));
+                continue;
+            }
             for (const std::string& n : names) {
-                std::string dosPath = dir + n;
+                std::string dosPath = dir.Dos + n;
                 struct stat st;
                 FilePlace file;
-                if (StatDriveFile(dosPath, file, st) != 0 || !S_ISREG(st.st_mode))
+                uint16_t status = StatDriveFile(dosPath, file, st);
+                if (status == AccessDenied)
+                    Result.Problems.push_back(dosPath + ": access denied");
+                if (status != 0 || !S_ISREG(st.st_mode))
                     continue;  // gone since the search, or no plain file
                 any = true;
-                Take(dosPath, file.HostPath, st);
+                Take(dosPath, file.HostPath, st, from ? TypedStored(*from, file.HostPath) : nullptr);
             }
-            dirs.insert(dirs.end(), subdirs.begin(), subdirs.end());
+            for (const std::string& n : subdirs) {
+                std::string sub = dir.Dos + n + "\\";
+                dirs.push_back(Dir{sub, deep(sub) ? FindDriveFile(dir.Dos + n).HostPath : std::string()});
+            }
         }
         if (!any)
             Result.Warnings.push_back("no files match " + dosDir + pattern);
+    }
+
+    // With -P (and host names), the path as typed of a host entry at or below a
+    // directory named by its host path: that name and the rest below it.
+    bool TypedPath(const Typed& from, const std::string& host, std::string& typed) const
+    {
+        std::string below;
+        if (Opts.Paths != PathMode::Given || Opts.DosNames)
+            return false;
+        if (host == from.Real)
+            typed = from.Name;
+        else if (Below(host, from.Real, below))
+            typed = (from.Name.back() == '/' ? from.Name : from.Name + "/") + below;
+        else
+            return false;
+        return true;
+    }
+
+    // The name a file searched below such a directory is stored under, where -P stores
+    // it as typed; else none (Take's own).
+    std::string TypedName = {};
+    const std::string* TypedStored(const Typed& from, const std::string& host)
+    {
+        if (!TypedPath(from, host, TypedName))
+            return nullptr;
+        TypedName = HostStoredName(TypedName, PathMode::Given);
+        return &TypedName;
     }
 
     void Resolve(const std::string& pattern)
@@ -395,7 +482,7 @@ struct Selector {
         }
         Base.PatternDir = place.HostDir;
         if (name.find_first_of("*?") != std::string::npos)
-            Searched(dir, name);
+            Searched(dir, name, place.HostDir);
         else
             Named(pattern);
     }
@@ -437,13 +524,9 @@ bool Excluded(const std::vector<std::string>& excludes, const std::string& path)
 {
     size_t slash = path.rfind('/');
     std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
-    for (const std::string& name : excludes) {
-        const std::string& text = name.find_first_of("\\/") == std::string::npos ? last : path;
-        bool anyExtension = name.size() >= 2 && name.compare(name.size() - 2, 2, ".*") == 0;
-        if (Matches(name, name.size(), text)
-            || (anyExtension && last.find('.') == std::string::npos && Matches(name, name.size() - 2, text)))
+    for (const std::string& name : excludes)
+        if (MatchesAsDos(name, name.find_first_of("\\/") == std::string::npos ? last : path, last))
             return true;
-    }
     return false;
 }
 

@@ -94,5 +94,7 @@ Selection SelectEntries(const std::vector<std::string>& names, const Options& op
 // Searches skip hidden files and directories (host dot-files) unless opts.Hidden, and
 // system ones (links, devices, other file systems' mount points) unless opts.System.
 // Files with the device and inode of skip (the archive itself) are never selected.
+// With -r a directory on the drive too deep for DOS paths to name all it holds is walked
+// by its host names, and one that cannot be read or searched is a problem.
 Selection SelectFiles(const std::vector<std::string>& patterns, const Options& opts, uint32_t todayWord,
                       dev_t skipDev, ino_t skipIno);

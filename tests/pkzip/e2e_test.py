@@ -904,6 +904,34 @@ class Commands(Drive):
                 self.assertEqual(z.read(stored[-1]).decode(), {"b.txt": "sub/b.txt", "c.txt": ".hidden/c.txt",
                                                                ".dot": ".dot"}.get(stored[-1].split("/")[-1]))
 
+    def test_r_on_the_drive_reaches_every_file_and_stores_host_paths_as_given(self):
+        # Below 45 node_modules levels, and 27 aliased levels (DIRNUM~1) whose file
+        # would be the 256th character: paths the drive view cannot name.
+        modules = "deep/" + "/".join("node_modules/pkg%d" % i for i in range(45)) + "/index.js"
+        aliased = "deep2/" + "dirnumbr0/" * 27 + "longer file name here.txt"
+        for rel in (modules, aliased, "deep/odd/README"):
+            self.file(rel, rel.encode())
+        at = self.root.lstrip("/") + "/"
+        # (what, the working directory below the drive's root, the words, the stored names)
+        cases = [
+            ("a directory by its name", "", ["-rp", "deep"], [modules, "deep/odd/README"]),
+            ("every file", "", ["-rp", "*.*"], [modules, aliased, "deep/odd/README"]),
+            ("an absolute path on the drive", "", ["-rp", self.root + "/deep2"], [aliased]),
+            ("-P, an absolute path", "deep", ["-rP", self.root + "/deep/odd"], [at + "deep/odd/README"]),
+            ("-P, an absolute path below the depth", "", ["-rP", self.root + "/deep2"], [at + aliased]),
+            ("-P, a relative path", "deep", ["-rP", "../deep2"], [aliased]),
+        ]
+        zpath = os.path.join(self.root, "X.ZIP")
+        for what, cwd, words, stored in cases:
+            with self.subTest(what):
+                r = self.pkzip(words[0], zpath, *words[1:], cwd=os.path.join(self.root, cwd))
+                self.assertEqual(r.returncode, 0, r.stderr)
+                z = self.check_archive(zpath)
+                self.assertEqual(sorted(z.namelist()), sorted(stored))
+                for n in stored:
+                    self.assertEqual(z.read(n), n[len(at):].encode() if n.startswith(at) else n.encode())
+                os.remove(zpath)
+
 
 class ExitCodes(Drive):
     def test_each_code(self):
@@ -983,6 +1011,40 @@ class ExitCodes(Drive):
                     if code:
                         self.assertEqual(r.stderr.count("SECRET.TXT"), 1, r.stderr)
 
+    def test_r_names_each_directory_it_cannot_read(self):
+        # A directory shut (000) and one readable but not searchable (444), on the drive
+        # and off it: each named, exit 18, the rest archived.
+        off = tempfile.mkdtemp(prefix="pkzipoff")
+        self.addCleanup(shutil.rmtree, off)
+        for top in (os.path.join(self.root, "top"), os.path.join(off, "top")):
+            for sub, mode in (("ok", 0o755), ("closed", 0o000), ("rx", 0o444)):
+                path = os.path.join(top, sub)
+                os.makedirs(path)
+                with open(os.path.join(path, sub + ".txt"), "w") as f:
+                    f.write(sub)
+                os.chmod(path, mode)
+        self.addCleanup(lambda: [os.chmod(os.path.join(off, "top", d), 0o755) for d in ("closed", "rx")])
+        prog = self.as_user()
+        os.chmod(off, 0o755)
+        for dirpath, dirs, files in os.walk(off):
+            for n in [dirpath] + [os.path.join(dirpath, m) for m in dirs + files]:
+                if os.geteuid() == 0:
+                    os.lchown(n, 65534, 65534)
+        # (what, the names)
+        cases = [("a directory on the drive", ["top"]), ("every file", ["*.*"]),
+                 ("a directory off the drive", [os.path.join(off, "top")])]
+        zpath = os.path.join(self.root, "B.ZIP")
+        for what, names in cases:
+            with self.subTest(what):
+                r = subprocess.run(prog + ["-rp", "B", *names], cwd=self.root, env=self.env,
+                                   capture_output=True, text=True, errors="replace", timeout=60)
+                self.assertEqual(r.returncode, 18, r.stderr)
+                for sub in ("closed", "rx"):
+                    self.assertEqual(r.stderr.lower().count("top/%s" % sub) + r.stderr.lower().count("top\\%s" % sub),
+                                     1, r.stderr)
+                self.assertEqual(self.names(zpath), ["top/ok/ok.txt"])
+                os.remove(zpath)
+
     def test_help_asked_for(self):
         for words in (["--help"], ["-h"], ["/?"]):
             with self.subTest(words[0]):
@@ -1016,7 +1078,17 @@ class ExitCodes(Drive):
         self.assertIn("B.TXT", r.stderr)
         self.assertEqual(self.names(os.path.join(self.root, "B.ZIP")), ["a.txt"])
 
-    def test_a_file_longer_than_listed_ends_the_run(self):
+    def left_out_and_the_rest_archived(self, r, odd, zpath):
+        """A file that read other than listed is named and left out, exit 18; the other
+        file is archived all the same: A.TXT, changed since the archive was made."""
+        self.assertEqual(r.returncode, 18, r.stderr)
+        self.assertIn(odd, r.stderr)
+        z = self.check_archive(zpath)
+        self.assertEqual(z.namelist(), ["a.txt"])
+        self.assertEqual(z.read("a.txt"), b"changed")
+        self.assertEqual(self.leftovers(self.root), [], "no temporary file stays")
+
+    def test_a_file_longer_than_listed_is_left_out(self):
         # A kernel file lists as 0 bytes and reads as more, as a file that grew would.
         grown = "/proc/sys/kernel/ostype"
         if not os.path.isfile(grown) or os.stat(grown).st_size != 0:
@@ -1028,13 +1100,47 @@ class ExitCodes(Drive):
         env = dict(self.env, DOSDRIVE="/")  # the whole host as drive C:, the archive in C:\TMP\...
         for level in ("-e0", "-en"):
             with self.subTest(level):
+                with open(zpath, "wb") as f:
+                    f.write(before)
+                self.file("a.txt", b"changed", mtime=time.time() + 10)
                 r = self.run_prog(PKZIP, level, "B", "A.TXT", "C:\\PROC\\SYS\\KERNEL\\OSTYPE", env=env)
+                self.left_out_and_the_rest_archived(r, "OSTYPE", zpath)
+
+    def under_strace(self, paths, read):
+        """The words that run a program with strace making read of paths what read says,
+        and the environment for it."""
+        if shutil.which("strace") is None:
+            self.skipTest("needs strace to cut a read short")
+        under = ["strace", "-f", "-qq", "-o", "/dev/null"]
+        for path in paths:
+            under += ["-P", path]
+        under += ["-e", "trace=read", "-e", "inject=read:%s" % read]
+        # LeakSanitizer cannot work under ptrace; ASan's other checks can.
+        asan = self.env.get("ASAN_OPTIONS")
+        return under, dict(self.env, ASAN_OPTIONS=(asan + ":" if asan else "") + "detect_leaks=0")
+
+    def test_a_second_failure_in_the_rewrite_leaves_the_old_archive(self):
+        # The first large file fails on its third read, the second on every read after:
+        # written once more without the first, the archive still fails on the second.
+        first = self.file("big1.bin", os.urandom(1 << 16) * 144)
+        second = self.file("big2.bin", os.urandom(1 << 16) * 144)
+        self.file("a.txt", b"a")
+        self.assertEqual(self.pkzip("B", "A.TXT").returncode, 0)
+        zpath = os.path.join(self.root, "B.ZIP")
+        before = self.bytes_of(zpath)
+        self.file("a.txt", b"changed", mtime=time.time() + 10)
+        for level in ("-e0", "-en"):
+            with self.subTest(level):
+                under, env = self.under_strace([first, second], "error=EIO:when=3+")
+                r = self.run_prog(*under, PKZIP, level, "B", "A.TXT", first, second, env=env)
+                if "PTRACE" in r.stderr:
+                    self.skipTest("strace cannot trace here: " + r.stderr.strip())
                 self.assertEqual(r.returncode, 18, r.stderr)
-                self.assertIn("ostype", r.stderr)
+                self.assertIn("big2.bin", r.stderr)
                 self.assertEqual(self.bytes_of(zpath), before)
                 self.assertEqual(self.leftovers(self.root), [], "no temporary file stays")
 
-    def test_a_file_shorter_than_listed_ends_the_run(self):
+    def test_a_file_shorter_than_listed_is_left_out(self):
         # Read ahead: a kernel attribute lists as 4096 bytes and reads fewer, as a file
         # that shrank would. Streamed (a file above 8 MB): strace makes the third read
         # of the file find its end early, or fail; or the twentieth, once more of the
@@ -1056,22 +1162,14 @@ class ExitCodes(Drive):
                 with self.subTest(what, level=level):
                     if path == shrunk and not lists_longer:
                         self.skipTest("needs " + shrunk + " listed longer than it reads")
-                    under, env = [], self.env
-                    if read:
-                        if shutil.which("strace") is None:
-                            self.skipTest("needs strace to cut a read short")
-                        under = ["strace", "-f", "-qq", "-o", "/dev/null", "-P", path, "-e", "trace=read",
-                                 "-e", "inject=read:%s" % read]
-                        # LeakSanitizer cannot work under ptrace; ASan's other checks can.
-                        asan = self.env.get("ASAN_OPTIONS")
-                        env = dict(self.env, ASAN_OPTIONS=(asan + ":" if asan else "") + "detect_leaks=0")
+                    under, env = self.under_strace([path], read) if read else ([], self.env)
+                    with open(zpath, "wb") as f:
+                        f.write(before)
+                    self.file("a.txt", b"changed", mtime=time.time() + 10)
                     r = self.run_prog(*under, PKZIP, level, "B", "A.TXT", path, env=env)
                     if under and "PTRACE" in r.stderr:
                         self.skipTest("strace cannot trace here: " + r.stderr.strip())
-                    self.assertEqual(r.returncode, 18, r.stderr)
-                    self.assertIn(os.path.basename(path), r.stderr)
-                    self.assertEqual(self.bytes_of(zpath), before)
-                    self.assertEqual(self.leftovers(self.root), [], "no temporary file stays")
+                    self.left_out_and_the_rest_archived(r, os.path.basename(path), zpath)
 
     def test_read_only_and_damaged_archives_stay_as_they_are(self):
         self.file("a.txt", b"a")
