@@ -94,6 +94,14 @@ class Drive(unittest.TestCase):
     def leftovers(self, directory):
         return [n for n in os.listdir(directory) if n.upper().startswith("B.ZIP.")]
 
+    def await_writing(self, p, directory):
+        """Waits until p writes its temporary archive: a stop sent then meets the writer,
+        however fast this machine deflates."""
+        end = time.monotonic() + 60
+        while not self.leftovers(directory) and p.poll() is None and time.monotonic() < end:
+            time.sleep(0.002)
+        self.assertIsNone(p.poll(), "the run ended before it could be stopped")
+
 
 class KeepupArchives(Drive):
     def sample(self):
@@ -1233,7 +1241,7 @@ class ExitCodes(Drive):
                 f.write(os.urandom(1 << 20))
         p = subprocess.Popen([PKZIP, "-ex", "B", "BIG.BIN"], cwd=self.root, env=self.env,
                              stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        time.sleep(0.4)
+        self.await_writing(p, self.root)
         p.send_signal(signal.SIGINT)
         _, err = p.communicate(timeout=120)
         self.assertEqual(p.returncode, 255, err)
@@ -1278,7 +1286,9 @@ class ExitCodes(Drive):
                         if where == "reading names":
                             p.stdin.write(b"OLD.TXT\n")
                             p.stdin.flush()
-                        time.sleep(0.5)
+                            time.sleep(0.5)
+                        else:
+                            self.await_writing(p, self.root)
                         pid = p.pid
                         p.returncode = 0  # reaped below, by its pid
                     os.kill(pid, sig)
