@@ -94,6 +94,8 @@ void RunStart(const ProgramDesc& desc)
     if (desc.StartUp != nullptr)
         desc.StartUp();
     TextBind(Output, StdOutput);  // binding clears the status: nothing to check yet
+    // A failed write is left in the status for the next line's check, as any block's.
+    DosSetOutputFlush([] { TextFlush(Output); });
     ShowBanner();
 }
 

@@ -176,6 +176,11 @@ void DosFarWrite(FarAddr to, const void* from, uint16_t count);
 // error fails the operation that met it with status 150 + its number.
 void DosTakeVectors(void (*onBreak)());
 void DosRestoreVectors();
+// The program's own buffer of standard output, written out by flush. The host back-end
+// writes lines of its own on standard error (a host file it refuses to replace); each
+// comes after all the program has written so far, as on a terminal, even where both
+// streams go to one file. DOS writes none and never calls it.
+void DosSetOutputFlush(void (*flush)());
 // A stable name of a code address for the run-failure report: segment and offset as
 // one 32-bit value (segment in the high word).
 uint32_t DosCodeLocation(const void* address);

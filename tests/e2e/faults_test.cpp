@@ -465,37 +465,59 @@ TEST(WalkFaults, CtrlCInTheMiddleOfAWalkEndsItThereWith255)
     }
 }
 
-// A SIGTERM to KEEPUP alone while PKZIP runs is passed on to PKZIP, and KEEPUP waits
-// for it to end before it ends itself (255, the list file gone): no archiver is left
-// writing on. The stand-in here says when it is at work, then waits until a SIGTERM
-// comes, which it records.
-TEST(ArchiverFaults, ASigtermWhilePkzipRunsIsPassedOnAndWaitedFor)
+// A signal to KEEPUP alone while PKZIP runs is passed on to PKZIP, and KEEPUP waits
+// for it to end before it ends itself, the list file gone: no archiver is left writing
+// on. A SIGTERM (kill, timeout) ends the run as at Ctrl-C (255, no notice); a SIGINT
+// (timeout -s INT) is Ctrl-C while PKZIP runs, the archiver's as a terminal's is: PKZIP
+// is broken off and KEEPUP reports how it ended (8). The stand-in here says when it is
+// at work, then waits until a signal comes, which it records.
+TEST(ArchiverFaults, ASignalWhilePkzipRunsIsPassedOnAndWaitedFor)
 {
-    Sandbox box;
-    MakeFile(Drive(box) + "/A.TXT", "a");
-    const std::string records = box.Records();
-    MakeFile(Drive(box) + "/PKZIP.EXE",
-             "#!/bin/sh\n"
-             "/bin/sleep 1000 >/dev/null &\n"
-             "echo $$ $! >" + records + "/pids\n"
-             "trap 'kill $!; echo TERM >" + records + "/signal; exit 3' TERM\n"
-             "echo PKZIP AT WORK\n"
-             "exec >/dev/null\n"
-             "wait\n");
-    ASSERT_EQ(chmod((Drive(box) + "/PKZIP.EXE").c_str(), 0755), 0);
-    PipedRun run(box, Drive(box), Command("keepup", {"BACKUP"}));
-    ASSERT_TRUE(run.ReadUntil("PKZIP AT WORK\n"));
-    ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
-    Outcome o = run.Finish();
-    EXPECT_EQ(o.Exit, 255);
-    EXPECT_EQ(o.Signal, 0);
-    EXPECT_EQ(Slurp(records + "/signal"), "TERM\n") << "PKZIP was not told, or not waited for";
-    EXPECT_EQ(run.Got().find("If you have found"), std::string::npos);
-    EXPECT_NE(access((Drive(box) + "/KEEPUP.DAT").c_str(), F_OK), 0) << "the list file stays";
-    // A stand-in left running (before the signal was passed on) is ended here.
-    std::istringstream pids(Slurp(records + "/pids"));
-    for (pid_t pid; pids >> pid;)
-        kill(pid, SIGKILL);
+    struct Case {
+        int Signal;
+        const char* Recorded;
+        int Exit;
+        const char* Report;  // KEEPUP's last words, or none
+    } const cases[] = {
+        {SIGTERM, "TERM\n", 255, nullptr},
+        {SIGINT, "INT\n", 8, "KEEPUP: PKZIP ended with exit code 255!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(strsignal(c.Signal));
+        Sandbox box;
+        MakeFile(Drive(box) + "/A.TXT", "a");
+        const std::string records = box.Records();
+        // Broken off by SIGINT, the stand-in ends as its default action would end it; one
+        // that no signal reaches ends of itself after a minute, with code 0.
+        MakeFile(Drive(box) + "/PKZIP.EXE",
+                 "#!/bin/sh\n"
+                 "/bin/sleep 60 >/dev/null &\n"
+                 "echo $$ $! >" + records + "/pids\n"
+                 "trap 'kill $!; echo TERM >" + records + "/signal; exit 3' TERM\n"
+                 "trap 'kill $!; echo INT >" + records + "/signal; trap - INT; kill -INT $$' INT\n"
+                 "echo PKZIP AT WORK\n"
+                 "exec >/dev/null\n"
+                 "wait\n");
+        ASSERT_EQ(chmod((Drive(box) + "/PKZIP.EXE").c_str(), 0755), 0);
+        PipedRun run(box, Drive(box), Command("keepup", {"BACKUP"}));
+        ASSERT_TRUE(run.ReadUntil("PKZIP AT WORK\n"));
+        ASSERT_EQ(kill(run.Pid(), c.Signal), 0);
+        Outcome o = run.Finish();
+        EXPECT_EQ(o.Exit, c.Exit);
+        EXPECT_EQ(o.Signal, 0);
+        EXPECT_EQ(Slurp(records + "/signal"), c.Recorded) << "PKZIP was not told, or not waited for";
+        if (c.Report != nullptr) {
+            EXPECT_NE(run.Got().find(c.Report), std::string::npos) << run.Got();
+            EXPECT_NE(run.Got().find("If you have found"), std::string::npos) << run.Got();
+        } else {
+            EXPECT_EQ(run.Got().find("If you have found"), std::string::npos);
+        }
+        EXPECT_NE(access((Drive(box) + "/KEEPUP.DAT").c_str(), F_OK), 0) << "the list file stays";
+        // A stand-in left running (before the signal was passed on) is ended here.
+        std::istringstream pids(Slurp(records + "/pids"));
+        for (pid_t pid; pids >> pid;)
+            kill(pid, SIGKILL);
+    }
 }
 
 // ---- shapes of trees ----------------------------------------------------------------

@@ -113,6 +113,42 @@ TEST(UsersListFile, IsNeverReplaced)
     }
 }
 
+// The refusal's line on standard error, with both streams sent to one file or one pipe
+// (2>&1), stands where it was written: after the lines KEEPUP wrote before the list
+// file was to be made, before the usage text; the rest is standard output byte for byte.
+TEST(UsersListFile, RefusalLineStandsInOrderWithStandardOutput)
+{
+    const std::vector<std::string> runs[] = {{"BACKUP", "/D01/01/90"}, {"/G", "/D01/01/90"}};
+    struct Merge {
+        const char* How;
+        const char* Shell;
+        int Exit;  // a pipeline's is the last program's
+    } const merges[] = {
+        {"a file", "exec \"$0\" \"$@\" 2>&1", 7},
+        {"a pipe", "\"$0\" \"$@\" 2>&1 | /bin/cat", 0},
+    };
+    for (const std::vector<std::string>& args : runs) {
+        Sandbox box;
+        Scenario s;
+        std::string error;
+        ASSERT_TRUE(box.Build(s, error)) << error;
+        std::ofstream(box.HostPath("\\") + "/keepup.dat") << "my own notes\n";
+        RunResult apart = box.Run(ProgramBinary("keepup"), args, {}, "\\", s.Clock);
+        ASSERT_EQ(apart.Exit, 7) << apart.Stdout << apart.Stderr;
+        size_t at = apart.Stdout.find("\r\n\r\nUSAGE:");
+        ASSERT_NE(at, std::string::npos) << apart.Stdout;
+        at += 2;
+        std::string expected = apart.Stdout.substr(0, at) + apart.Stderr + apart.Stdout.substr(at);
+        for (const Merge& m : merges) {
+            std::vector<std::string> words = {"-c", m.Shell, ProgramBinary("keepup")};
+            words.insert(words.end(), args.begin(), args.end());
+            RunResult merged = box.Run("/bin/sh", words, {}, "\\", s.Clock);
+            EXPECT_EQ(merged.Exit, m.Exit) << m.How;
+            EXPECT_EQ(merged.Stdout, expected) << args[0] << " into " << m.How;
+        }
+    }
+}
+
 // The shell splits the words and drops the quotes: KEEPUP's words that begin with "-"
 // still reach PKZIP, as the DOS form BACKUP "-P -ex" gives them, typed alone or beside
 // a quoted group, and never become part of the archive name. REDATER's mask, which may

@@ -382,6 +382,7 @@ void DosFarWrite(FarAddr to, const void* from, uint16_t count)
 
 void DosTakeVectors(void (*onBreak)()) { OnBreak = onBreak; }
 void DosRestoreVectors() {}
+void DosSetOutputFlush(void (*)()) {}
 
 uint32_t DosCodeLocation(const void* address) { return uint32_t(uintptr_t(address)); }
 

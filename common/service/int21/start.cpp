@@ -120,6 +120,9 @@ void DosTakeVectors(void (*onBreak)())
     VectorsTaken = true;
 }
 
+// DOS adds no lines of its own to the program's output.
+void DosSetOutputFlush(void (*)()) {}
+
 void DosRestoreVectors()
 {
     if (!VectorsTaken)

@@ -13,6 +13,7 @@
 #include "clock.h"
 #include "dos.h"
 #include "drive.h"
+#include "errline.h"
 #include "files.h"
 #include "hostio.h"
 #include "outblock.h"
@@ -38,9 +39,8 @@ bool OverridesModes() { return Override; }
 // standard error that names the host file, since the DOS status alone cannot.
 uint16_t Refuse(StrView path, const std::string& hostPath)
 {
-    SendStdOutput();  // the line comes after what the run wrote so far, as on DOS
-    fprintf(stderr, "%s: %.*s not created: the host file %s is not a DOS file of that name; rename or move it\n",
-            ProgramName.c_str(), int(path.Len), path.Text, hostPath.c_str());
+    ErrorLine("%s: %.*s not created: the host file %s is not a DOS file of that name; rename or move it\n",
+              ProgramName.c_str(), int(path.Len), path.Text, hostPath.c_str());
     return AccessDenied;
 }
 

@@ -81,6 +81,19 @@ void NoteBreak(int sig)
     }
 }
 
+// Ctrl-C while a child runs is the child's, and this program reports how it ended. The
+// terminal's reaches the child's process group itself; one sent to this program alone
+// (kill, timeout -s INT) is passed on, so that it breaks off the child just the same.
+void PassInterrupt(int sig, siginfo_t* info, void*)
+{
+    if (info->si_code == SI_KERNEL)
+        return;
+    if (Child != 0)
+        kill(static_cast<pid_t>(Child), sig);
+    else if (ForChild == 0)
+        ForChild = sig;
+}
+
 bool WasIgnored(const struct sigaction& was) { return was.sa_handler == SIG_IGN; }
 
 } // namespace
@@ -134,7 +147,8 @@ void DosRestoreVectors()
 void IgnoreBreak()
 {
     struct sigaction act = {};
-    act.sa_handler = SIG_IGN;
+    act.sa_sigaction = PassInterrupt;
+    act.sa_flags = SA_SIGINFO;
     sigemptyset(&act.sa_mask);
     sigaction(SIGINT, &act, &ChildInt);
 }

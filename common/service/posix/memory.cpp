@@ -5,6 +5,7 @@
 #include <string.h>
 #include <sys/mman.h>
 
+#include "errline.h"
 #include "hostio.h"
 
 namespace {
@@ -57,7 +58,7 @@ void ReserveArena()
             return;
         }
     }
-    perror("far memory");
+    ErrorLine("far memory: %s\n", strerror(errno));
     exit(3);
 }
 
@@ -87,8 +88,8 @@ void CheckOwned(FarAddr at, uint16_t count)
 {
     if (Arena != nullptr && at >= Linear(PspSegment) && uint64_t(at) + count <= BlockEnd)
         return;
-    fprintf(stderr, "far access at %05lXh (%u bytes) outside the program's memory block\n",
-            static_cast<unsigned long>(at), count);
+    ErrorLine("far access at %05lXh (%u bytes) outside the program's memory block\n",
+              static_cast<unsigned long>(at), count);
     abort();
 }
 

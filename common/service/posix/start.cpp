@@ -13,6 +13,7 @@
 #include "clock.h"
 #include "drive.h"
 #include "env.h"
+#include "errline.h"
 #include "files.h"
 #include "given.h"
 #include "host.h"
@@ -26,7 +27,7 @@ constexpr int StartFailure = 3;
 
 [[noreturn]] void Fail(const char* program, const std::string& message)
 {
-    fprintf(stderr, "%s: %s\n", program, message.c_str());
+    ErrorLine("%s: %s\n", program, message.c_str());
     _exit(StartFailure);
 }
 
