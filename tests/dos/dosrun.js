@@ -157,15 +157,16 @@ function freeBytes(image) {
 // DOSBox-X: runs the autoexec lines on the two images (on the processor type cpu, if
 // given) and returns the console text between the markers; the images are read back in place. The emulator's exit event
 // cannot be relied on, so the end marker ends the session.
-// A session whose emulator printed nothing at all within its time never reached the
-// autoexec, so no program ran and the images are as they were: the emulator did not
-// start (seen once in about a thousand sessions, on a loaded machine). It is run once more;
-// a session that said anything and then stopped is a failure of its own.
+// A session that ran out of its time is run once more: the images are only read back
+// from a session that ended, so the second starts from the same ones. On a loaded
+// machine the emulator has stalled for a minute, once before the autoexec and once
+// after a program's first line (about one session in a thousand); the emulator is
+// deterministic, so a program that really hangs times out twice and still fails.
 async function sessionX(cImage, dImage, lines, timeoutMs, cpu = null) {
   try {
     return await sessionXOnce(cImage, dImage, lines, timeoutMs, cpu);
   } catch (e) {
-    if (!e.silent) throw e;
+    if (!e.timedOut) throw e;
     return sessionXOnce(cImage, dImage, lines, timeoutMs, cpu);
   }
 }
@@ -188,7 +189,7 @@ async function sessionXOnce(cImage, dImage, lines, timeoutMs, cpu) {
   const text = await new Promise((resolve, reject) => {
     const timer = setTimeout(() => {
       const e = new Error(`DOS session timed out; console: ${JSON.stringify(out.slice(-600))}`);
-      e.silent = out === '';
+      e.timedOut = true;
       ci.exit().catch(() => {});
       reject(e);
     }, timeoutMs);
