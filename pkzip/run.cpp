@@ -59,10 +59,13 @@ int CannotWriteIn(const std::string& dir, int error)
     return SayWhy(ExitReadOnly, "cannot write in " + dir + ": " + strerror(error));
 }
 
-// The ending of a run that could not open some files: each was named as it was found.
+// The ending of a run that left out files it could not open or read whole, or
+// directories -r could not read: each was named as it was found.
 int CannotOpen(const std::vector<std::string>& problems)
 {
-    return Say(ExitCannotOpen, std::to_string(problems.size()) + (problems.size() == 1 ? " file" : " files"));
+    return SayWhy(ExitCannotOpen, std::to_string(problems.size())
+                                      + (problems.size() == 1 ? " file or directory" : " files or directories")
+                                      + " left out");
 }
 
 // How libzip is to take a stored name: UTF-8 with its flag where the host name is
@@ -674,8 +677,10 @@ int RunArchiver(const Options& opts)
         fprintf(stderr, "%s: %s\n", ProgramName(), p.c_str());
 
     // A file that cannot be opened or read whole is found by its worker: the archive is
-    // written again without it, once, the rest opened in advance then.
-    for (bool retried = false;; retried = true) {
+    // written again without it, the rest opened in advance then, and again without each
+    // one that fails so in that pass, until a pass succeeds. Each pass leaves out at
+    // least one more file, so the passes end.
+    for (;;) {
         if (opts.Comment)
             zip_set_archive_comment(w.Archive, comment.data(), static_cast<zip_uint16_t>(comment.size()));
         if (order.empty() && deleted == 0 && !(opts.Comment && a.Exists))
@@ -689,8 +694,7 @@ int RunArchiver(const Options& opts)
         progress.End();
         if (closed == 0)
             break;
-        std::vector<LostFile> lost = w.Workers && !retried && !StopRequested() ? LostFilesOf(w.Workers)
-                                                                                : std::vector<LostFile>();
+        std::vector<LostFile> lost = w.Workers && !StopRequested() ? LostFilesOf(w.Workers) : std::vector<LostFile>();
         if (lost.empty())
             return CloseFailure(w.Archive, w.Workers, a.Host);
         LeaveOutLost(order, lost, problems);

@@ -225,17 +225,19 @@ struct Selector {
 
     // A directory named with -r: its files and those below it, as zip -r takes them,
     // searched as "DIR\*.*" is on the drive, by host names off it. Its own name is part
-    // of the recursed path (-p).
+    // of the recursed path (-p), but for the working directory itself ("." or a path that
+    // comes back to it), whose files are stored below it, as zip -r . stores them.
     void HostDirectory(const std::string& name)
     {
-        char real[PATH_MAX];
+        char real[PATH_MAX], here[PATH_MAX];
         if (realpath(name.c_str(), real) == nullptr) {
             Result.Problems.push_back(name + ": " + strerror(errno));
             return;
         }
         std::string dos = DrivePathOf(real);
         Base.Absolute = name[0] == '/';
-        Base.PatternDir = DirOf(real);
+        bool cwd = realpath(".", here) != nullptr && strcmp(here, real) == 0;
+        Base.PatternDir = cwd ? std::string(real) : DirOf(real);
         if (dos.empty()) {
             HostTree(name, real);
         } else {

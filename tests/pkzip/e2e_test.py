@@ -917,7 +917,8 @@ class Commands(Drive):
         # would be the 256th character: paths the drive view cannot name.
         modules = "deep/" + "/".join("node_modules/pkg%d" % i for i in range(45)) + "/index.js"
         aliased = "deep2/" + "dirnumbr0/" * 27 + "longer file name here.txt"
-        for rel in (modules, aliased, "deep/odd/README"):
+        files = (modules, aliased, "deep/odd/README")  # each holding its own path
+        for rel in files:
             self.file(rel, rel.encode())
         at = self.root.lstrip("/") + "/"
         # (what, the working directory below the drive's root, the words, the stored names)
@@ -928,6 +929,9 @@ class Commands(Drive):
             ("-P, an absolute path", "deep", ["-rP", self.root + "/deep/odd"], [at + "deep/odd/README"]),
             ("-P, an absolute path below the depth", "", ["-rP", self.root + "/deep2"], [at + aliased]),
             ("-P, a relative path", "deep", ["-rP", "../deep2"], [aliased]),
+            # The working directory itself, as zip -r . stores it: no name of its own.
+            ("the working directory", "deep", ["-rp", "."], [modules[5:], "odd/README"]),
+            ("a path back to the working directory", "deep", ["-rp", "odd/.."], [modules[5:], "odd/README"]),
         ]
         zpath = os.path.join(self.root, "X.ZIP")
         for what, cwd, words, stored in cases:
@@ -937,7 +941,8 @@ class Commands(Drive):
                 z = self.check_archive(zpath)
                 self.assertEqual(sorted(z.namelist()), sorted(stored))
                 for n in stored:
-                    self.assertEqual(z.read(n), n[len(at):].encode() if n.startswith(at) else n.encode())
+                    rel = n[len(at):] if n.startswith(at) else n
+                    self.assertEqual(z.read(n), next(f for f in files if f.endswith(rel)).encode())
                 os.remove(zpath)
 
 
@@ -1127,24 +1132,50 @@ class ExitCodes(Drive):
         asan = self.env.get("ASAN_OPTIONS")
         return under, dict(self.env, ASAN_OPTIONS=(asan + ":" if asan else "") + "detect_leaks=0")
 
-    def test_a_second_failure_in_the_rewrite_leaves_the_old_archive(self):
+    def test_each_failure_in_a_rewrite_is_left_out_too(self):
         # The first large file fails on its third read, the second on every read after:
-        # written once more without the first, the archive still fails on the second.
+        # written once more without the first, the archive fails on the second, and is
+        # written again without both. Each is named once; A.TXT is archived.
         first = self.file("big1.bin", os.urandom(1 << 16) * 144)
         second = self.file("big2.bin", os.urandom(1 << 16) * 144)
         self.file("a.txt", b"a")
         self.assertEqual(self.pkzip("B", "A.TXT").returncode, 0)
         zpath = os.path.join(self.root, "B.ZIP")
         before = self.bytes_of(zpath)
-        self.file("a.txt", b"changed", mtime=time.time() + 10)
         for level in ("-e0", "-en"):
             with self.subTest(level):
+                with open(zpath, "wb") as f:
+                    f.write(before)
+                self.file("a.txt", b"changed", mtime=time.time() + 10)
                 under, env = self.under_strace([first, second], "error=EIO:when=3+")
                 r = self.run_prog(*under, PKZIP, level, "B", "A.TXT", first, second, env=env)
                 if "PTRACE" in r.stderr:
                     self.skipTest("strace cannot trace here: " + r.stderr.strip())
-                self.assertEqual(r.returncode, 18, r.stderr)
-                self.assertIn("big2.bin", r.stderr)
+                self.left_out_and_the_rest_archived(r, "big1.bin", zpath)
+                self.assertEqual([r.stderr.count(n) for n in ("big1.bin", "big2.bin")], [1, 1], r.stderr)
+                self.assertIn("2 files or directories left out", r.stderr)
+
+    def test_an_archive_that_cannot_be_written_after_a_rewrite_stays_as_it_was(self):
+        # As above, and the pass without both large files cannot write the archive: a
+        # file limit of 1 MB (SIGXFSZ ignored) stops it in a 2 MB file the others leave.
+        first = self.file("big1.bin", os.urandom(1 << 16) * 144)
+        second = self.file("big2.bin", os.urandom(1 << 16) * 144)
+        third = self.file("c.bin", os.urandom(1 << 21))
+        self.file("a.txt", b"a")
+        self.assertEqual(self.pkzip("B", "A.TXT").returncode, 0)
+        zpath = os.path.join(self.root, "B.ZIP")
+        before = self.bytes_of(zpath)
+        self.file("a.txt", b"changed", mtime=time.time() + 10)
+        limited = ["bash", "-c", 'trap "" XFSZ; ulimit -f 1024; exec "$@"', "limited"]
+        for level in ("-e0", "-en"):
+            with self.subTest(level):
+                under, env = self.under_strace([first, second], "error=EIO:when=3+")
+                r = self.run_prog(*limited, *under, PKZIP, level, "B", "A.TXT", first, second, third, env=env)
+                if "PTRACE" in r.stderr:
+                    self.skipTest("strace cannot trace here: " + r.stderr.strip())
+                self.assertNotIn(r.returncode, (0, 18), r.stderr)
+                for name in ("big1.bin", "big2.bin"):
+                    self.assertIn(name, r.stderr)
                 self.assertEqual(self.bytes_of(zpath), before)
                 self.assertEqual(self.leftovers(self.root), [], "no temporary file stays")
 
