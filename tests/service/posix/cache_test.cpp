@@ -114,6 +114,22 @@ TEST_F(CacheTest, NamesGivenStayWhileTheirHostNamesExist)
     }
 }
 
+// A host name renamed away and back takes its own name again, the one made while it
+// was gone keeping the name it took then.
+TEST_F(CacheTest, AHostNameBackTakesItsNameAgain)
+{
+    Dir("D");
+    File("D/Long name 1", "listed");
+    ASSERT_EQ(ReadThrough("\\D\\LONGNA~1"), "listed");
+    std::filesystem::rename(Host("D/Long name 1"), Host("D/elsewhere"));
+    File("D/Long name 0", "made");
+    EXPECT_EQ(Names("\\D\\*.*", 0), (std::vector<std::string>{"ELSEWH~1", "LONGNA~2"}));
+    std::filesystem::rename(Host("D/elsewhere"), Host("D/Long name 1"));
+    EXPECT_EQ(Names("\\D\\*.*", 0), (std::vector<std::string>{"LONGNA~1", "LONGNA~2"}));
+    EXPECT_EQ(ReadThrough("\\D\\LONGNA~1"), "listed");
+    EXPECT_EQ(ReadThrough("\\D\\LONGNA~2"), "made");
+}
+
 // The names given stay in memory only for the directories read last, whatever the run
 // reads: the others wait in a file, and a directory read again long after still keeps
 // its names, here when a long name sorting before the listed one is made. When the file
