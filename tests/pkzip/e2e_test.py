@@ -21,6 +21,10 @@ PKZIP = os.environ.get("PKZIP_BIN", "build/bin/pkzip.exe")
 OLD = time.mktime((1994, 6, 1, 12, 0, 0, 0, 0, -1))
 
 
+class Missing(str):
+    """A DOS name the archiver is to report not found."""
+
+
 def dos_stamp(mtime):
     t = time.localtime(mtime)
     return (t.tm_year, t.tm_mon, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec // 2 * 2)
@@ -228,8 +232,10 @@ class KeepupArchives(Drive):
     def test_a_listed_name_reaches_the_listed_file_whatever_is_made_before_archiving(self):
         # A PKZIP.EXE on PATH changes the directory of a listed file before the archiver
         # reads KEEPUP's list: fresh, the directory would give that file's DOS name to
-        # another host file, or to none.
-        # (what, host files before and their data, what changes in docs, the name listed)
+        # another host file, or to none. A listed file or directory renamed away leaves
+        # its name to nothing: PKZIP does not find it, whatever host name is made.
+        # (what, host files before and their data, what changes in docs, the name listed
+        # or, when it is not found, the DOS name reported)
         notes = "Meeting Notes 2026.txt"
         cases = [
             ("a long name sorting before", {notes: b"2026"}, "echo 2025 >'Meeting Notes 2025.txt'", notes),
@@ -237,6 +243,12 @@ class KeepupArchives(Drive):
              "rm 'Meeting Notes 2025.txt'", notes),
             ("its upper-case form made", {"readme.txt": b"read me"}, "echo upper >README.TXT", "readme.txt"),
             ("its alias made as a host name", {notes: b"2026"}, "echo alias >MEETIN~1.TXT", notes),
+            ("renamed away, a name sorting after made", {notes: b"2026"},
+             "mv '%s' 'zz renamed.txt' && echo IMPOSTOR >'Meeting Notes 2027.txt'" % notes,
+             Missing("MEETIN~1.TXT")),
+            ("its directory renamed away, another made", {"Long Dir Name/a.txt": b"a"},
+             "mv 'Long Dir Name' 'zz moved' && mkdir 'Long Dir Name2' && echo IMPOSTOR >'Long Dir Name2/a.txt'",
+             Missing("LONGDI~1")),
         ]
         tools = tempfile.mkdtemp(prefix="tools")
         try:
@@ -255,6 +267,11 @@ class KeepupArchives(Drive):
                                 % (change, os.path.abspath(PKZIP)))
                     os.chmod(wrapper, 0o755)
                     r = self.run_prog(KEEPUP, "BACKUP", "/G", "/D=01/01/95", env=env)
+                    if isinstance(listed, Missing):
+                        self.assertEqual(r.returncode, 8, r.stdout + r.stderr)
+                        self.assertIn(listed, r.stdout + r.stderr)
+                        self.assertFalse(os.path.exists(os.path.join(self.root, "BACKUP.ZIP")))
+                        continue
                     self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
                     z = self.check_archive(os.path.join(self.root, "BACKUP.ZIP"))
                     self.assertEqual(z.namelist(), [listed])

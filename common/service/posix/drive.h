@@ -19,6 +19,10 @@ struct DirTable {
     std::vector<DosName> Dos;       // the DOS name of each host name
     std::vector<uint8_t> Type;      // the d_type of each (DT_UNKNOWN when not told)
     std::vector<uint32_t> ByDos;    // indices in ascending byte order of the DOS names
+    // The names this run gave to host names gone since, which no other host name may
+    // take in the run (the same host name back takes its own again); never listed.
+    std::vector<std::string> GoneHost;  // ascending byte order
+    std::vector<DosName> GoneDos;       // the DOS name each had
 };
 using DirTablePtr = std::shared_ptr<const DirTable>;
 

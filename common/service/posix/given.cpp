@@ -51,14 +51,15 @@ size_t PendingNames = 0;
 
 constexpr char Variable[] = "DOSNAMES";
 constexpr char FdName[] = "dosnames";       // what /proc shows of the descriptor
-constexpr char Format[] = "DOSNAMES 2\n";   // the first bytes of what it holds
+constexpr char Format[] = "DOSNAMES 3\n";   // the first bytes of what it holds
 constexpr size_t Block = 64 * 1024;         // the file is read and written in blocks
 constexpr size_t FieldMax = PATH_MAX;       // no field is longer: a host path
 constexpr size_t SizeDigits = 12;           // a record's size, written with leading zeros
 
 // The file holds after Format, per record: the directory's host path, the size of the
-// rest, the number of its names and each host name with its DOS name, every field ended
-// by a NUL. A later record of a directory stands for an earlier one.
+// rest, the number of its names and each host name with its DOS name, then the same for
+// the host names gone, every field ended by a NUL. A later record of a directory stands
+// for an earlier one.
 
 class Reader {
 public:
@@ -126,6 +127,12 @@ private:
     char Buf[Block];
 };
 
+// The names of a table, those gone with them.
+size_t NamesOf(const DirTable& t)
+{
+    return t.Host.size() + t.GoneHost.size();
+}
+
 bool SameNames(const DirTable& a, const DirTable& b)
 {
     if (a.Host != b.Host)
@@ -163,12 +170,12 @@ bool Matches(const Given& given, const DirTable& table)
     for (size_t i = 0; i < n; ++i)
         if (!r.Field(field) || field != table.Host[i] || !r.Field(field) || field != table.Dos[i].Text)
             return false;
-    return r.AtEnd();
+    return r.Number(given.Size, n) && n == 0 && r.AtEnd();  // names gone come with Load
 }
 
 void Release(Given& given)
 {
-    HeldNames -= given.Table->Host.size();
+    HeldNames -= NamesOf(*given.Table);
     HeldTables.erase(given.Held);
     given.Table.reset();
 }
@@ -179,7 +186,7 @@ void Hold(GivenIn& entry, DirTablePtr table)
     if (given.Table)
         Release(given);
     given.Table = std::move(table);
-    HeldNames += given.Table->Host.size();
+    HeldNames += NamesOf(*given.Table);
     HeldTables.push_front(&entry);
     given.Held = HeldTables.begin();
 }
@@ -208,19 +215,23 @@ bool Write(GivenIn& entry)
     const size_t sizeAt = Out.size();
     Out.append(SizeDigits, '0').push_back(0);
     const size_t from = Out.size();
-    const std::string count = std::to_string(t.Host.size());
-    Out.append(count.c_str(), count.size() + 1);
-    for (size_t i = 0; i < t.Host.size(); ++i) {
-        Out.append(t.Host[i].c_str(), t.Host[i].size() + 1);
-        Out.append(t.Dos[i].Text, strlen(t.Dos[i].Text) + 1);
-    }
+    auto names = [&](const std::vector<std::string>& host, const std::vector<DosName>& dos) {
+        const std::string count = std::to_string(host.size());
+        Out.append(count.c_str(), count.size() + 1);
+        for (size_t i = 0; i < host.size(); ++i) {
+            Out.append(host[i].c_str(), host[i].size() + 1);
+            Out.append(dos[i].Text, strlen(dos[i].Text) + 1);
+        }
+    };
+    names(t.Host, t.Dos);
+    names(t.GoneHost, t.GoneDos);
     given.Size = Out.size() - from;
     for (size_t at = sizeAt + SizeDigits, n = given.Size; at > sizeAt; n /= 10)
         Out[--at] = static_cast<char>('0' + n % 10);
     given.At = FileEnd + from;
     given.Written = true;
     Pending.emplace_back(&entry, given.Table);
-    PendingNames += t.Host.size();
+    PendingNames += NamesOf(t);
     return true;
 }
 
@@ -254,19 +265,22 @@ bool Flush()
 DirTablePtr Load(const Given& given)
 {
     Reader r(NamesFd, given.At, given.At + given.Size);
-    uint64_t n = 0;
-    if (!r.Number(given.Size, n))
-        return nullptr;
+    auto names = [&](std::vector<std::string>& host, std::vector<DosName>& dos) {
+        uint64_t n = 0;
+        if (!r.Number(given.Size, n))
+            return false;
+        host.resize(n);
+        dos.resize(n);
+        std::string name;
+        for (size_t i = 0; i < n; ++i) {
+            if (!r.Field(host[i]) || !r.Field(name) || name.empty() || name.size() >= sizeof(DosName))
+                return false;
+            strcpy(dos[i].Text, name.c_str());
+        }
+        return std::is_sorted(host.begin(), host.end());
+    };
     auto table = std::make_shared<DirTable>();
-    table->Host.resize(n);
-    table->Dos.resize(n);
-    std::string dos;
-    for (size_t i = 0; i < n; ++i) {
-        if (!r.Field(table->Host[i]) || !r.Field(dos) || dos.empty() || dos.size() >= sizeof(DosName))
-            return nullptr;
-        strcpy(table->Dos[i].Text, dos.c_str());
-    }
-    if (!r.AtEnd() || !std::is_sorted(table->Host.begin(), table->Host.end()))
+    if (!names(table->Host, table->Dos) || !names(table->GoneHost, table->GoneDos) || !r.AtEnd())
         return nullptr;
     return table;
 }
@@ -331,6 +345,32 @@ int HandedFd()
     return strncmp(target, expected.c_str(), expected.size()) == 0 ? static_cast<int>(fd) : -1;
 }
 
+// Pairs each host name of now with the name it had before, live or gone (kept), and
+// records in now those of before whose host names are gone.
+void KeepNames(const DirTable& before, DirTable& now, std::vector<DosName>& kept)
+{
+    std::vector<std::pair<std::string, DosName>> gone;
+    // Every list is in byte order: one pass over each pairs them.
+    auto pair = [&](const std::vector<std::string>& host, const std::vector<DosName>& dos) {
+        size_t i = 0;
+        for (size_t j = 0; j < host.size(); ++j) {
+            while (i < now.Host.size() && now.Host[i] < host[j])
+                ++i;
+            if (i < now.Host.size() && now.Host[i] == host[j])
+                kept[i] = dos[j];
+            else
+                gone.emplace_back(host[j], dos[j]);
+        }
+    };
+    pair(before.Host, before.Dos);
+    pair(before.GoneHost, before.GoneDos);
+    std::sort(gone.begin(), gone.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [host, dos] : gone) {
+        now.GoneHost.push_back(std::move(host));
+        now.GoneDos.push_back(dos);
+    }
+}
+
 void Forget()
 {
     Index.clear();
@@ -350,7 +390,7 @@ void Forget()
 
 void NameDirTable(DirTable& table, const std::vector<DosName>* kept)
 {
-    table.Dos = AssignDosNames(table.Host, kept);
+    table.Dos = AssignDosNames(table.Host, kept, &table.GoneDos);
     table.ByDos.resize(table.Host.size());
     for (uint32_t i = 0; i < table.ByDos.size(); ++i)
         table.ByDos[i] = i;
@@ -371,23 +411,21 @@ DirTablePtr KeepGivenNames(const std::string& hostDir, DirTablePtr table)
         same = SameNames(*before, *table);
     else if (given.Size != 0 && !Matches(given, *table)) {
         before = Load(given);
-        same = !before;
+        same = !before || SameNames(*before, *table);
         recorded = before != nullptr;  // a record out of order is as none
     }
     if (!same) {
-        // Both lists are in byte order: one pass pairs each host name with its name before.
-        std::vector<DosName> kept(table->Host.size());
-        size_t j = 0;
-        for (size_t i = 0; i < kept.size(); ++i) {
-            while (j < before->Host.size() && before->Host[j] < table->Host[i])
-                ++j;
-            if (j < before->Host.size() && before->Host[j] == table->Host[i])
-                kept[i] = before->Dos[j];
-        }
         auto named = std::make_shared<DirTable>();
         named->Host = table->Host;
         named->Type = table->Type;
+        std::vector<DosName> kept(table->Host.size());
+        KeepNames(*before, *named, kept);
         NameDirTable(*named, &kept);
+        table = std::move(named);
+    } else if (before && !before->GoneHost.empty()) {
+        auto named = std::make_shared<DirTable>(*table);
+        named->GoneHost = before->GoneHost;
+        named->GoneDos = before->GoneDos;
         table = std::move(named);
     }
     given.Written = given.Written && recorded && same;

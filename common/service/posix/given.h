@@ -1,8 +1,10 @@
 // The DOS names a run has given in each host directory. A name once given keeps its
 // host name while that host name exists, however the directory changes beside it: a
 // host name made since (one that sorts before it, or shares its upper-case form or its
-// alias) takes what is left. The programs a run starts take the names over, so that
-// the archiver reading KEEPUP's list reaches each file under the name it was listed by.
+// alias) takes what is left. Once its host name is gone the name reaches nothing, and
+// no other host name gets it in the run (the same host name back takes it again). The
+// programs a run starts take the names over, so that the archiver reading KEEPUP's list
+// reaches each file under the name it was listed by, or none.
 // A directory read for the first time gets the names of AssignDosNames alone, so a
 // directory nobody changes shows the same names in every run.
 #pragma once

@@ -172,11 +172,14 @@ bool ParseDosName(StrView typed, DosName& name)
 }
 
 std::vector<DosName> AssignDosNames(const std::vector<std::string>& hostNames,
-                                    const std::vector<DosName>* kept)
+                                    const std::vector<DosName>* kept,
+                                    const std::vector<DosName>* reserved)
 {
     std::vector<DosName> names(hostNames.size());
     std::vector<bool> valid(hostNames.size()), placed(hostNames.size());
-    NameTable taken(hostNames.size());
+    NameTable taken(hostNames.size() + (reserved != nullptr ? reserved->size() : 0));
+    for (size_t i = 0; reserved != nullptr && i < reserved->size(); ++i)
+        taken.At((*reserved)[i].Text);
     for (size_t i = 0; kept != nullptr && i < hostNames.size(); ++i) {
         placed[i] = (*kept)[i].Text[0] != 0;
         if (placed[i]) {

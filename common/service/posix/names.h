@@ -26,9 +26,11 @@ bool ParseDosName(StrView typed, DosName& name);
 // every run, and they never repeat a name of the directory.
 // kept (parallel to hostNames, when given) holds the names given to them before, empty
 // for a name not seen then: those stay, before any name stands or is aliased, so that
-// a name made beside them never moves them; the others take what is left.
+// a name made beside them never moves them; the others take what is left. No name gets
+// one of reserved (when given).
 std::vector<DosName> AssignDosNames(const std::vector<std::string>& hostNames,
-                                    const std::vector<DosName>* kept = nullptr);
+                                    const std::vector<DosName>* kept = nullptr,
+                                    const std::vector<DosName>* reserved = nullptr);
 
 // A search pattern in the 11-character form of a directory entry (name padded to 8,
 // extension to 3); "*" fills the rest of its part with "?". False for a malformed

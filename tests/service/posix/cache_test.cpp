@@ -47,25 +47,27 @@ TEST_F(CacheTest, ANameMadeAfterItsDirectoryWasReadIsFound)
 }
 
 // Once the directory has been read again, every path goes by the new table, also the
-// path of the last directory looked up: here the alias of a directory removed is
-// given to one made since. (The search goes through "..", so that it reads A again
-// without being the last directory itself.)
+// path of the last directory looked up: here a directory is removed and one made
+// since takes the next alias, the removed one's reaching nothing. (The search goes
+// through "..", so that it reads A again without being the last directory itself.)
 TEST_F(CacheTest, PathsFollowADirectoryReadAnew)
 {
+    Dir("A/B");
     Dir("A/Long name 1");
     File("A/Long name 1/F.TXT", "one");
     EXPECT_EQ(ReadThrough("\\A\\LONGNA~1\\F.TXT"), "one");
     std::filesystem::remove_all(Host("A/Long name 1"));
     Dir("A/Long name 0");
     File("A/Long name 0/F.TXT", "zero");
-    Search("\\A\\LONGNA~1\\..\\*.*");
-    EXPECT_EQ(ReadThrough("\\A\\LONGNA~1\\F.TXT"), "zero");
+    Search("\\A\\B\\..\\*.*");
+    EXPECT_EQ(ReadThrough("\\A\\LONGNA~2\\F.TXT"), "zero");
+    EXPECT_EQ(ReadThrough("\\A\\LONGNA~1\\F.TXT"), "status 3");
 }
 
 // A name given in a directory keeps its host file when the directory is read again
 // after host names were made or removed beside it, which a fresh reading would
-// number otherwise; the names made take what is left. Another run reads the
-// directory as it is now.
+// number otherwise; the names made take what is left. Once its host file is gone the
+// name reaches nothing, whatever is made. Another run reads the directory as it is now.
 TEST_F(CacheTest, NamesGivenStayWhileTheirHostNamesExist)
 {
     struct Case {
@@ -75,17 +77,22 @@ TEST_F(CacheTest, NamesGivenStayWhileTheirHostNamesExist)
         const char* Made;                 // a host file made since, or null
         const char* Removed;              // a host file removed since, or null
         std::vector<std::string> After;   // the directory's DOS names then
+        const char* Then;                 // what the given name reaches then
         const char* NextRun;              // what the given name reaches in another run
     };
     const Case cases[] = {
         {"a long name sorting before", {"Long name 1"}, "LONGNA~1", "Long name 0", nullptr,
-         {"LONGNA~1", "LONGNA~2"}, "made"},
+         {"LONGNA~1", "LONGNA~2"}, "listed", "made"},
         {"a sibling before it removed", {"Long name 0", "Long name 1"}, "LONGNA~2", nullptr, "Long name 0",
-         {"LONGNA~2"}, "status 2"},
+         {"LONGNA~2"}, "listed", "status 2"},
         {"the upper-case form made", {"notes.txt"}, "NOTES.TXT", "NOTES.TXT", nullptr,
-         {"NOTES.TXT", "NOTES~1.TXT"}, "status 2"},
+         {"NOTES.TXT", "NOTES~1.TXT"}, "listed", "status 2"},
         {"its alias made as a host name", {"Long name 1"}, "LONGNA~1", "LONGNA~1", nullptr,
-         {"LONGNA~1", "LONGNA~2"}, "made"},
+         {"LONGNA~1", "LONGNA~2"}, "listed", "made"},
+        {"renamed away, a long name made", {"Long name 1"}, "LONGNA~1", "Long name 2", "Long name 1",
+         {"LONGNA~2"}, "status 2", "made"},
+        {"renamed away, its upper-case form made", {"notes.txt"}, "NOTES.TXT", "NOTES.TXT", "notes.txt",
+         {"NOTES~1.TXT"}, "status 2", "made"},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -101,10 +108,26 @@ TEST_F(CacheTest, NamesGivenStayWhileTheirHostNamesExist)
         if (c.Removed != nullptr)
             std::filesystem::remove(Host(dir + "/" + c.Removed));
         EXPECT_EQ(Names("\\" + dir + "\\*.*", 0), c.After);  // read anew
-        EXPECT_EQ(ReadThrough(path), "listed");
+        EXPECT_EQ(ReadThrough(path), c.Then);
         Start();
         EXPECT_EQ(ReadThrough(path), c.NextRun);
     }
+}
+
+// A host name renamed away and back takes its own name again, the one made while it
+// was gone keeping the name it took then.
+TEST_F(CacheTest, AHostNameBackTakesItsNameAgain)
+{
+    Dir("D");
+    File("D/Long name 1", "listed");
+    ASSERT_EQ(ReadThrough("\\D\\LONGNA~1"), "listed");
+    std::filesystem::rename(Host("D/Long name 1"), Host("D/elsewhere"));
+    File("D/Long name 0", "made");
+    EXPECT_EQ(Names("\\D\\*.*", 0), (std::vector<std::string>{"ELSEWH~1", "LONGNA~2"}));
+    std::filesystem::rename(Host("D/elsewhere"), Host("D/Long name 1"));
+    EXPECT_EQ(Names("\\D\\*.*", 0), (std::vector<std::string>{"LONGNA~1", "LONGNA~2"}));
+    EXPECT_EQ(ReadThrough("\\D\\LONGNA~1"), "listed");
+    EXPECT_EQ(ReadThrough("\\D\\LONGNA~2"), "made");
 }
 
 // The names given stay in memory only for the directories read last, whatever the run
@@ -191,8 +214,8 @@ TEST_F(CacheTest, AProgramRunTakesTheNamesGivenOver)
     ASSERT_GE(handed, 0);
     EXPECT_EQ(startedWith(handed), "listed listed");
     EXPECT_EQ(getenv("DOSNAMES"), nullptr) << "not handed on as it is";
-    const std::string record = std::string("DOSNAMES 2\n") + Host("A") + '\0' + "23" + '\0' + "1" + '\0' +
-                               "Long name 1" + '\0' + "LONGNA~1" + '\0';
+    const std::string record = std::string("DOSNAMES 3\n") + Host("A") + '\0' + "25" + '\0' + "1" + '\0' +
+                               "Long name 1" + '\0' + "LONGNA~1" + '\0' + "0" + '\0';
     struct Refused {
         const char* What;
         int Fd;
@@ -200,7 +223,7 @@ TEST_F(CacheTest, AProgramRunTakesTheNamesGivenOver)
     const Refused refused[] = {
         {"a file", open(Host("A/Long name 1").c_str(), O_RDONLY)},
         {"a memory file of another name", memfd("names", record)},
-        {"another format", memfd("dosnames", "DOSNAMES 1\n" + record.substr(11))},
+        {"another format", memfd("dosnames", "DOSNAMES 2\n" + record.substr(11))},
         {"a record cut short", memfd("dosnames", record.substr(0, record.size() - 1))},
     };
     ASSERT_EQ(startedWith(memfd("dosnames", record)), "listed made") << "a names file in order";
@@ -294,7 +317,8 @@ TEST_F(CacheTest, EverythingIsReadAgainAfterAProgramRun)
     chmod(Host("MAKE").c_str(), 0755);
     ChildExit ended;
     ASSERT_EQ(DosExec(V("\\MAKE"), V(""), ended), 0);
-    EXPECT_EQ(ReadThrough("\\D\\LONGNA~1\\F.TXT"), "zero\n");
+    EXPECT_EQ(ReadThrough("\\D\\LONGNA~2\\F.TXT"), "zero\n");
+    EXPECT_EQ(ReadThrough("\\D\\LONGNA~1\\F.TXT"), "status 3");
 }
 
 // An erased file is gone from the tables too: made again, it is a new file with the
