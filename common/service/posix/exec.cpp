@@ -94,7 +94,7 @@ uint16_t Run(StrView path, StrView tail, ChildExit& ended)
     RecordRun(tail);
     SendStdOutput();  // the child writes after what this program wrote
     pid_t pid;
-    IgnoreBreak();  // Ctrl-C is the child's while it runs
+    GiveBreakToChild();  // Ctrl-C is the child's while it runs
     int err = Spawn(file.HostPath, WordsOf(tail), pid);
     if (err == 0) {
         WatchChild(pid);

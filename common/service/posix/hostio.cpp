@@ -144,7 +144,7 @@ void DosRestoreVectors()
     Taken = false;
 }
 
-void IgnoreBreak()
+void GiveBreakToChild()
 {
     struct sigaction act = {};
     act.sa_sigaction = PassInterrupt;

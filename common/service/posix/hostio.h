@@ -30,12 +30,12 @@ auto Retry(Call call)
     }
 }
 
-// Ctrl-C belongs to a child program while it runs (IgnoreBreak before it starts,
-// HeedBreak once it has ended): the terminal's reaches the child itself, and a SIGINT
+// Ctrl-C belongs to a child program while it runs (GiveBreakToChild before it
+// starts, HeedBreak once it has ended): the terminal's reaches the child itself, and a SIGINT
 // sent to this program alone is passed on to it, with no break for this program. A
 // SIGTERM or SIGHUP that comes for this program alone is passed on to the child's
 // process too (WatchChild, once it is known), and the break is taken once the child
 // has ended.
-void IgnoreBreak();
+void GiveBreakToChild();
 void WatchChild(pid_t pid);
 void HeedBreak();
