@@ -1,0 +1,28 @@
+// The child of the process tests: writes each of its arguments, as the C runtime's
+// start-up gave them, on a line of the file WIN32_CHILD_OUT (UTF-8), then ends with the
+// exit code WIN32_CHILD_EXIT (a number, 0 when unset).
+#include <stdio.h>
+#include <stdlib.h>
+#include <windows.h>
+
+#include <string>
+
+#include "widetext.h"
+
+int wmain(int argc, wchar_t** argv)
+{
+    std::string lines;
+    for (int i = 1; i < argc; ++i)
+        lines += HostText(argv[i], wcslen(argv[i])) + "\n";
+    wchar_t out[MAX_PATH], code[32];
+    if (GetEnvironmentVariableW(L"WIN32_CHILD_OUT", out, MAX_PATH) != 0) {
+        HANDLE f = CreateFileW(out, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        DWORD done;
+        WriteFile(f, lines.data(), static_cast<DWORD>(lines.size()), &done, nullptr);
+        CloseHandle(f);
+    }
+    DWORD exit = 0;
+    if (GetEnvironmentVariableW(L"WIN32_CHILD_EXIT", code, 32) != 0)
+        exit = static_cast<DWORD>(wcstoul(code, nullptr, 0));
+    ExitProcess(exit);
+}
