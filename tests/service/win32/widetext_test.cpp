@@ -16,6 +16,7 @@ const Pair Pairs[] = {
     {L"caf\u00e9", "caf\xc3\xa9"},
     {L"\u20ac\u65e5", "\xe2\x82\xac\xe6\x97\xa5"},
     {L"\U0001F600x", "\xf0\x9f\x98\x80x"},
+    {L"x\U0001F600", "x\xf0\x9f\x98\x80"},
     {std::wstring(1, wchar_t(0xD800)) + L"a", "\xed\xa0\x80" "a"},
     {L"b" + std::wstring(1, wchar_t(0xDFFF)), "b\xed\xbf\xbf"},
     {L"", ""},
