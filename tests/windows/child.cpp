@@ -1,12 +1,14 @@
 // The child of the process tests: writes each of its arguments, as the C runtime's
 // start-up gave them, on a line of the file WIN32_CHILD_OUT (UTF-8), then ends with the
-// exit code WIN32_CHILD_EXIT (a number, 0 when unset).
+// exit code WIN32_CHILD_EXIT (a number, 0 when unset). For the console test it writes
+// WIN32_CHILD_SAY, as host text, to its standard output.
 #include <stdio.h>
 #include <stdlib.h>
 #include <windows.h>
 
 #include <string>
 
+#include "console.h"
 #include "widetext.h"
 
 int wmain(int argc, wchar_t** argv)
@@ -20,6 +22,12 @@ int wmain(int argc, wchar_t** argv)
         DWORD done;
         WriteFile(f, lines.data(), static_cast<DWORD>(lines.size()), &done, nullptr);
         CloseHandle(f);
+    }
+    wchar_t say[256];
+    if (DWORD n = GetEnvironmentVariableW(L"WIN32_CHILD_SAY", say, 256); n != 0 && n < 256) {
+        std::string text = HostText(say, n);
+        ConsoleCarry carry;
+        WriteStandard(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), text.size(), carry);
     }
     DWORD exit = 0;
     if (GetEnvironmentVariableW(L"WIN32_CHILD_EXIT", code, 32) != 0)
