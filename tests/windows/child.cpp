@@ -1,15 +1,21 @@
 // The child of the process tests: writes each of its arguments, as the C runtime's
 // start-up gave them, on a line of the file WIN32_CHILD_OUT (UTF-8), then ends with the
-// exit code WIN32_CHILD_EXIT (a number, 0 when unset). For the console test it writes
-// WIN32_CHILD_SAY, as host text, to its standard output.
+// exit code WIN32_CHILD_EXIT (a number, 0 when unset). For the console tests it writes
+// WIN32_CHILD_SAY, as host text, to its standard output; with WIN32_CHILD_BREAK set it
+// sends its console a Ctrl-C under the break handler and ends with BreakNoted once the
+// handler has noted it (an hour at most), or as the Ctrl-C ends it: Wine ends a program
+// without a handler with 0, Windows with STATUS_CONTROL_C_EXIT.
 #include <stdio.h>
 #include <stdlib.h>
 #include <windows.h>
 
 #include <string>
 
+#include "breaks.h"
 #include "console.h"
 #include "widetext.h"
+
+constexpr DWORD BreakNoted = 77;
 
 int wmain(int argc, wchar_t** argv)
 {
@@ -28,6 +34,18 @@ int wmain(int argc, wchar_t** argv)
         std::string text = HostText(say, n);
         ConsoleCarry carry;
         WriteStandard(GetStdHandle(STD_OUTPUT_HANDLE), text.data(), text.size(), carry);
+    }
+    if (GetEnvironmentVariableW(L"WIN32_CHILD_BREAK", code, 32) != 0) {
+        WatchBreaks();
+        if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
+            ExitProcess(2);
+        // Windows calls the handler on a thread of its own.
+        for (int waits = 0; waits < 360000; ++waits) {
+            if (TakeBreak())
+                ExitProcess(BreakNoted);
+            Sleep(10);
+        }
+        ExitProcess(1);
     }
     DWORD exit = 0;
     if (GetEnvironmentVariableW(L"WIN32_CHILD_EXIT", code, 32) != 0)

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fixture.h"
+#include "longpath.h"
 #include "text.h"
 #include "widetext.h"
 
@@ -100,13 +101,14 @@ TEST(Process, RunsTheChildAndReadsItsExitCode)
     SetEnvironmentVariableW(L"WIN32_CHILD_OUT", out.c_str());
     struct Case {
         const wchar_t* Exit;
+        bool LongForm;  // the program by its "\\?\" path
         ChildEnd How;
         uint8_t Code;
-    } cases[] = {{L"0", ChildEnd::Normal, 0}, {L"8", ChildEnd::Normal, 8},
-                 {L"0xC000013A", ChildEnd::Break, 0}};
+    } cases[] = {{L"0", false, ChildEnd::Normal, 0}, {L"8", true, ChildEnd::Normal, 8},
+                 {L"0xC000013A", false, ChildEnd::Break, 0}};
     for (const Case& c : cases) {
         SetEnvironmentVariableW(L"WIN32_CHILD_EXIT", c.Exit);
-        std::wstring program = ChildPath();
+        std::wstring program = c.LongForm ? LongPath(ChildPath()) : ChildPath();
         ChildExit ended = {ChildEnd::Resident, 99};
         ASSERT_EQ(RunChild(program, ChildCommandLine(program, ViewOf("-a \"x&y\" %PATH% caf\xc3\xa9")), ended), 0u);
         EXPECT_EQ(ended.How, c.How) << c.Exit;
