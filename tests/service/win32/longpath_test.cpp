@@ -1,5 +1,7 @@
 #include "longpath.h"
 
+#include <wctype.h>
+
 #include <gtest/gtest.h>
 
 #include "fixture.h"
@@ -40,6 +42,26 @@ TEST(LongPath, EveryFormBecomesTheApisOwn)
     };
     for (const Case& c : cases)
         EXPECT_EQ(LongPath(c.Path, c.Base), c.Long) << c.Path << " from " << c.Base;
+}
+
+// Relative forms count from the process's current directory, "Z:dir" from the one the
+// command prompt keeps for drive Z: (its variable "=Z:").
+TEST(LongPath, RelativeFormsCountFromTheCurrentDirectories)
+{
+    TempDir dir;
+    wchar_t was[MAX_PATH];
+    DWORD n = GetCurrentDirectoryW(MAX_PATH, was);
+    ASSERT_TRUE(SetCurrentDirectoryW(dir.Path().c_str()));
+    std::wstring here = LongPath(dir.Path());
+    EXPECT_EQ(LongPath(L"sub\\f"), here + L"\\sub\\f");
+    EXPECT_EQ(LongPath(L"."), here);
+    EXPECT_EQ(LongPath(here.substr(4, 2) + L"sub"), here + L"\\sub");  // this drive's own
+    ASSERT_NE(towupper(here[4]), L'Z');
+    SetEnvironmentVariableW(L"=Z:", L"Z:\\tmp");
+    EXPECT_EQ(LongPath(L"Z:sub"), L"\\\\?\\Z:\\tmp\\sub");
+    SetEnvironmentVariableW(L"=Z:", nullptr);
+    EXPECT_EQ(LongPath(L"Z:sub"), L"\\\\?\\Z:\\sub");
+    SetCurrentDirectoryW(std::wstring(was, n).c_str());
 }
 
 // Through the long form a tree deeper than MAX_PATH is made and read, and names that
