@@ -3,8 +3,9 @@
 // exit code WIN32_CHILD_EXIT (a number, 0 when unset). For the console tests it writes
 // WIN32_CHILD_SAY, as host text, to its standard output; with WIN32_CHILD_BREAK set it
 // sends its console a Ctrl-C under the break handler and ends with BreakNoted once the
-// handler has noted it (an hour at most), or as the Ctrl-C ends it: Wine ends a program
-// without a handler with 0, Windows with STATUS_CONTROL_C_EXIT.
+// handler has noted it (the test's time limit ends a wait for a note that never comes),
+// or as the Ctrl-C ends it: Wine ends a program without a handler with 0, Windows with
+// STATUS_CONTROL_C_EXIT.
 #include <stdio.h>
 #include <stdlib.h>
 #include <windows.h>
@@ -40,12 +41,9 @@ int wmain(int argc, wchar_t** argv)
         if (!GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0))
             ExitProcess(2);
         // Windows calls the handler on a thread of its own.
-        for (int waits = 0; waits < 360000; ++waits) {
-            if (TakeBreak())
-                ExitProcess(BreakNoted);
+        while (!TakeBreak())
             Sleep(10);
-        }
-        ExitProcess(1);
+        ExitProcess(BreakNoted);
     }
     DWORD exit = 0;
     if (GetEnvironmentVariableW(L"WIN32_CHILD_EXIT", code, 32) != 0)
