@@ -12,12 +12,15 @@
 
 namespace {
 
+// The last write gets the stamp; creation and last access another time, which a read
+// must not take for it.
 bool SetStamp(const std::wstring& path, PackedStamp stamp, bool directory)
 {
-    FILETIME ft;
+    FILETIME ft, other;
     HANDLE h = CreateFileW(LongPath(path).c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                            nullptr, OPEN_EXISTING, directory ? FILE_FLAG_BACKUP_SEMANTICS : 0, nullptr);
-    bool ok = h != INVALID_HANDLE_VALUE && FileTimeOfStamp(stamp, ft) && SetFileTime(h, nullptr, nullptr, &ft);
+    bool ok = h != INVALID_HANDLE_VALUE && FileTimeOfStamp(stamp, ft)
+              && FileTimeOfStamp(PackStamp({2001, 9, 9, 1, 46, 40}), other) && SetFileTime(h, &other, &other, &ft);
     if (h != INVALID_HANDLE_VALUE)
         CloseHandle(h);
     return ok;
