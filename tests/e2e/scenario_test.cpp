@@ -7,6 +7,7 @@
 
 #include "runner.h"
 #include "scenario.h"
+#include "target.h"
 
 namespace e2e {
 
@@ -26,6 +27,8 @@ TEST_P(ScenarioTest, Runs)
         return;
     if (s.Only == "dos")
         GTEST_SKIP() << "runs on the DOS build only";
+    if (std::string why = HostDependence(s.Name); !why.empty())
+        GTEST_SKIP() << "depends on the host: " << why;
 
     Sandbox box;
     std::string error;
