@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <ostream>
+#include <set>
 
 #include "runner.h"
 #include "scenario.h"
@@ -46,6 +47,18 @@ std::string TestName(const testing::TestParamInfo<Scenario>& info)
     for (char c : info.param.Name)
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return name;
+}
+
+// The list of scenarios that depend on the host names real scenarios, each with a reason.
+TEST(HostDependentList, NamesScenariosWithReasons)
+{
+    std::set<std::string> names;
+    for (const Scenario& s : LoadScenarios({SCENARIO_DIR}))
+        names.insert(s.Name);
+    for (const auto& [name, reason] : WindowsDependence()) {
+        EXPECT_TRUE(names.count(name)) << "windows.lst names no scenario: " << name;
+        EXPECT_FALSE(reason.empty()) << "windows.lst gives no reason for " << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioTest,

@@ -31,8 +31,6 @@ Target ReadTarget()
 std::map<std::string, std::string> ReadDependence()
 {
     std::map<std::string, std::string> reasons;
-    if (!RunTarget().Windows)
-        return reasons;
     std::ifstream in(std::string(SCENARIO_DIR) + "/windows.lst");
     for (std::string line; std::getline(in, line);) {
         std::istringstream words(line);
@@ -65,11 +63,16 @@ std::string TargetPath(const std::string& hostPath)
 
 char TargetPathSeparator() { return RunTarget().Windows ? ';' : ':'; }
 
-std::string HostDependence(const std::string& scenario)
+const std::map<std::string, std::string>& WindowsDependence()
 {
     static const std::map<std::string, std::string> reasons = ReadDependence();
-    auto it = reasons.find(scenario);
-    return it == reasons.end() ? std::string() : it->second;
+    return reasons;
+}
+
+std::string HostDependence(const std::string& scenario)
+{
+    auto it = WindowsDependence().find(scenario);
+    return !RunTarget().Windows || it == WindowsDependence().end() ? std::string() : it->second;
 }
 
 }  // namespace e2e

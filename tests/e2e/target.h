@@ -10,6 +10,7 @@
 //                       by ';', and the scenarios of tests/scenarios/windows.lst skipped
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -34,5 +35,7 @@ char TargetPathSeparator();
 // The reasons are those of the list file for the target (tests/scenarios/windows.lst:
 // "NAME  reason" lines, # comments).
 std::string HostDependence(const std::string& scenario);
+// Every scenario of the Windows list, with its reason (whatever the target).
+const std::map<std::string, std::string>& WindowsDependence();
 
 }  // namespace e2e
