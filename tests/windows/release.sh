@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# release.sh MKZIP ZIP STAMP MANIFEST: the Windows release archive as built is the one
+# mkzip writes again from the same manifest in another time zone and umask; Linux's
+# unzip tests it and finds the manifest's entries in its order, each stamped with the
+# release moment and without extra fields, and every text in CR LF.
+set -euo pipefail
+mkzip=$1 zip=$2 stamp=$3 manifest=$4
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "release.sh: $*" >&2; exit 1; }
+
+(umask 077 && TZ=Pacific/Kiritimati "$mkzip" "$work/again.zip" "$stamp" "$manifest")
+cmp "$zip" "$work/again.zip" || fail "a second build gives other bytes"
+unzip -tq "$zip" || fail "unzip finds the archive damaged"
+
+names=$(cut -d' ' -f1 "$manifest")
+[ "$(unzip -Z1 "$zip")" = "$names" ] || fail "entries $(unzip -Z1 "$zip" | tr '\n' ' '), expected $(echo $names)"
+want=$(echo "$stamp" | tr -d ':-' | tr ' ' '.')
+unzip -ZT "$zip" | awk -v w="$want" 'NF > 7 && $0 !~ /^Archive|^Zip file|^[0-9]+ files/ && $7 != w { bad = 1; print "stamped " $7 ", expected " w ": " $NF }
+                                       END { exit bad }' >&2 || fail "an entry is not stamped with the release moment"
+if unzip -Zv "$zip" | grep -E 'length of extra field: +[1-9]' >&2; then
+    fail "an entry has extra fields"
+fi
+while read -r name kind source; do
+    [ "$kind" = text ] || continue
+    unzip -p "$zip" "$name" > "$work/text"
+    [ -s "$work/text" ] || fail "$name is empty"
+    if tr -d '\r' < "$work/text" | cmp -s - "$source"; then :; else fail "$name is not $source"; fi
+    if LC_ALL=C grep -q $'[^\r]$' "$work/text"; then fail "$name has a line without CR LF"; fi
+done < "$manifest"
+echo "release archive $(basename "$zip"): $(echo $names)"
