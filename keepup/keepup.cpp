@@ -4,6 +4,7 @@
 #include "archive.h"
 #include "backup.h"
 #include "console.h"
+#include "entry.h"
 #include "handback.h"
 #include "listfile.h"
 #include "newer.h"

@@ -2,6 +2,7 @@
 // across the whole drive. This file is its description for the shared code and its run.
 #include "console.h"
 #include "dos.h"
+#include "entry.h"
 #include "mask.h"
 #include "parms.h"
 #include "program.h"

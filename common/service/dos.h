@@ -1,7 +1,8 @@
 // The DOS service layer: the only door from the programs to the operating system.
-// Two back-ends implement it, one over INT 21h for real DOS (int21/) and one over
-// POSIX that shows a host directory as drive C: (posix/). Everything above this header
-// is the same code for both.
+// Back-ends implement it: one over INT 21h for real DOS (int21/) and the hosted ones,
+// which show a host directory as drive C: over the host layer (host/), one per host
+// (posix/). Everything above this header is the same code for all. What the back-ends'
+// start-up takes of each program is entry.h.
 //
 // Every operation that can fail returns its status, a 16-bit DOS code; the ones that
 // cannot (the clock, the environment) return their result.
@@ -185,32 +186,3 @@ void DosSetOutputFlush(void (*flush)());
 // one 32-bit value (segment in the high word).
 uint32_t DosCodeLocation(const void* address);
 [[noreturn]] void DosExit(uint8_t code);
-
-// Each program supplies its entry; the back-end's start-up calls it.
-extern "C" void ProgramEntry();
-
-// What a program asks for at load beyond its code and initialised data: its stack and
-// the most heap it may be given at once (paragraphs; 0 = no heap at load). On DOS this
-// is the executable header; the host back-end sizes its load block from it.
-struct LoadRequest {
-    uint16_t StackBytes;
-    uint16_t HeapParagraphs;
-};
-extern const LoadRequest ProgramLoad;
-
-// How a host back-end makes the command tail of the words a shell hands it, where DOS
-// hands the tail as typed and reads none of this.
-enum class HostWords : uint8_t {
-    Joined,        // the words joined by single blanks
-    // Joined, and every word that begins with "-" outside the first pair of double
-    // quotes put inside it, in the order typed (a pair is added at the end when the
-    // line has none): a host user types the options of the program this one runs
-    // unquoted, as every host program takes options.
-    DashesQuoted,
-};
-extern const HostWords ProgramHostWords;
-
-// The line a program prints, ended by '$' (DOS function 09h), when the processor is
-// older than the 80386 its code needs; the DOS start-up prints it and ends with exit
-// code 3 before anything else runs.
-extern const char ProgramCpuRefusal[];

@@ -11,6 +11,7 @@
 // the same way, it writes the line "PKZIP AT WORK" to the standard output it shares
 // with KEEPUP.
 #include "dos.h"
+#include "entry.h"
 #include "int21.h"
 
 namespace {

@@ -28,6 +28,7 @@
 //   typed=yes|no           after a signal: whether the key came (else the wait ran out)
 //   after=AX/BX ...        the program's DOS calls after the injected event
 #include "dos.h"
+#include "entry.h"
 #include "int21.h"
 
 extern "C" {

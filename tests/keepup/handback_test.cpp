@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "dos.h"
+#include "entry.h"
 #include "handback.h"
 #include "heap.h"
 #include "host.h"

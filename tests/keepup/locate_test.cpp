@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dos.h"
+#include "entry.h"
 #include "host.h"
 #include "locate.h"
 

@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "dos.h"
+#include "entry.h"
 #include "host.h"
 
 namespace fs = std::filesystem;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "dos.h"
+#include "entry.h"
 
 // One entry of the drive. A directory's entries are found in byte order of their names,
 // as the host lists them, after its "." and ".." (the root has none).

@@ -2,6 +2,7 @@
 // critical-error entries, the status of every DOS call, the exit, and the code
 // locations of the run-failure report.
 #include "dos.h"
+#include "entry.h"
 #include "int21.h"
 
 extern "C" uint16_t DosCriticalError;

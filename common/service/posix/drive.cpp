@@ -225,6 +225,12 @@ uint16_t Walk(StrView path, uint8_t from, uint8_t to, Spot& spot, bool& cacheabl
     return 0;
 }
 
+HostKind KindOfType(uint8_t type)
+{
+    return type == DT_UNKNOWN ? HostKind::Unknown : type == DT_DIR ? HostKind::Directory
+           : type == DT_REG   ? HostKind::File    : HostKind::Other;
+}
+
 // Index of a host name in the table, -1 when absent (a binary search).
 long FindHost(const DirTable& t, const std::string& hostName)
 {
@@ -402,7 +408,7 @@ FilePlace ResolveFile(StrView path, Reach reach)
     file.HostPath += '/';
     if (k >= 0) {
         file.Exists = true;
-        file.Type = table->Type[k];
+        file.Kind = KindOfType(table->Type[k]);
         file.Renamed = table->Host[k] != name.Text;
         file.HostPath += table->Host[k];
     } else {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dos.h"
+#include "entry.h"
 #include "drive.h"
 #include "hostio.h"
 #include "text.h"

@@ -137,7 +137,7 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
     if (!file.Exists && !(flags & O_CREAT))
         return FileNotFound;
     struct stat st;
-    if (file.Exists && file.Type == DT_DIR)
+    if (file.Exists && file.Kind == HostKind::Directory)
         return AccessDenied;
     if ((flags & O_TRUNC) && file.Exists && lstat(file.HostPath.c_str(), &st) == 0 && ReadOnly(st))
         return AccessDenied;  // before O_TRUNC could cut it; without, the fstat below tells

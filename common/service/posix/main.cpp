@@ -1,6 +1,7 @@
 // The host programs' start: the Linux options, the back-end, then the program's own
 // entry. PROGRAM_NAME and PROJECT_VERSION come from the build.
 #include "dos.h"
+#include "entry.h"
 #include "host.h"
 #include "options.h"
 

@@ -2,6 +2,7 @@
 // but its own folder and one CMake line. It lists every file it walks with its size.
 #include "console.h"
 #include "dos.h"
+#include "entry.h"
 #include "parms.h"
 #include "program.h"
 #include "run.h"

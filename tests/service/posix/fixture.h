@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dos.h"
+#include "entry.h"
 #include "host.h"
 
 inline StrView V(const std::string& s) { return StrView{s.data(), static_cast<uint8_t>(s.size())}; }

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "dos.h"
+#include "entry.h"
 
 // Ends the process with exit code 3 and a message on standard error when the working
 // directory lies outside the drive. words is the program's rule for its command tail.

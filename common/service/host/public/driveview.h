@@ -2,7 +2,8 @@
 // path reaches the host file KEEPUP lists under it, through drive C: as HostStart maps
 // it, with its ~N aliases and its rules for case. Names are std::string here; one
 // longer than the view takes (DrivePathMax, what a text holds) is not found (status
-// 3), never cut.
+// 3), never cut. The host layer's public interface, the same over every back-end;
+// StatDriveFile and HostStamp speak the host's own types and each back-end gives them.
 #pragma once
 
 #include <stddef.h>
@@ -16,6 +17,11 @@
 struct stat;
 
 constexpr size_t DrivePathMax = 255;
+
+// What is known of an entry when its directory is read, before any stat: Linux knows
+// the kind (d_type, not on every filesystem); Other is a link (never followed), a
+// reparse point, a device, a fifo or a socket.
+enum class HostKind : uint8_t { Unknown, File, Directory, Other };
 
 // A DOS path split into the host directory that holds its last component.
 struct DirPlace {
@@ -31,7 +37,7 @@ struct FilePlace {
     uint16_t Status = 0;     // as for DirPlace; also 3 for a name DOS cannot hold
     std::string HostPath;    // the existing entry, or where a new file would go
     bool Exists = false;
-    uint8_t Type = 0;        // d_type of the existing entry
+    HostKind Kind = HostKind::Unknown;  // of the existing entry, as its directory told it
     // Its host name is not its DOS name exactly: DOS shows it upper-cased (keepup.dat)
     // or under an alias (Long File Name.txt).
     bool Renamed = false;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dos.h"
+#include "entry.h"
 
 // The command tail of argv[1..] by the program's rule (dos.h). With DashesQuoted a
 // word holding a double quote stays where it is, and so does every word of a line

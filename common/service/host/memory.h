@@ -20,6 +20,7 @@
 #include <stdint.h>
 
 #include "dos.h"
+#include "entry.h"
 
 void LayOutMemory(const LoadRequest& load);
 // The size of the program's block now (past conventional memory too) and as it was
