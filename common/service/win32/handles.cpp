@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "backend.h"
 #include "console.h"
 #include "filetime.h"
 #include "longpath.h"
@@ -164,3 +165,6 @@ uint16_t DosSetFileTime(DosHandle handle, PackedStamp stamp)
         return InvalidData;
     return SetFileTime(file, nullptr, &time, &time) ? 0 : LastStatus(true);
 }
+
+// Standard output is written as it comes: nothing is gathered to send.
+void SendStdOutput() {}
