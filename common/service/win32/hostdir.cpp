@@ -4,29 +4,25 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <numeric>
 
 #include "attributes.h"
-#include "backend.h"
-#include "dirread.h"
+#include "hostdir.h"
 #include "longpath.h"
 #include "widetext.h"
 
-class HostDir {
-public:
-    std::vector<HostDirEntry> Entries;
-};
-
-namespace {
-
-HostKind KindOf(uint8_t attr)
+HostKind KindOfAttr(uint8_t attr)
 {
     if (attr & AttrDirectory)
         return HostKind::Directory;
     return (attr & AttrArchive) ? HostKind::File : HostKind::Other;  // attributes.h
 }
 
-} // namespace
+const HostDirEntry* HostDir::Find(const std::string& name) const
+{
+    auto at = std::lower_bound(Entries.begin(), Entries.end(), name,
+                               [](const HostDirEntry& e, const std::string& n) { return e.Name < n; });
+    return at != Entries.end() && at->Name == name ? &*at : nullptr;
+}
 
 uint16_t OpenHostDir(const std::string& hostDir, HostDir*& dir)
 {
@@ -35,22 +31,21 @@ uint16_t OpenHostDir(const std::string& hostDir, HostDir*& dir)
     std::vector<HostDirEntry> entries;
     if (uint16_t status = ReadHostDir(hostDir, entries))
         return status;
+    // Byte order of the host names, which is code point order: Linux's order of the
+    // same names.
+    std::sort(entries.begin(), entries.end(),
+              [](const HostDirEntry& a, const HostDirEntry& b) { return a.Name < b.Name; });
     dir = new HostDir{std::move(entries)};
     return 0;
 }
 
-// Byte order of the host names, which is code point order: Linux's order of the same names.
 bool ReadHostDir(HostDir& dir, std::vector<std::string>& names, std::vector<HostKind>& kinds)
 {
-    std::vector<size_t> order(dir.Entries.size());
-    std::iota(order.begin(), order.end(), 0);
-    std::sort(order.begin(), order.end(),
-              [&](size_t a, size_t b) { return dir.Entries[a].Name < dir.Entries[b].Name; });
     names.clear();
     kinds.clear();
-    for (size_t i : order) {
-        names.push_back(dir.Entries[i].Name);
-        kinds.push_back(KindOf(dir.Entries[i].Attr));
+    for (const HostDirEntry& e : dir.Entries) {
+        names.push_back(e.Name);
+        kinds.push_back(KindOfAttr(e.Attr));
     }
     return true;
 }
@@ -61,5 +56,5 @@ HostKind HostKindOf(const std::string& hostPath)
 {
     std::wstring path = LongPath(WideText(hostPath));
     DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
-    return attributes == INVALID_FILE_ATTRIBUTES ? HostKind::Unknown : KindOf(DosAttributes(attributes));
+    return attributes == INVALID_FILE_ATTRIBUTES ? HostKind::Unknown : KindOfAttr(DosAttributes(attributes));
 }

@@ -10,6 +10,7 @@
 #include "handles.h"
 #include "host.h"
 #include "memory.h"
+#include "search.h"
 #include "startup.h"
 
 namespace {
@@ -26,6 +27,7 @@ void HostStart(int argc, char** argv, const LoadRequest& load, HostWords words)
     _setmode(_fileno(stderr), _O_BINARY);
     ProgramName = RunName(argc, argv);
     CloseHostFiles();
+    EndSearches();
     StartDrive(ProgramName.c_str(), argc, argv, words);
     LayOutMemory(load);
 }
