@@ -36,9 +36,8 @@ HostKind HostKindOf(const std::string& hostPath);
 // host's PATH (':' on Linux).
 extern const char HostSeparator;
 extern const char HostPathListSeparator;
-// The host path of name in the host directory dir (public/driveview.h declares it).
-// The components of an absolute host path after its root, which root gets ("/").
-std::vector<std::string> HostParts(const std::string& path, std::string& root);
+// HostChild, the host path of a name in a host directory: public/driveview.h. The
+// root of the host's filesystem is "/" (the program drive's root).
 // The real path of a directory (no links, no "." or ".."); false, with the host's
 // reason in why, when it cannot be had.
 bool RealHostDir(const std::string& path, std::string& real, std::string& why);
@@ -59,9 +58,9 @@ struct HostNow {
 HostNow HostNowTime();
 
 // ---- The memory arena's pages ---------------------------------------------------------
-// Address space only (no host memory taken), as much of bytes as the host gives; bytes
-// gets what was had; null when not even a megabyte can be.
-void* ReservePages(uint32_t& bytes);
+// Address space only, no host memory taken: bytes of it, or null when the host will not
+// give that much (the arena asks again for less).
+void* ReservePages(uint32_t bytes);
 // Makes a page range readable and writable, zero where it was never used or given back;
 // false when the host has not the memory.
 bool UsePages(void* at, uint32_t bytes);

@@ -5,6 +5,11 @@
 
 #include "dos.h"
 
-// The stamp of a local date and time; one a stamp cannot hold is clamped to the first
-// (1980-01-01 00:00:00) or the last (2107-12-31 23:59:58) stamp.
-PackedStamp ClampedStamp(const DateTime& local);
+// A local date and time as the host's calendar gives it, its year unbounded.
+struct HostDateTime {
+    int64_t Year;
+    uint16_t Month, Day, Hour, Min, Sec;
+};
+// Its stamp; one a stamp cannot hold is clamped to the first (1980-01-01 00:00:00) or
+// the last (2107-12-31 23:59:58) stamp.
+PackedStamp ClampedStamp(const HostDateTime& local);

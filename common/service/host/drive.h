@@ -76,14 +76,20 @@ FilePlace ResolveFile(StrView path, Reach reach = Reach::Files);
 // exist. The back-end reads its details (StatExisting, its own).
 uint16_t FindExisting(StrView path, FilePlace& file, Reach reach = Reach::Files);
 
+// The view the DOS services take of a drive path (driveview.h); false for one longer
+// than DrivePathMax, which is not found rather than cut.
+bool FitsDrivePath(const std::string& s, StrView& view);
+
 // "C:\DIR\SUB" for a real host path on the drive (names through their DOS names);
 // off the drive empty, or with Reach::Programs its path on the program drive
 // ("Z:\USR\BIN"); empty too when a component has vanished.
 std::string DosPathOf(const std::string& hostPath, Reach reach = Reach::Files);
 
-// ---- The names a run has given (given.h) -------------------------------------------
+// ---- The names a run has given ------------------------------------------------------
+// The back-end keeps them (posix/given.h: in a file the programs a run starts inherit).
 // Fills a table's Dos and ByDos from its host names (kept: as for AssignDosNames).
 void NameDirTable(DirTable& table, const std::vector<DosName>* kept = nullptr);
 // The table a directory's names are taken from, given a table just read: the same one
-// when it keeps every name given before in hostDir, else one that does.
+// when it keeps every name given before in hostDir, else one that does. Recorded as the
+// names given there. On the program's thread only.
 DirTablePtr KeepGivenNames(const std::string& hostDir, DirTablePtr table);

@@ -6,7 +6,7 @@
 //   0100h .. 10FFh             the program's image: one nominal 64 KB segment for code,
 //                              data and stack (the program's own data lives on the host)
 //   1100h = DosHeapOrg()       the heap: the rest of the block
-//   block end .. top           free memory: not readable (PROT_NONE pages)
+//   block end .. top           free memory: not readable (DropPages)
 //   top = BiosMemorySize() * 64, A000h for 640 KB
 //   top ..                     with DOSMEMORY unset: the rest of the host's memory, up
 //                              to 4 GB of far addresses, for a block that reaches the

@@ -1,17 +1,9 @@
 #include "clock.h"
 
-#include "hostio.h"
+#include "backend.h"
+#include "dosclock.h"
 
 namespace {
-
-constexpr int FirstYear = 1980, LastYear = 2107;
-
-DateTime DateTimeOf(const struct tm& tm)
-{
-    return DateTime{static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint16_t>(tm.tm_mon + 1),
-                    static_cast<uint16_t>(tm.tm_mday), static_cast<uint16_t>(tm.tm_hour),
-                    static_cast<uint16_t>(tm.tm_min), static_cast<uint16_t>(tm.tm_sec)};
-}
 
 // The last stamp turned into a host time. REDATER sets one stamp on every file, and
 // mktime reads the TZ variable afresh at every call; the answer is the same while TZ
@@ -34,12 +26,9 @@ struct tm LocalTime(time_t t)
 PackedStamp HostStamp(time_t t)
 {
     struct tm tm = LocalTime(t);
-    int year = tm.tm_year + 1900;
-    if (year < FirstYear)
-        return PackStamp(DateTime{FirstYear, 1, 1, 0, 0, 0});
-    if (year > LastYear)
-        return PackStamp(DateTime{LastYear, 12, 31, 23, 59, 58});
-    return PackStamp(DateTimeOf(tm));
+    return ClampedStamp(HostDateTime{int64_t(tm.tm_year) + 1900, static_cast<uint16_t>(tm.tm_mon + 1),
+                                     static_cast<uint16_t>(tm.tm_mday), static_cast<uint16_t>(tm.tm_hour),
+                                     static_cast<uint16_t>(tm.tm_min), static_cast<uint16_t>(tm.tm_sec)});
 }
 
 void StartClock()
@@ -66,21 +55,14 @@ time_t HostTime(PackedStamp stamp)
     return t;
 }
 
-// time() and clock_gettime(), which libfaketime can move for tests.
-DosDate DosGetDate()
+// clock_gettime(), which libfaketime can move for tests.
+HostNow HostNowTime()
 {
-    CheckBreak();
-    struct tm tm = LocalTime(time(nullptr));
-    return DosDate{static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint8_t>(tm.tm_mon + 1),
-                   static_cast<uint8_t>(tm.tm_mday), static_cast<uint8_t>(tm.tm_wday)};
-}
-
-DosTime DosGetTime()
-{
-    CheckBreak();
     struct timespec now = {};
     clock_gettime(CLOCK_REALTIME, &now);
     struct tm tm = LocalTime(now.tv_sec);
-    return DosTime{static_cast<uint8_t>(tm.tm_hour), static_cast<uint8_t>(tm.tm_min),
-                   static_cast<uint8_t>(tm.tm_sec), static_cast<uint8_t>(now.tv_nsec / 10000000)};
+    return HostNow{DateTime{static_cast<uint16_t>(tm.tm_year + 1900), static_cast<uint16_t>(tm.tm_mon + 1),
+                            static_cast<uint16_t>(tm.tm_mday), static_cast<uint16_t>(tm.tm_hour),
+                            static_cast<uint16_t>(tm.tm_min), static_cast<uint16_t>(tm.tm_sec)},
+                   static_cast<uint8_t>(tm.tm_wday), static_cast<uint8_t>(now.tv_nsec / 10000000)};
 }

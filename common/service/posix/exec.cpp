@@ -2,8 +2,6 @@
 // command tail are its arguments as they stand, so ";" or "$(...)" mean nothing.
 #include <signal.h>
 #include <spawn.h>
-#include <stdio.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -11,39 +9,13 @@
 #include <vector>
 
 #include "dos.h"
-#include "drive.h"
+#include "execrules.h"
 #include "given.h"
+#include "hostdir.h"
 #include "hostio.h"
-#include "memory.h"
 #include "outblock.h"
-#include "text.h"
 
 namespace {
-
-// The words of the tail as the program's arguments, split as DOS programs split theirs.
-std::vector<std::string> WordsOf(StrView tail)
-{
-    std::vector<std::string> words;
-    uint8_t at = 0;
-    for (StrView w; (w = NextWord(tail, at)).Len != 0;)
-        words.emplace_back(w.Text, w.Len);
-    return words;
-}
-
-// DOSEXECLOG=<host file> (for tests): every program started appends a line
-// "<held> <loaded> <tail>": the paragraphs this program holds while the child runs, the
-// paragraphs it was loaded with, and the command tail exactly as the child is given it.
-void RecordRun(StrView tail)
-{
-    const char* log = getenv("DOSEXECLOG");
-    if (log == nullptr || *log == 0)
-        return;
-    if (FILE* f = fopen(log, "ae")) {
-        BlockSizes block = ProgramBlock();
-        fprintf(f, "%u %u %.*s\n", block.Now, block.AtLoad, tail.Len, tail.Text);
-        fclose(f);
-    }
-}
 
 // posix_spawn reports a failed exec as its result. The child starts with the default
 // SIGINT and SIGPIPE, whatever this program made of them.
@@ -82,13 +54,10 @@ uint16_t Run(StrView path, StrView tail, ChildExit& ended)
 {
     FilePlace file;
     struct stat st;
-    // A longer path is not cut: cut, it could name another program.
-    if (path.Len > DosPathMax)
-        return PathNotFound;
-    if (tail.Len > DosTailMax)
-        return InvalidData;
-    if (uint16_t status = StatExisting(path, file, st, Reach::Programs))
+    if (uint16_t status = CheckExec(path, tail, file))
         return status;
+    if (lstat(file.HostPath.c_str(), &st) != 0)
+        return StatusOf(errno);
     if (!S_ISREG(st.st_mode))
         return AccessDenied;  // a directory, or a link that is not followed
     RecordRun(tail);

@@ -13,8 +13,9 @@
 #include "clock.h"
 #include "dos.h"
 #include "drive.h"
-#include "errline.h"
+#include "filerules.h"
 #include "files.h"
+#include "hostdir.h"
 #include "hostio.h"
 #include "outblock.h"
 #include "search.h"
@@ -29,20 +30,7 @@ std::string ProgramName = "dos";  // the run, in messages on standard error (a c
 
 bool OverridesModes() { return Override; }
 
-// A file DOS creates or truncates is found on the host by the name DOS gave it, as a
-// host program handed that name (PKZIP given @KEEPUP.DAT) looks for it. An existing
-// host file is replaced only when its host name is that DOS name exactly: one that DOS
-// shows under it upper-cased (keepup.dat) or as an alias (Long File Name.txt) is a host
-// user's own file, which a DOS program cannot mean, and is neither truncated nor
-// renamed. Neither is the host file a new name would fall on (KEEPUP.DAT beside
-// keepup.dat, both shown as aliases). Either refusal is access denied, with a line on
-// standard error that names the host file, since the DOS status alone cannot.
-uint16_t Refuse(StrView path, const std::string& hostPath)
-{
-    ErrorLine("%s: %.*s not created: the host file %s is not a DOS file of that name; rename or move it\n",
-              ProgramName.c_str(), int(path.Len), path.Text, hostPath.c_str());
-    return AccessDenied;
-}
+// A refused create: filerules.h.
 
 // An open for reading and writing of the file a search has just returned is made only
 // when the handle is first written. A file that is opened, stamped and closed (as
@@ -151,13 +139,13 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
         return AccessDenied;
     if (current && flags == O_RDWR && MayDefer(entry.St) && Defer(file, entry, handle))
         return 0;
-    if ((flags & O_CREAT) && file.Renamed)
-        return Refuse(path, file.HostPath);
+    if ((flags & O_CREAT) && !MayReplace(file))
+        return RefuseCreate(ProgramName.c_str(), path, file.HostPath);
     if ((flags & O_CREAT) && !file.Exists)
         flags |= O_EXCL;
     int fd = Retry([&] { return open(file.HostPath.c_str(), flags | O_NOFOLLOW | O_CLOEXEC, 0666); });
     if (fd < 0 && errno == EEXIST)
-        return Refuse(path, file.HostPath);
+        return RefuseCreate(ProgramName.c_str(), path, file.HostPath);
     if (fd < 0)
         return StatusOf(errno);
     if (fd >= DeferredBase) {

@@ -417,7 +417,7 @@ DirTablePtr KeepGivenNames(const std::string& hostDir, DirTablePtr table)
     if (!same) {
         auto named = std::make_shared<DirTable>();
         named->Host = table->Host;
-        named->Type = table->Type;
+        named->Kind = table->Kind;
         std::vector<DosName> kept(table->Host.size());
         KeepNames(*before, *named, kept);
         NameDirTable(*named, &kept);

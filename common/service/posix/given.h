@@ -20,13 +20,7 @@
 // of each directory a run reads only where its names lie there.
 constexpr size_t GivenTableLimit = 256, GivenNameLimit = 2048;
 
-// Fills a table's Dos and ByDos from its host names (kept: as for AssignDosNames).
-void NameDirTable(DirTable& table, const std::vector<DosName>* kept = nullptr);
-
-// The table a directory's names are taken from, given a table just read: the same one
-// when it keeps every name given before in hostDir, else one that does. Recorded as the
-// names given there. On the program's thread only.
-DirTablePtr KeepGivenNames(const std::string& hostDir, DirTablePtr table);
+// NameDirTable and KeepGivenNames, which the drive calls: drive.h.
 
 // The number of names whose tables are held in memory, those waiting to be written too.
 size_t GivenNamesHeld();

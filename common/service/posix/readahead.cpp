@@ -14,6 +14,8 @@
 #include <deque>
 #include <mutex>
 
+#include "hostdir.h"
+
 namespace {
 
 // How many directories the helpers may read ahead of the walk: enough to ride over a
@@ -69,7 +71,8 @@ std::shared_ptr<AheadDir> ReadAhead(const std::string& hostDir, bool namesOnly)
     if (fd < 0)
         return nullptr;
     auto dir = std::make_shared<AheadDir>();
-    dir->Table = ReadDirTable(fd);
+    HostDir opened(fd);
+    dir->Table = ReadDirTable(opened);
     dir->Stated = !namesOnly;
     if (dir->Table && dir->Stated) {
         dir->Stats.reserve(dir->Table->Host.size());
@@ -261,6 +264,14 @@ bool StillSame(const struct stat& was, const struct stat& now)
     return was.st_dev == now.st_dev && was.st_ino == now.st_ino && was.st_mtim.tv_sec == now.st_mtim.tv_sec
            && was.st_mtim.tv_nsec == now.st_mtim.tv_nsec && was.st_ctim.tv_sec == now.st_ctim.tv_sec
            && was.st_ctim.tv_nsec == now.st_ctim.tv_nsec;
+}
+
+void WatchAhead()
+{
+    DriveWatcher watcher;
+    watcher.Changed = ForgetAhead;
+    watcher.Expected = ExpectedHostName;
+    WatchDrive(watcher);
 }
 
 void ForgetAhead()

@@ -55,3 +55,6 @@ AheadTake TakeAhead(const std::string& hostDir);
 bool StillSame(const struct stat& seen, const struct stat& now);
 // Drops what is expected and read ahead; after anything that may change the drive.
 void ForgetAhead();
+// Makes the drive's cache tell the read-ahead when it is dropped (ForgetAhead), and ask
+// it for the next directory of a walk (ExpectedHostName): at start-up.
+void WatchAhead();

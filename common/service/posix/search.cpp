@@ -8,7 +8,6 @@
 // (the walker's, the locator's) can run side by side.
 #include "search.h"
 
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <string.h>
@@ -18,6 +17,7 @@
 #include "clock.h"
 #include "dos.h"
 #include "drive.h"
+#include "hostdir.h"
 #include "hostio.h"
 #include "readahead.h"
 
@@ -136,15 +136,15 @@ uint8_t AttrOf(const struct stat& st, const char* hostName, HostSearch& s)
 }
 
 // What d_type tells before any stat: all but the read-only bit of a regular file or an
-// entry of another kind; a directory's mount point and DT_UNKNOWN need the stat.
-uint8_t TypeAttr(uint8_t type, const char* hostName)
+// entry of another kind; a directory's mount point and an unknown kind need the stat.
+uint8_t TypeAttr(HostKind kind, const char* hostName)
 {
     uint8_t attr = hostName[0] == '.' ? AttrHidden : 0;
-    if (type == DT_DIR)
+    if (kind == HostKind::Directory)
         attr |= AttrDirectory;
-    else if (type == DT_REG)
+    else if (kind == HostKind::File)
         attr |= AttrArchive;
-    else if (type != DT_UNKNOWN)
+    else if (kind != HostKind::Unknown)
         attr |= AttrSystem;
     return attr;
 }
@@ -246,7 +246,7 @@ uint16_t Advance(HostSearch& s, DirEntry& entry)
         }
         uint32_t i = t.ByDos[s.Next - 2];
         const char* host = t.Host[i].c_str();
-        uint8_t told = TypeAttr(t.Type[i], host);
+        uint8_t told = TypeAttr(t.Kind[i], host);
         if (!MatchPattern(s.Pattern, t.Dos[i].Text) || !Wanted(told, s.Attrs))
             continue;
         if (!all && (told & (AttrArchive | AttrSystem)) != 0) {
@@ -313,7 +313,8 @@ uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, Find
             s.Table = KeepDirTable(s.HostDir, s.Ahead->Table);
         }
     }
-    if (s.Fd >= 0 && !s.Table && (s.Table = ReadDirTable(s.Fd)))
+    HostDir opened(s.Fd);
+    if (s.Fd >= 0 && !s.Table && (s.Table = ReadDirTable(opened)))
         s.Table = KeepDirTable(s.HostDir, s.Table);  // the freshest view of it, for path lookups too
     if (s.Fd < 0 || !s.Table) {
         Close(s);

@@ -1,10 +1,5 @@
 #include "drive.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <iterator>
 #include <list>
@@ -13,13 +8,11 @@
 #include <string.h>
 
 #include "dos.h"
-#include "given.h"
-#include "hostio.h"
-#include "readahead.h"
 
 namespace {
 
-std::string Root;  // "" for "/", else without a trailing "/"
+std::string Root;  // "" for "/", else without a trailing separator
+DriveWatcher Watcher;
 
 // A host directory reached from a drive's root: its path and where each level's name
 // ends in it, so that ".." cuts the path back without building it again.
@@ -32,7 +25,7 @@ struct Spot {
     std::string HostPath() const { return Path.empty() ? "/" : Path; }
     void Enter(const std::string& name)
     {
-        Path += '/';
+        Path += HostSeparator;
         Path += name;
         Ends.push_back(Path.size());
     }
@@ -76,7 +69,7 @@ size_t CachedNames = 0;
 // resolving it again would look up the same names in the same tables of its
 // ancestors, a tenth of a stamping walk's time (the README's benchmarks give the
 // figures); so it stands until one of those is read anew (which may show other names)
-// or the cache is emptied. Not kept when an lstat had to tell a directory (that answer
+// or the cache is emptied. Not kept when a stat had to tell a directory (that answer
 // is not cached) or when ".." led through a directory not above it.
 struct ResolvedDir {
     bool Valid = false;
@@ -101,7 +94,7 @@ bool Holds(const std::string& dir, const std::string& inner)
 {
     size_t n = dir.size();
     return n < inner.size() && inner.compare(0, n, dir) == 0 &&
-           (n == 0 || dir.back() == '/' || inner[n] == '/');
+           (n == 0 || dir.back() == HostSeparator || inner[n] == HostSeparator);
 }
 
 void Drop(std::list<CachedDir>::iterator at)
@@ -148,23 +141,21 @@ DirTablePtr TableOf(const std::string& hostDir, bool fresh)
             return hit->second->Table;
         }
     }
-    int fd = Retry([&] { return OpenDir(hostDir); });
-    if (fd < 0)
+    HostDir* dir;
+    if (OpenHostDir(hostDir, dir) != 0)
         return nullptr;
-    DirTablePtr table = ReadDirTable(fd);
-    close(fd);
+    DirTablePtr table = ReadDirTable(*dir);
+    CloseHostDir(dir);
     return table ? KeepDirTable(hostDir, table) : nullptr;
 }
 
-// Whether entry i is a directory; told tells whether d_type said so (else an lstat did).
+// Whether entry i is a directory; told tells whether the read said so (else a stat did).
 bool IsDir(const std::string& hostDir, const DirTable& t, long i, bool& told)
 {
-    told = t.Type[i] != DT_UNKNOWN;
+    told = t.Kind[i] != HostKind::Unknown;
     if (told)
-        return t.Type[i] == DT_DIR;
-    struct stat st;
-    std::string path = HostChild(hostDir, t.Host[i]);
-    return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        return t.Kind[i] == HostKind::Directory;
+    return HostKindOf(HostChild(hostDir, t.Host[i])) == HostKind::Directory;
 }
 
 // Looks a DOS name up in a directory; a miss in a cached table reads the directory
@@ -205,8 +196,8 @@ uint16_t Walk(StrView path, uint8_t from, uint8_t to, Spot& spot, bool& cacheabl
         DosName name;
         bool parsed = ParseDosName(part, name);
         const char* noted = nullptr;
-        if (!table && parsed && i >= to && Cache.find(dir) == Cache.end() &&
-            (noted = ExpectedHostName(dir, name.Text)) != nullptr) {
+        if (!table && parsed && i >= to && Watcher.Expected != nullptr && Cache.find(dir) == Cache.end() &&
+            (noted = Watcher.Expected(dir, name.Text)) != nullptr) {
             spot.Enter(noted);  // the next directory of a walk, as its parent's search gave it
             continue;
         }
@@ -225,12 +216,6 @@ uint16_t Walk(StrView path, uint8_t from, uint8_t to, Spot& spot, bool& cacheabl
     return 0;
 }
 
-HostKind KindOfType(uint8_t type)
-{
-    return type == DT_UNKNOWN ? HostKind::Unknown : type == DT_DIR ? HostKind::Directory
-           : type == DT_REG   ? HostKind::File    : HostKind::Other;
-}
-
 // Index of a host name in the table, -1 when absent (a binary search).
 long FindHost(const DirTable& t, const std::string& hostName)
 {
@@ -247,22 +232,12 @@ long FindDos(const DirTable& t, const char* dosName)
     return at != t.ByDos.end() && strcmp(t.Dos[*at].Text, dosName) == 0 ? static_cast<long>(*at) : -1L;
 }
 
-int OpenDir(const std::string& hostDir)
-{
-    return open(hostDir.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-}
-
-std::string HostChild(const std::string& dir, const std::string& name)
-{
-    return dir == "/" ? "/" + name : dir + '/' + name;
-}
-
 void MapDrive(const std::string& root, const std::string& cwd)
 {
     Root = root == "/" ? "" : root;
     Cwd = RootOf(false);
     for (size_t at = Root.size(); at < cwd.size();) {
-        size_t end = cwd.find('/', at + 1);
+        size_t end = cwd.find(HostSeparator, at + 1);
         if (end == std::string::npos)
             end = cwd.size();
         if (end > at + 1)
@@ -272,50 +247,16 @@ void MapDrive(const std::string& root, const std::string& cwd)
     ForgetDirs();
 }
 
-DirTablePtr ReadDirTable(int fd)
+DirTablePtr ReadDirTable(HostDir& dir)
 {
     auto table = std::make_shared<DirTable>();
-    // getdents64 straight into one buffer: a stream of its own (fdopendir on a dup)
-    // would cost four more system calls per directory. The names are gathered in one
-    // block and sorted as offsets into it, so that each becomes a string only once.
-    alignas(8) static thread_local char buffer[32768];
-    std::vector<char> names;
-    struct Raw {
-        uint32_t At;
-        uint8_t Type;
-    };
-    std::vector<Raw> entries;
-    for (;;) {
-        ssize_t n = getdents64(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) {
-            CheckBreak();
-            continue;
-        }
-        if (n < 0 && (errno == EBADF || errno == ENOTDIR))
-            return nullptr;  // no directory open there
-        if (n <= 0)
-            break;  // the end, or a read error part way: what came stays
-        for (ssize_t at = 0; at < n;) {
-            const dirent64* d = reinterpret_cast<const dirent64*>(buffer + at);
-            at += d->d_reclen;
-            if (strcmp(d->d_name, ".") == 0 || strcmp(d->d_name, "..") == 0)
-                continue;
-            entries.push_back(Raw{static_cast<uint32_t>(names.size()), d->d_type});
-            names.insert(names.end(), d->d_name, d->d_name + strlen(d->d_name) + 1);
-        }
-    }
-    const char* base = names.data();
-    std::sort(entries.begin(), entries.end(),
-              [&](const Raw& a, const Raw& b) { return strcmp(base + a.At, base + b.At) < 0; });
-    table->Host.reserve(entries.size());
-    table->Type.reserve(entries.size());
-    for (const Raw& e : entries) {
-        table->Host.emplace_back(base + e.At);
-        table->Type.push_back(e.Type);
-    }
+    if (!ReadHostDir(dir, table->Host, table->Kind))
+        return nullptr;
     NameDirTable(*table);
     return table;
 }
+
+void WatchDrive(const DriveWatcher& watcher) { Watcher = watcher; }
 
 void ForgetDirs()
 {
@@ -323,7 +264,8 @@ void ForgetDirs()
     Recent.clear();
     CachedNames = 0;
     LastDir.Valid = false;
-    ForgetAhead();
+    if (Watcher.Changed != nullptr)
+        Watcher.Changed();
 }
 
 DirPlace ResolveDir(StrView path, Reach reach)
@@ -405,10 +347,10 @@ FilePlace ResolveFile(StrView path, Reach reach)
     file.HostPath = std::move(place.HostDir);
     if (file.HostPath == "/")
         file.HostPath.clear();
-    file.HostPath += '/';
+    file.HostPath += HostSeparator;
     if (k >= 0) {
         file.Exists = true;
-        file.Kind = KindOfType(table->Type[k]);
+        file.Kind = table->Kind[k];
         file.Renamed = table->Host[k] != name.Text;
         file.HostPath += table->Host[k];
     } else {
@@ -417,27 +359,25 @@ FilePlace ResolveFile(StrView path, Reach reach)
     return file;
 }
 
-uint16_t StatExisting(StrView path, FilePlace& file, struct stat& st, Reach reach)
+uint16_t FindExisting(StrView path, FilePlace& file, Reach reach)
 {
     file = ResolveFile(path, reach);
     if (file.Status != 0)
         return file.Status;
-    if (!file.Exists)
-        return FileNotFound;
-    return lstat(file.HostPath.c_str(), &st) == 0 ? 0 : StatusOf(errno);
+    return file.Exists ? 0 : FileNotFound;
 }
 
 std::string DosPathOf(const std::string& hostPath, Reach reach)
 {
     bool offDrive = hostPath.compare(0, Root.size(), Root) != 0
-                    || (hostPath.size() > Root.size() && hostPath[Root.size()] != '/' && !Root.empty());
+                    || (hostPath.size() > Root.size() && hostPath[Root.size()] != HostSeparator && !Root.empty());
     if (offDrive && reach != Reach::Programs)
         return std::string();
     std::string dos = offDrive ? std::string(1, ProgramDrive) + ':' : "C:";
     Spot spot = RootOf(offDrive);
     size_t at = spot.Base;
     while (at < hostPath.size()) {
-        size_t end = hostPath.find('/', at + 1);
+        size_t end = hostPath.find(HostSeparator, at + 1);
         if (end == std::string::npos)
             end = hostPath.size();
         std::string part = hostPath.substr(at + 1, end - at - 1);

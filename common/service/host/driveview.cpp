@@ -5,10 +5,7 @@
 #include "drive.h"
 #include "names.h"
 
-namespace {
-
-// The view the DOS services take; false for a path longer than one holds.
-bool Fits(const std::string& s, StrView& view)
+bool FitsDrivePath(const std::string& s, StrView& view)
 {
     if (s.size() > DrivePathMax)
         return false;
@@ -16,12 +13,10 @@ bool Fits(const std::string& s, StrView& view)
     return true;
 }
 
-} // namespace
-
 DirPlace FindDriveDir(const std::string& path)
 {
     StrView view;
-    if (Fits(path, view))
+    if (FitsDrivePath(path, view))
         return ResolveDir(view);
     DirPlace none;
     none.Status = PathNotFound;
@@ -31,23 +26,17 @@ DirPlace FindDriveDir(const std::string& path)
 FilePlace FindDriveFile(const std::string& path)
 {
     StrView view;
-    if (Fits(path, view))
+    if (FitsDrivePath(path, view))
         return ResolveFile(view);
     FilePlace none;
     none.Status = PathNotFound;
     return none;
 }
 
-uint16_t StatDriveFile(const std::string& path, FilePlace& file, struct stat& st)
-{
-    StrView view;
-    return Fits(path, view) ? StatExisting(view, file, st) : static_cast<uint16_t>(PathNotFound);
-}
-
 uint16_t FindFirstOnDrive(const std::string& pattern, uint8_t attributes, DirEntry& entry)
 {
     StrView view;
-    return Fits(pattern, view) ? DosFindFirst(view, attributes, entry) : static_cast<uint16_t>(PathNotFound);
+    return FitsDrivePath(pattern, view) ? DosFindFirst(view, attributes, entry) : static_cast<uint16_t>(PathNotFound);
 }
 
 std::string DrivePathOf(const std::string& hostPath) { return DosPathOf(hostPath); }

@@ -1,16 +1,11 @@
 #include "env.h"
 
-#include <limits.h>
-#include <stdlib.h>
-#include <string.h>
-#include <unistd.h>
-
 #include <string>
 
+#include "backend.h"
 #include "dos.h"
-#include "entry.h"
 #include "drive.h"
-#include "hostio.h"
+#include "entry.h"
 #include "text.h"
 
 namespace {
@@ -21,10 +16,10 @@ constexpr size_t ValueMax = 255;  // what a variable's value holds
 // A host directory as a DOS PATH entry: on the drive a C: path, off it a path on the
 // program drive; empty when it does not exist or is too long for a DOS directory (cut
 // short it would name another directory).
-std::string DosEntry(const char* hostDir)
+std::string DosEntry(const std::string& hostDir)
 {
-    char real[PATH_MAX];
-    if (realpath(hostDir, real) == nullptr)
+    std::string real, why;
+    if (!RealHostDir(hostDir, real, why))
         return std::string();
     std::string dos = DosPathOf(real, Reach::Programs);
     return dos.size() > DosDirMax ? std::string() : dos;
@@ -34,18 +29,11 @@ std::string DosEntry(const char* hostDir)
 // programs (HOST_PRIVATE_DIR from there) where it exists, as DOS PATH entries.
 std::string OwnDirectories()
 {
-    char self[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0)
+    std::string dir = OwnProgramDir();
+    if (dir.empty())
         return std::string();
-    self[n] = 0;
-    char* slash = strrchr(self, '/');
-    if (slash == nullptr)
-        return std::string();
-    *slash = 0;
-    std::string dir = slash == self ? "/" : self;
-    std::string own = DosEntry(dir.c_str());
-    std::string lib = DosEntry((dir + "/" HOST_PRIVATE_DIR).c_str());
+    std::string own = DosEntry(dir);
+    std::string lib = DosEntry(HostChild(dir, HOST_PRIVATE_DIR));
     return own + (own.empty() || lib.empty() ? "" : ";") + lib;
 }
 
@@ -56,19 +44,19 @@ std::string OwnDirectories()
 // directory, so that the programs beside it or there are found when nothing on PATH
 // answers to their names; an entry that would not fit whole in the value before them
 // is dropped.
-std::string DosPathList(const char* hostPath)
+std::string DosPathList(const std::string* hostPath)
 {
     std::string own = OwnDirectories();
     size_t room = ValueMax - (own.empty() ? 0 : own.size() + 1);
     std::string list;
-    std::string from = hostPath != nullptr ? hostPath : "";
+    std::string from = hostPath != nullptr ? *hostPath : "";
     for (size_t at = 0; hostPath != nullptr && at <= from.size();) {
-        size_t end = from.find(':', at);
+        size_t end = from.find(HostPathListSeparator, at);
         if (end == std::string::npos)
             end = from.size();
         std::string entry = from.substr(at, end - at);
         at = end + 1;
-        std::string dos = DosEntry(entry.empty() ? "." : entry.c_str());
+        std::string dos = DosEntry(entry.empty() ? "." : entry);
         if (dos.empty() || list.size() + !list.empty() + dos.size() > room)
             continue;
         if (!list.empty())
@@ -145,14 +133,15 @@ void DosGetEnv(StrView name, Str& value)
     std::string key;
     for (uint8_t i = 0; i < name.Len && i < DosEnvNameMax; ++i)
         key += UpCase(name.Text[i]);
-    const char* host = key.empty() ? nullptr : getenv(key.c_str());
+    std::string host;
+    bool set = !key.empty() && HostEnv(key.c_str(), host);
     if (key == "PATH") {  // set or not, it ends with the programs' own directories
-        Assign(value, DosPathList(host).c_str());
+        Assign(value, DosPathList(set ? &host : nullptr).c_str());
         return;
     }
-    if (host == nullptr) {
+    if (!set) {
         value.Len = 0;
         return;
     }
-    Assign(value, host);
+    Assign(value, host.c_str());
 }

@@ -1,12 +1,13 @@
 #include "memory.h"
 
-#include <stdio.h>
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
 
+#include <string>
+
+#include "backend.h"
 #include "errline.h"
-#include "hostio.h"
 
 namespace {
 
@@ -36,11 +37,11 @@ uint32_t PageCeil(uint32_t at) { return (at + PageBytes - 1) / PageBytes * PageB
 
 void ReadMemorySize()
 {
-    const char* text = getenv("DOSMEMORY");
-    MemoryBeyond = text == nullptr || *text == 0;
+    std::string text;
+    MemoryBeyond = !HostEnv("DOSMEMORY", text) || text.empty();
     MemoryKb = MaxKb;
     if (!MemoryBeyond) {
-        long kb = strtol(text, nullptr, 10);
+        long kb = strtol(text.c_str(), nullptr, 10);
         MemoryKb = static_cast<uint16_t>(kb < MinKb ? MinKb : kb > MaxKb ? MaxKb : kb);
     }
 }
@@ -50,9 +51,7 @@ void ReadMemorySize()
 void ReserveArena()
 {
     for (uint32_t bytes = MaxArenaBytes; bytes >= MegaByte; bytes /= 2) {
-        void* p = mmap(nullptr, bytes, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
-                       -1, 0);
-        if (p != MAP_FAILED) {
+        if (void* p = ReservePages(bytes)) {
             Arena = static_cast<unsigned char*>(p);
             ArenaBytes = bytes;
             return;
@@ -72,11 +71,10 @@ bool SetBlock(FarAddr end)
     uint32_t to = PageCeil(end);
     if (to > Reachable) {
         uint32_t grown = Reachable > from ? Reachable : from;
-        if (mprotect(Arena + grown, to - grown, PROT_READ | PROT_WRITE) != 0)
+        if (!UsePages(Arena + grown, to - grown))
             return false;
     } else if (to < Reachable) {
-        mprotect(Arena + to, Reachable - to, PROT_NONE);
-        madvise(Arena + to, Reachable - to, MADV_DONTNEED);
+        DropPages(Arena + to, Reachable - to);
     }
     Reachable = to;
     BlockEnd = end;

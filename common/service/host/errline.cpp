@@ -4,7 +4,7 @@
 #include <stdio.h>
 
 #include "dos.h"
-#include "outblock.h"
+#include "backend.h"
 
 namespace {
 
