@@ -31,6 +31,7 @@
 #include "dos.h"
 #include "driveview.h"
 #include "exitcodes.h"
+#include "hostcalls.h"
 #include "password.h"
 #include "progname.h"
 #include "select.h"
@@ -280,7 +281,7 @@ public:
     ProgressLine(Compressor* source, uint64_t files, uint64_t bytes)
         : Source(source), Files(files), Bytes(bytes)
     {
-        if (Source != nullptr && isatty(STDOUT_FILENO) == 1)
+        if (Source != nullptr && IsConsole(STDOUT_FILENO))
             Ticker = std::thread([this] { Run(); });
     }
     ProgressLine(const ProgressLine&) = delete;
@@ -414,9 +415,8 @@ zip_int64_t DateByNewestEntry(const std::string& host)
             newest = std::max(newest, st.mtime);
     }
     zip_discard(za);
-    struct timespec times[2] = {{newest, 0}, {newest, 0}};
     if (n > 0)
-        utimensat(AT_FDCWD, host.c_str(), times, 0);
+        SetFileStamp(host, newest);
     return n;
 }
 
