@@ -26,19 +26,7 @@ HostNow HostNowTime()
                    static_cast<uint8_t>(now.wDayOfWeek), static_cast<uint8_t>(now.wMilliseconds / 10)};
 }
 
-namespace {
-
-constexpr uint32_t LeastReserve = 1u << 20;
-
-} // namespace
-
-void* ReservePages(uint32_t& bytes)
-{
-    for (; bytes >= LeastReserve; bytes /= 2)
-        if (void* at = VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS))
-            return at;
-    return nullptr;
-}
+void* ReservePages(uint32_t bytes) { return VirtualAlloc(nullptr, bytes, MEM_RESERVE, PAGE_NOACCESS); }
 
 // Pages committed again after a decommit are zero, as fresh ones.
 bool UsePages(void* at, uint32_t bytes)

@@ -1,7 +1,8 @@
-// Host paths on Windows as the layer holds them: host bytes in the plain form
-// ("C:\dir\sub", "\\server\share\dir"), which every call turns into the long form
-// (longpath.h) itself. The real path of a directory is the one Windows resolves links
-// and "." ".." in: GetFinalPathNameByHandleW.
+// Host paths on Windows in the layer's form (hostpath.h), which every call turns into
+// the long form (longpath.h) itself. The real path of a directory is the one Windows
+// resolves links and "." ".." in: GetFinalPathNameByHandleW.
+#include "hostpath.h"
+
 #include <windows.h>
 
 #include "backend.h"
@@ -12,16 +13,6 @@ const char HostSeparator = '\\';
 const char HostPathListSeparator = ';';
 
 namespace {
-
-// "\\?\C:\dir" -> "C:\dir", "\\?\UNC\server\share" -> "\\server\share".
-std::wstring PlainPath(const std::wstring& path)
-{
-    if (path.compare(0, 8, L"\\\\?\\UNC\\") == 0)
-        return L"\\\\" + path.substr(8);
-    if (path.compare(0, 4, L"\\\\?\\") == 0)
-        return path.substr(4);
-    return path;
-}
 
 // The system's own text for a Win32 error, without its closing period and line end.
 std::string WhyOf(DWORD error)
@@ -45,37 +36,23 @@ std::string HostChild(const std::string& dir, const std::string& name)
     return !dir.empty() && IsSeparator(dir.back()) ? dir + name : dir + HostSeparator + name;
 }
 
-// The root is "C:\" or "\\server\share\"; the components follow, "/" read as "\".
-std::vector<std::string> HostParts(const std::string& path, std::string& root)
+std::string LayerPath(const std::wstring& path)
 {
-    std::vector<std::string> parts;
-    size_t at = 0;
-    if (path.size() >= 2 && path[1] == ':') {
-        at = 2;
-    } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
-        at = 2;
-        for (int names = 0; names < 2 && at < path.size(); ++names) {
-            while (at < path.size() && !IsSeparator(path[at]))
-                ++at;
-            if (names == 0 && at < path.size())
-                ++at;
-        }
-    }
-    root = path.substr(0, at) + HostSeparator;
-    for (std::string::size_type r = 0; r < root.size(); ++r)
-        if (root[r] == '/')
-            root[r] = HostSeparator;
-    while (at < path.size()) {
-        while (at < path.size() && IsSeparator(path[at]))
-            ++at;
-        size_t end = at;
-        while (end < path.size() && !IsSeparator(path[end]))
-            ++end;
-        if (end > at)
-            parts.push_back(path.substr(at, end - at));
-        at = end;
-    }
-    return parts;
+    std::wstring plain = path;
+    if (plain.compare(0, 8, L"\\\\?\\UNC\\") == 0)
+        return HostText(L"\\\\" + plain.substr(8));
+    if (plain.compare(0, 4, L"\\\\?\\") == 0)
+        plain = plain.substr(4);
+    if (plain.size() < 2 || plain[1] != L':')
+        return HostText(plain);
+    if (plain.size() == 3)
+        plain.pop_back();  // C:'s root is the directory "\C:"
+    return HostText(L"\\" + plain);
+}
+
+bool IsDrivesRoot(const std::string& hostPath)
+{
+    return hostPath.empty() || (hostPath.size() == 1 && IsSeparator(hostPath[0]));
 }
 
 bool RealHostDir(const std::string& path, std::string& real, std::string& why)
@@ -109,7 +86,7 @@ bool RealHostDir(const std::string& path, std::string& real, std::string& why)
         return false;
     }
     final.resize(n);
-    real = HostText(PlainPath(final));
+    real = LayerPath(final);
     return true;
 }
 
@@ -139,7 +116,7 @@ std::string OwnProgramDir()
         }
         self.resize(2 * self.size());
     }
-    std::wstring plain = PlainPath(self);
-    size_t slash = plain.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::string() : HostText(plain.substr(0, slash == 2 ? 3 : slash));
+    std::string own = LayerPath(self);
+    size_t sep = own.find_last_of("\\/");
+    return sep == std::string::npos ? std::string() : own.substr(0, sep);
 }

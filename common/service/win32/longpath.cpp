@@ -17,10 +17,20 @@ bool IsOwnForm(const std::wstring& p)
            && (p[2] == L'?' || p[2] == L'.') && IsSeparator(p[3]);
 }
 
+// The drives' own form of a host path, "\C:\dir" or "\C:" for C:'s root: one tree
+// of every drive, as the host layer's paths are (a name holds no colon, so no path
+// from the root of a drive begins so).
+bool IsDriveForm(const std::wstring& p)
+{
+    return p.size() >= 3 && IsSeparator(p[0]) && IsLetter(p[1]) && p[2] == L':' && (p.size() == 3 || IsSeparator(p[3]));
+}
+
 // An absolute path split into its root in the long form ("\\?\C:\" or
 // "\\?\UNC\server\share\") and the rest; false when path is not absolute.
 bool SplitAbsolute(std::wstring path, std::wstring& root, std::wstring& rest)
 {
+    if (IsDriveForm(path))
+        path = path.substr(1) + (path.size() == 3 ? L"\\" : L"");
     if (StartsWith(path, L"\\\\?\\UNC\\"))
         path = L"\\\\" + path.substr(8);
     else if (IsOwnForm(path) && path[2] == L'?')

@@ -6,6 +6,7 @@
 // as one, "." and ".." components are taken out (".." stops at the root).
 //
 //   C:\dir\file          \\?\C:\dir\file
+//   \C:\dir\file, \C:     \\?\C:\dir\file, \\?\C:\ (the drives as one tree: hostpath.h)
 //   \\server\share\dir   \\?\UNC\server\share\dir
 //   \\?\... and \\.\...  as they are: already the API's own form
 //   \dir                 from the root of the base directory's drive or share

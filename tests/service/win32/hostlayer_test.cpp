@@ -5,33 +5,56 @@
 
 #include <string.h>
 
+#include <algorithm>
+
 #include "fixture.h"
+#include "hostdir.h"
+#include "hostpath.h"
 #include "longpath.h"
 #include "widetext.h"
 
 namespace {
 
-TEST(HostLayer, PathsSplitAndJoinInTheWindowsForm)
+// Every drive is a directory of one tree, whose root the program drive shows; the long
+// form takes the layer's paths as any other.
+TEST(HostLayer, PathsInTheLayersForm)
 {
     struct Case {
-        const char* Path;
-        const char* Root;
-        std::vector<std::string> Parts;
+        const wchar_t* Win32;
+        const char* Layer;
+        const wchar_t* Long;
     } cases[] = {
-        {"C:\\dir\\sub", "C:\\", {"dir", "sub"}},
-        {"C:\\", "C:\\", {}},
-        {"c:/a//b/", "c:\\", {"a", "b"}},
-        {"\\\\server\\share\\dir\\f.txt", "\\\\server\\share\\", {"dir", "f.txt"}},
-        {"\\\\server\\share", "\\\\server\\share\\", {}},
+        {L"\\\\?\\C:\\dir\\sub", "\\C:\\dir\\sub", L"\\\\?\\C:\\dir\\sub"},
+        {L"C:\\dir", "\\C:\\dir", L"\\\\?\\C:\\dir"},
+        {L"\\\\?\\Z:\\", "\\Z:", L"\\\\?\\Z:\\"},
+        {L"\\\\?\\UNC\\server\\share\\d", "\\\\server\\share\\d", L"\\\\?\\UNC\\server\\share\\d"},
     };
     for (const Case& c : cases) {
-        std::string root;
-        EXPECT_EQ(HostParts(c.Path, root), c.Parts) << c.Path;
-        EXPECT_EQ(root, c.Root) << c.Path;
+        EXPECT_EQ(LayerPath(c.Win32), c.Layer) << c.Layer;
+        EXPECT_EQ(LongPath(WideText(c.Layer), L"D:\\x"), c.Long) << c.Layer;
     }
-    EXPECT_EQ(HostChild("C:\\", "x"), "C:\\x");
-    EXPECT_EQ(HostChild("C:\\dir", "CON"), "C:\\dir\\CON");
+    EXPECT_EQ(LongPath(L"\\C:\\a\\CON", L"D:\\x"), L"\\\\?\\C:\\a\\CON");
+    EXPECT_EQ(HostChild("\\C:", "x"), "\\C:\\x");
+    EXPECT_EQ(HostChild("/", "C:"), "/C:");
+    EXPECT_EQ(LongPath(L"/C:", L"D:\\x"), L"\\\\?\\C:\\");
+    EXPECT_TRUE(IsDrivesRoot("/"));
+    EXPECT_FALSE(IsDrivesRoot("\\C:"));
     EXPECT_EQ(HostPathListSeparator, ';');
+}
+
+// The drives are the directories of the tree's root.
+TEST(HostLayer, TheRootHoldsTheDrives)
+{
+    HostDir* open = nullptr;
+    ASSERT_EQ(OpenHostDir("/", open), 0);
+    std::vector<std::string> names;
+    std::vector<HostKind> kinds;
+    ASSERT_TRUE(ReadHostDir(*open, names, kinds));
+    CloseHostDir(open);
+    EXPECT_NE(std::find(names.begin(), names.end(), "C:"), names.end());
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), HostKind::Directory), static_cast<long>(kinds.size()));
+    EXPECT_EQ(HostKindOf("/"), HostKind::Directory);
+    EXPECT_EQ(HostKindOf("\\C:"), HostKind::Directory);
 }
 
 // The real path of a directory in the plain form, whatever form it was given in; the
@@ -39,11 +62,12 @@ TEST(HostLayer, PathsSplitAndJoinInTheWindowsForm)
 TEST(HostLayer, RealDirectories)
 {
     TempDir dir;
-    std::string plain = HostText(LongPath(dir.Path())).substr(4);  // without "\\?\"
+    std::string plain = LayerPath(LongPath(dir.Path()));
     ASSERT_TRUE(CreateDirectoryW((dir.Path() + L"\\sub").c_str(), nullptr));
     ASSERT_TRUE(WriteHostFile(dir.Path() + L"\\file", "x"));
     std::string real, why;
-    for (std::string given : {plain, plain + "\\sub\\..", plain + "/./", HostText(LongPath(dir.Path()))}) {
+    for (std::string given : {plain, plain + "\\sub\\..", plain + "/./", HostText(LongPath(dir.Path())),
+                              HostText(dir.Path())}) {
         ASSERT_TRUE(RealHostDir(given, real, why)) << given << ": " << why;
         EXPECT_EQ(real, plain) << given;
     }
@@ -58,7 +82,7 @@ TEST(HostLayer, RealDirectories)
     EXPECT_EQ(real, plain + "\\sub");
     wchar_t self[MAX_PATH];
     std::wstring own(self, GetModuleFileNameW(nullptr, self, MAX_PATH));
-    EXPECT_EQ(OwnProgramDir(), HostText(own.substr(0, own.rfind(L'\\'))));
+    EXPECT_EQ(OwnProgramDir(), LayerPath(own.substr(0, own.rfind(L'\\'))));
 }
 
 // One read gives every entry but "." and "..", in byte order of the host names (code
