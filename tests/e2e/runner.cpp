@@ -393,11 +393,9 @@ RunResult Sandbox::Run(const std::string& program, const std::vector<std::string
     for (const std::string& e : env) {
         size_t eq = e.find('=');
         std::string name = e.substr(0, eq);
+        // Wine makes a program's PATH of WINEPATH and its own system directories.
         bool path = Upper(name) == "PATH";
-        envText.push_back(path ? "PATH=" + HostPathList(e.substr(eq + 1)) : e);
-        // Wine makes a program's PATH of its own system directories, after WINEPATH.
-        if (path && RunTarget().Windows)
-            envText.push_back("WINEPATH=" + HostPathList(e.substr(eq + 1)));
+        envText.push_back(!path ? e : (RunTarget().Windows ? "WINEPATH=" : "PATH=") + HostPathList(e.substr(eq + 1)));
     }
     std::vector<char*> argv, envp;
     for (std::string& a : argvText)

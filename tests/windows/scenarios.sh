@@ -12,7 +12,12 @@ export GTEST_SHARD_INDEX=${6:-0} GTEST_TOTAL_SHARDS=${7:-1}
 prefix=$prefix-$GTEST_SHARD_INDEX
 bash "$wine_sh" "$prefix" cmd /c exit 0 >/dev/null 2>&1 || true
 export WINEPREFIX=$prefix WINEDEBUG=-all
+# The server the prefix's making left behind ends by itself soon: this one stays, and
+# the prefix's services start under it on the real clock too, by a first program.
+/usr/lib/wine/wineserver -k 2>/dev/null || true
+/usr/lib/wine/wineserver -w
 /usr/lib/wine/wineserver -p
+bash "$wine_sh" "$prefix" cmd /c exit 0 >/dev/null 2>&1 || true
 trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
-E2E_TARGET=windows E2E_LAUNCHER="bash $wine_sh $prefix" E2E_PROGRAM_DIR=$programs \
+E2E_TARGET=windows E2E_LAUNCHER="$(command -v bash) $wine_sh $prefix" E2E_PROGRAM_DIR=$programs \
     E2E_PROGRAM_SUFFIX=.exe E2E_STANDIN=$standin "$tests" --gtest_filter='Scenarios/*'
