@@ -228,6 +228,6 @@ zip_t* OpenArchive(const std::string& hostPath, int flags, zip_error_t* error)
 
 std::string DirectoryOf(const std::string& path)
 {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    size_t slash = path.rfind(HostSeparator);
+    return slash == std::string::npos ? "." : slash == 0 ? std::string(1, HostSeparator) : path.substr(0, slash);
 }

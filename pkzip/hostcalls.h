@@ -15,6 +15,23 @@
 #include <time.h>
 
 #include <string>
+#include <vector>
+
+struct stat;
+
+// What separates the components of a host path: the drive view's host paths on
+// Windows are "\\C:\\dir\\file" (the layer's one tree of drives).
+#ifdef _WIN32
+constexpr char HostSeparator = '\\';
+#else
+constexpr char HostSeparator = '/';
+#endif
+
+// The program's words as host text, its name first: argv on Linux; on Windows the
+// command line as Windows gives it, read as a Linux shell would split it, the name
+// without its directory, and the standard streams then written as bytes (no text
+// mode), as on Linux.
+std::vector<std::string> StartOnHost(int argc, char** argv);
 
 // A file to read; a link (on Windows a reparse point) is refused unless followed.
 int OpenToRead(const std::string& hostPath, bool followLinks);
@@ -36,6 +53,8 @@ int ReplaceByTemp(const std::string& temp, const std::string& hostPath);
 // folder's permissions.
 void KeepModeAndOwner(int fd, const std::string& oldPath);
 bool RemoveFile(const std::string& hostPath);
+// A whole file's bytes (a list file).
+bool ReadHostFile(const std::string& hostPath, std::string& text);
 // The size of an open file.
 bool SizeOfOpen(int fd, uint64_t& size);
 // The file a path names once the symbolic links of its last component are followed,
@@ -48,6 +67,39 @@ std::string LinkTarget(const std::string& path);
 bool FileSizeAndTime(const std::string& hostPath, uint64_t& size, time_t& mtime);
 // The file's modification time (and access time) set to t; false when it cannot be.
 bool SetFileStamp(const std::string& hostPath, time_t t);
+
+// The files the archiver names by their host paths (names a shell or find hands over,
+// directories off the drive): an entry's details, links followed or not (on Windows a
+// reparse point is neither a file nor a directory); false with errno when it cannot
+// be had.
+bool EntryStat(const std::string& hostPath, struct stat& st, bool followLinks);
+// The real path of a directory, in the form the drive view holds host paths.
+bool RealPath(const std::string& hostPath, std::string& real);
+// Every name a directory holds but "." and "..", in the host's order.
+bool ListNames(const std::string& dir, std::vector<std::string>& names);
+// 0 when this process may write in dir (or it does not exist yet), else the error
+// number; on Windows 0, the writes themselves tell.
+int WriteRefusedIn(const std::string& dir);
+// 0 when a file listed to archive opens for reading now (a link not followed, a pipe
+// not waited for), else the error number.
+int OpenRefused(const std::string& hostPath);
+// An archive's stamps (access and modification) put back as they were before it was
+// rewritten.
+void RestoreStamps(const std::string& hostPath, const struct stat& before);
+// Whether a write's error number is a full quota (Linux), which the run reports as a
+// full disk.
+bool IsQuotaError(int error);
+
+// What tells one file from another (a file named twice, the archive itself among the
+// files): device and inode on Linux, the volume and the file's index on Windows, whose
+// stat gives neither. {0, 0} is no file.
+struct FileKey {
+    uint64_t Volume = 0, Index = 0;
+    bool operator<(const FileKey& o) const { return Volume != o.Volume ? Volume < o.Volume : Index < o.Index; }
+    bool operator==(const FileKey& o) const { return Volume == o.Volume && Index == o.Index; }
+};
+// The key of the file at hostPath whose details are st (on Linux st alone).
+FileKey KeyOf(const std::string& hostPath, const struct stat& st);
 
 // Whether a standard descriptor (0, 1, 2) is a terminal or console.
 bool IsConsole(int fd);

@@ -1,7 +1,9 @@
 // The archiver's host calls on Linux (hostcalls.h).
 #include "hostcalls.h"
 
+#include <dirent.h>
 #include <errno.h>
+#include <stdlib.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
@@ -12,7 +14,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <initializer_list>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -33,6 +37,8 @@ void OnSignal(int)
 }
 
 } // namespace
+
+std::vector<std::string> StartOnHost(int argc, char** argv) { return std::vector<std::string>(argv, argv + argc); }
 
 int OpenToRead(const std::string& hostPath, bool followLinks)
 {
@@ -101,6 +107,17 @@ void KeepModeAndOwner(int fd, const std::string& oldPath)
 
 bool RemoveFile(const std::string& hostPath) { return unlink(hostPath.c_str()) == 0; }
 
+bool ReadHostFile(const std::string& host, std::string& text)
+{
+    std::ifstream in(host, std::ios::binary);
+    if (!in)
+        return false;
+    std::ostringstream all;
+    all << in.rdbuf();
+    text = all.str();
+    return true;
+}
+
 bool SizeOfOpen(int fd, uint64_t& size)
 {
     struct stat st;
@@ -141,6 +158,61 @@ bool SetFileStamp(const std::string& hostPath, time_t t)
 {
     struct timespec times[2] = {{t, 0}, {t, 0}};
     return utimensat(AT_FDCWD, hostPath.c_str(), times, 0) == 0;
+}
+
+bool EntryStat(const std::string& hostPath, struct stat& st, bool followLinks)
+{
+    return (followLinks ? stat(hostPath.c_str(), &st) : lstat(hostPath.c_str(), &st)) == 0;
+}
+
+bool RealPath(const std::string& hostPath, std::string& real)
+{
+    char buf[PATH_MAX];
+    if (realpath(hostPath.c_str(), buf) == nullptr)
+        return false;
+    real = buf;
+    return true;
+}
+
+bool ListNames(const std::string& dir, std::vector<std::string>& names)
+{
+    DIR* d = opendir(dir.c_str());
+    if (d == nullptr)
+        return false;
+    while (const dirent* e = readdir(d)) {
+        std::string n = e->d_name;
+        if (n != "." && n != "..")
+            names.push_back(std::move(n));
+    }
+    closedir(d);
+    return true;
+}
+
+int WriteRefusedIn(const std::string& dir)
+{
+    return faccessat(AT_FDCWD, dir.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT ? errno : 0;
+}
+
+int OpenRefused(const std::string& hostPath)
+{
+    int fd = open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return errno;
+    close(fd);
+    return 0;
+}
+
+void RestoreStamps(const std::string& hostPath, const struct stat& before)
+{
+    struct timespec times[2] = {before.st_atim, before.st_mtim};
+    utimensat(AT_FDCWD, hostPath.c_str(), times, 0);
+}
+
+bool IsQuotaError(int error) { return error == EDQUOT; }
+
+FileKey KeyOf(const std::string&, const struct stat& st)
+{
+    return FileKey{static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
 }
 
 bool IsConsole(int fd) { return isatty(fd) == 1; }

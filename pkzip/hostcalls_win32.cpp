@@ -6,11 +6,15 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <windows.h>
 
 #include <atomic>
 
 #include "breaks.h"
+#include "cmdline.h"
+#include "hostpath.h"
 #include "longpath.h"
 #include "stop.h"
 #include "widetext.h"
@@ -105,6 +109,17 @@ BOOL WINAPI OnConsoleEvent(DWORD event)
 
 } // namespace
 
+std::vector<std::string> StartOnHost(int, char**)
+{
+    std::vector<std::string> words = CommandLineWords(GetCommandLineW());
+    if (words.empty())
+        words.push_back("PKZIP.EXE");
+    words[0] = words[0].substr(words[0].find_last_of("\\/:") + 1);
+    _setmode(1, _O_BINARY);
+    _setmode(2, _O_BINARY);
+    return words;
+}
+
 int OpenToRead(const std::string& hostPath, bool followLinks)
 {
     DWORD flags = FILE_FLAG_SEQUENTIAL_SCAN | (followLinks ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
@@ -197,6 +212,20 @@ bool RemoveFile(const std::string& hostPath)
     return false;
 }
 
+bool ReadHostFile(const std::string& hostPath, std::string& text)
+{
+    int fd = OpenToRead(hostPath, true);
+    if (fd < 0)
+        return false;
+    text.clear();
+    char block[65536];
+    ssize_t n;
+    while ((n = read(fd, block, sizeof block)) > 0)
+        text.append(block, static_cast<size_t>(n));
+    close(fd);
+    return n == 0;
+}
+
 bool SizeOfOpen(int fd, uint64_t& size)
 {
     LARGE_INTEGER n;
@@ -238,6 +267,100 @@ bool SetFileStamp(const std::string& hostPath, time_t t)
         SetErrno(GetLastError());
     CloseHandle(h);
     return set;
+}
+
+bool EntryStat(const std::string& hostPath, struct stat& st, bool followLinks)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(Wide(hostPath).c_str(), GetFileExInfoStandard, &data)) {
+        SetErrno(GetLastError());
+        return false;
+    }
+    st = {};
+    DWORD a = data.dwFileAttributes;
+    st.st_mode = (a & FILE_ATTRIBUTE_REPARSE_POINT) && !followLinks ? 0
+                 : (a & FILE_ATTRIBUTE_DIRECTORY)                    ? S_IFDIR | 0755
+                 : (a & FILE_ATTRIBUTE_READONLY)                     ? S_IFREG | 0444
+                                                                     : S_IFREG | 0644;
+    st.st_size = data.nFileSizeHigh != 0 ? 0x7FFFFFFF : static_cast<_off_t>(data.nFileSizeLow);
+    uint64_t ticks = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
+                     data.ftLastWriteTime.dwLowDateTime;
+    st.st_mtime = static_cast<time_t>(ticks / TicksPerSecond - EpochGap);
+    st.st_atime = st.st_mtime;
+    return true;
+}
+
+bool RealPath(const std::string& hostPath, std::string& real)
+{
+    HANDLE h = CreateFileW(Wide(hostPath).c_str(), 0, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        SetErrno(GetLastError());
+        return false;
+    }
+    std::wstring path(32768, L'\0');
+    DWORD n = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()), FILE_NAME_NORMALIZED);
+    DWORD error = GetLastError();
+    CloseHandle(h);
+    if (n == 0 || n >= path.size()) {
+        SetErrno(error);
+        return false;
+    }
+    path.resize(n);
+    real = LayerPath(path);
+    return true;
+}
+
+bool ListNames(const std::string& dir, std::vector<std::string>& names)
+{
+    std::wstring pattern = Wide(dir);
+    pattern += pattern.empty() || pattern.back() == L'\\' ? L"*" : L"\\*";
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr,
+                                FIND_FIRST_EX_LARGE_FETCH);
+    if (h == INVALID_HANDLE_VALUE) {
+        DWORD error = GetLastError();
+        if (error == ERROR_FILE_NOT_FOUND)
+            return true;  // an empty root
+        SetErrno(error);
+        return false;
+    }
+    do {
+        std::string n = HostText(found.cFileName);
+        if (n != "." && n != "..")
+            names.push_back(std::move(n));
+    } while (FindNextFileW(h, &found));
+    FindClose(h);
+    return true;
+}
+
+int WriteRefusedIn(const std::string&) { return 0; }
+
+int OpenRefused(const std::string& hostPath)
+{
+    int fd = OpenToRead(hostPath, false);
+    if (fd < 0)
+        return errno;
+    close(fd);
+    return 0;
+}
+
+void RestoreStamps(const std::string& hostPath, const struct stat& before) { SetFileStamp(hostPath, before.st_mtime); }
+
+bool IsQuotaError(int) { return false; }
+
+FileKey KeyOf(const std::string& hostPath, const struct stat&)
+{
+    HANDLE h = CreateFileW(Wide(hostPath).c_str(), 0, ShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    FileKey key;
+    BY_HANDLE_FILE_INFORMATION info;
+    if (h != INVALID_HANDLE_VALUE && GetFileInformationByHandle(h, &info))
+        key = FileKey{info.dwVolumeSerialNumber + 1ull,
+                      (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+    if (h != INVALID_HANDLE_VALUE)
+        CloseHandle(h);
+    return key;
 }
 
 bool IsConsole(int fd)
