@@ -2,7 +2,8 @@
 # release.sh MKZIP ZIP STAMP MANIFEST: the Windows release archive as built is the one
 # mkzip writes again from the same manifest in another time zone and umask; Linux's
 # unzip tests it and finds the manifest's entries in its order, each stamped with the
-# release moment and without extra fields, and every text in CR LF.
+# release moment and without extra fields, every program's PE header dated so too,
+# and every text in CR LF.
 set -euo pipefail
 mkzip=$1 zip=$2 stamp=$3 manifest=$4
 work=$(mktemp -d)
@@ -21,6 +22,15 @@ unzip -ZT "$zip" | awk -v w="$want" 'NF > 7 && $0 !~ /^Archive|^Zip file|^[0-9]+
 if unzip -Zv "$zip" | grep -E 'length of extra field: +[1-9]' >&2; then
     fail "an entry has extra fields"
 fi
+# A program's PE header carries the release moment, not the time it was linked or
+# stripped (which would differ from build to build).
+while read -r name kind source; do
+    [ "$kind" = binary ] || continue
+    unzip -p "$zip" "$name" > "$work/program"
+    stamp_of=$(TZ=UTC x86_64-w64-mingw32-objdump -p "$work/program" | sed -n 's/^Time\/Date[[:space:]]*//p')
+    [ "$(date -u -d "$stamp_of UTC" '+%Y-%m-%d %H:%M:%S')" = "$stamp" ] ||
+        fail "$name is dated $stamp_of, not by the release moment $stamp"
+done < "$manifest"
 while read -r name kind source; do
     [ "$kind" = text ] || continue
     unzip -p "$zip" "$name" > "$work/text"
