@@ -1,9 +1,13 @@
 // What a hosted back-end gives the host layer: the few host calls beneath the drive
-// view, the PATH view, the clock, the memory arena and the start-up checks. Each
-// back-end (posix/, and any other one) implements every call here once; the layer
-// reaches its host through nothing else. Host paths are host bytes (UTF-8) in the
-// host's own form; the layer joins and splits them only through HostChild, HostParts
-// and HostSeparator.
+// view, the names given in a run, the PATH view, the clock, the memory arena and the
+// start-up checks. Each back-end (posix/, and any other one) implements every call here
+// once; the layer reaches its host through nothing else. Host paths are host bytes
+// (UTF-8) in the host's own form; the layer joins and splits them only through
+// HostChild and HostSeparator. Left to the back-end besides: the DOS services that
+// reach files and programs (the searches with their attributes, opening, writing,
+// erasing and stamping files, DosExec's start and wait), HostStart, HostStamp and
+// StatDriveFile, the break and the status table; the layer gives them its rules
+// (filerules.h, execrules.h, startup.h, dosclock.h).
 #pragma once
 
 #include <stdint.h>
@@ -66,6 +70,25 @@ void* ReservePages(uint32_t bytes);
 bool UsePages(void* at, uint32_t bytes);
 // Makes a page range unreachable and gives its host memory back.
 void DropPages(void* at, uint32_t bytes);
+
+// ---- The run's names file (given.h) --------------------------------------------------
+// One file of the back-end's where the names a run gave wait (the layer writes and reads
+// it by offset), which it hands to the programs the run starts (on Linux a memfd whose
+// descriptor DOSNAMES names), so that they reach each file by the name it was given.
+// Takes the file handed to this program by the run that started it: false when none was.
+bool TakeHandedNamesFile();
+// Makes a new, empty one; false when it cannot.
+bool MakeNamesFile();
+bool NamesFileOpen();
+void CloseNamesFile();
+// Its size, or -1 when it cannot be told.
+int64_t NamesFileSize();
+// Reads or writes count bytes at an offset, again after an interrupted call: the bytes
+// done, or -1.
+int64_t ReadNamesFile(char* to, size_t count, uint64_t at);
+int64_t WriteNamesFile(const char* from, size_t count, uint64_t at);
+// Cuts it to size; false when it cannot.
+bool CutNamesFile(uint64_t size);
 
 // ---- The back-end's own services the layer calls --------------------------------------
 // Calls the break handler when Ctrl-C came since the last check (every DOS operation

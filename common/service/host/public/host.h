@@ -7,7 +7,7 @@
 // DOSMEMORY=<KB> makes conventional memory smaller than 640 KB (see memory.h).
 // DOSEXECLOG=<file> records every program run: block sizes and command tail (execrules.h).
 // DOSNAMES=<descriptor> hands over the DOS names the run that started this program gave
-// (posix/given.h); each program run gets it from here.
+// (given.h); each program run gets it from here.
 // HostStart may be called again (the tests do): it starts everything afresh.
 #pragma once
 
