@@ -53,6 +53,15 @@ TEST(HostLayer, TheRootHoldsTheDrives)
     CloseHostDir(open);
     EXPECT_NE(std::find(names.begin(), names.end(), "C:"), names.end());
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), HostKind::Directory), static_cast<long>(kinds.size()));
+    // Each can be read, though Wine shows its drives as reparse points (links to Linux
+    // directories).
+    for (const std::string& drive : names) {
+        wchar_t root[] = {static_cast<wchar_t>(drive[0]), L':', L'\\', 0};
+        if (GetDriveTypeW(root) != DRIVE_FIXED)
+            continue;
+        ASSERT_EQ(OpenHostDir(HostChild("/", drive), open), 0) << drive;
+        CloseHostDir(open);
+    }
     EXPECT_EQ(HostKindOf("/"), HostKind::Directory);
     EXPECT_EQ(HostKindOf("\\C:"), HostKind::Directory);
 }
