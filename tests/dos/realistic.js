@@ -128,4 +128,4 @@ function scenarios(hostBin, contentOf, blank) {
   });
 }
 
-module.exports = { scenarios };
+module.exports = { scenarios, makeTree, writeHostTree };

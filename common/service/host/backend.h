@@ -67,6 +67,25 @@ bool UsePages(void* at, uint32_t bytes);
 // Makes a page range unreachable and gives its host memory back.
 void DropPages(void* at, uint32_t bytes);
 
+// ---- The run's names file (given.h) --------------------------------------------------
+// One file of the back-end's where the names a run gave wait (the layer writes and reads
+// it by offset), which it hands to the programs the run starts (on Linux a memfd whose
+// descriptor DOSNAMES names), so that they reach each file by the name it was given.
+// Takes the file handed to this program by the run that started it: false when none was.
+bool TakeHandedNamesFile();
+// Makes a new, empty one; false when it cannot.
+bool MakeNamesFile();
+bool NamesFileOpen();
+void CloseNamesFile();
+// Its size, or -1 when it cannot be told.
+int64_t NamesFileSize();
+// Reads or writes count bytes at an offset, again after an interrupted call: the bytes
+// done, or -1.
+int64_t ReadNamesFile(char* to, size_t count, uint64_t at);
+int64_t WriteNamesFile(const char* from, size_t count, uint64_t at);
+// Cuts it to size; false when it cannot.
+bool CutNamesFile(uint64_t size);
+
 // ---- The back-end's own services the layer calls --------------------------------------
 // Calls the break handler when Ctrl-C came since the last check (every DOS operation
 // checks on entry).

@@ -86,7 +86,8 @@ bool FitsDrivePath(const std::string& s, StrView& view);
 std::string DosPathOf(const std::string& hostPath, Reach reach = Reach::Files);
 
 // ---- The names a run has given ------------------------------------------------------
-// The back-end keeps them (posix/given.h: in a file the programs a run starts inherit).
+// given.h keeps them, with the names file of the back-end that the programs a run
+// starts are handed (backend.h).
 // Fills a table's Dos and ByDos from its host names (kept: as for AssignDosNames).
 void NameDirTable(DirTable& table, const std::vector<DosName>* kept = nullptr);
 // The table a directory's names are taken from, given a table just read: the same one

@@ -10,7 +10,7 @@
 
 #include "dos.h"
 #include "execrules.h"
-#include "given.h"
+#include "namesfile.h"
 #include "hostdir.h"
 #include "hostio.h"
 #include "outblock.h"

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "given.h"
+#include "namesfile.h"
 
 namespace {
 

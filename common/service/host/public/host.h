@@ -1,10 +1,11 @@
-// Host-only start-up of the POSIX back-end: maps the drive, keeps the arguments and
-// lays out the simulated conventional memory with the program's load block.
+// Host-only start-up of a hosted back-end (each gives it): sets up the host, makes the
+// host layer's start-up checks (startup.h: maps the drive, keeps the arguments) and lays
+// out the simulated conventional memory with the program's load block.
 //
 // Drive C: is the directory named by DOSDRIVE, else (unset or empty) the working directory
 // itself; the working directory is DOS's current directory.
 // DOSMEMORY=<KB> makes conventional memory smaller than 640 KB (see memory.h).
-// DOSEXECLOG=<file> records every program run: block sizes and command tail (exec.cpp).
+// DOSEXECLOG=<file> records every program run: block sizes and command tail (execrules.h).
 // DOSNAMES=<descriptor> hands over the DOS names the run that started this program gave
 // (given.h); each program run gets it from here.
 // HostStart may be called again (the tests do): it starts everything afresh.

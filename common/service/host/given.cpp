@@ -1,20 +1,13 @@
 #include "given.h"
 
-#include <fcntl.h>
-#include <limits.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <list>
 #include <unordered_map>
 
-#include "hostio.h"
-
-extern char** environ;
+#include "backend.h"
 
 namespace {
 
@@ -38,9 +31,8 @@ std::unordered_map<std::string, Given> Index;
 std::list<GivenIn*> HeldTables;
 size_t HeldNames = 0;
 
-// The names file: a memfd, made when a table first leaves memory or a program is run,
-// or the one handed to this program, which it goes on writing.
-int NamesFd = -1;
+// The names file (backend.h), made when a table first leaves memory or a program is
+// run, or the one handed to this program, which it goes on writing.
 uint64_t FileEnd = 0;
 bool EndUnknown = false;  // a program run may have appended since
 bool Torn = false;        // the file holds more than its records
@@ -49,11 +41,9 @@ std::string Out;
 std::vector<std::pair<GivenIn*, DirTablePtr>> Pending;
 size_t PendingNames = 0;
 
-constexpr char Variable[] = "DOSNAMES";
-constexpr char FdName[] = "dosnames";       // what /proc shows of the descriptor
 constexpr char Format[] = "DOSNAMES 3\n";   // the first bytes of what it holds
 constexpr size_t Block = 64 * 1024;         // the file is read and written in blocks
-constexpr size_t FieldMax = PATH_MAX;       // no field is longer: a host path
+constexpr size_t FieldMax = 4096;           // no field is longer: a host path (Linux's PATH_MAX)
 constexpr size_t SizeDigits = 12;           // a record's size, written with leading zeros
 
 // The file holds after Format, per record: the directory's host path, the size of the
@@ -63,7 +53,7 @@ constexpr size_t SizeDigits = 12;           // a record's size, written with lea
 
 class Reader {
 public:
-    Reader(int fd, uint64_t at, uint64_t end) : Fd(fd), Pos(at), End(end) {}
+    Reader(uint64_t at, uint64_t end) : Pos(at), End(end) {}
     uint64_t At() const { return Pos + Cur; }
     bool AtEnd() const { return At() >= End; }
     void Skip(uint64_t n)
@@ -113,14 +103,13 @@ private:
         if (Pos >= End)
             return false;
         size_t want = static_cast<size_t>(std::min<uint64_t>(sizeof Buf, End - Pos));
-        ssize_t n = Retry([&] { return pread(Fd, Buf, want, static_cast<off_t>(Pos)); });
+        int64_t n = ReadNamesFile(Buf, want, Pos);
         if (n <= 0)
             return false;
         Len = static_cast<size_t>(n);
         return true;
     }
 
-    int Fd;
     uint64_t Pos;  // where Buf starts in the file
     uint64_t End;
     size_t Cur = 0, Len = 0;
@@ -145,16 +134,14 @@ bool SameNames(const DirTable& a, const DirTable& b)
 
 bool MakeFile()
 {
-    if (NamesFd >= 0)
+    if (NamesFileOpen())
         return true;
-    NamesFd = memfd_create(FdName, MFD_CLOEXEC);
-    if (NamesFd < 0)
+    if (!MakeNamesFile())
         return false;
     FileEnd = sizeof Format - 1;
-    if (pwrite(NamesFd, Format, FileEnd, 0) == static_cast<ssize_t>(FileEnd))
+    if (WriteNamesFile(Format, FileEnd, 0) == static_cast<int64_t>(FileEnd))
         return true;
-    close(NamesFd);
-    NamesFd = -1;
+    CloseNamesFile();
     return false;
 }
 
@@ -162,7 +149,7 @@ bool MakeFile()
 // directory read again is most often as it was.
 bool Matches(const Given& given, const DirTable& table)
 {
-    Reader r(NamesFd, given.At, given.At + given.Size);
+    Reader r(given.At, given.At + given.Size);
     uint64_t n = 0;
     std::string field;
     if (!r.Number(given.Size, n) || n != table.Host.size())
@@ -194,11 +181,11 @@ void Hold(GivenIn& entry, DirTablePtr table)
 // Whether the file is there and FileEnd is its end.
 bool Ready()
 {
-    struct stat st;
-    if (!MakeFile() || (EndUnknown && fstat(NamesFd, &st) != 0))
+    int64_t size = 0;
+    if (!MakeFile() || (EndUnknown && (size = NamesFileSize()) < 0))
         return false;
     if (EndUnknown)
-        FileEnd = static_cast<uint64_t>(st.st_size);
+        FileEnd = static_cast<uint64_t>(size);
     EndUnknown = false;
     return true;
 }
@@ -240,13 +227,13 @@ bool Flush()
 {
     bool ok = Ready();  // true already when Out holds a record
     for (size_t done = 0; ok && done < Out.size();) {
-        ssize_t n = Retry([&] { return pwrite(NamesFd, Out.data() + done, Out.size() - done, FileEnd + done); });
+        int64_t n = WriteNamesFile(Out.data() + done, Out.size() - done, FileEnd + done);
         ok = n > 0;
         done += ok ? static_cast<size_t>(n) : 0;
     }
     if (ok)
         FileEnd += Out.size();
-    else if (NamesFd >= 0 && ftruncate(NamesFd, static_cast<off_t>(FileEnd)) != 0)
+    else if (NamesFileOpen() && !CutNamesFile(FileEnd))
         Torn = true;  // what these records left stays past the last: no program takes it
     auto pending = std::move(Pending);
     Pending.clear();
@@ -264,7 +251,7 @@ bool Flush()
 // The names a record holds; null when it does not hold a table in the file's format.
 DirTablePtr Load(const Given& given)
 {
-    Reader r(NamesFd, given.At, given.At + given.Size);
+    Reader r(given.At, given.At + given.Size);
     auto names = [&](std::vector<std::string>& host, std::vector<DosName>& dos) {
         uint64_t n = 0;
         if (!r.Number(given.Size, n))
@@ -301,16 +288,16 @@ void KeepBound()
 }
 
 // The index of the records in the file handed over; false when it is not in the format.
-bool TakeIndex(int fd, uint64_t& end)
+bool TakeIndex(uint64_t& end)
 {
-    struct stat st;
-    if (fstat(fd, &st) != 0)
+    int64_t size = NamesFileSize();
+    if (size < 0)
         return false;
-    end = static_cast<uint64_t>(st.st_size);
+    end = static_cast<uint64_t>(size);
     char head[sizeof Format - 1];
-    if (pread(fd, head, sizeof head, 0) != sizeof head || memcmp(head, Format, sizeof head) != 0)
+    if (ReadNamesFile(head, sizeof head, 0) != sizeof head || memcmp(head, Format, sizeof head) != 0)
         return false;
-    Reader r(fd, sizeof head, end);
+    Reader r(sizeof head, end);
     std::string dir;
     while (!r.AtEnd()) {
         uint64_t size = 0;
@@ -323,26 +310,6 @@ bool TakeIndex(int fd, uint64_t& end)
         r.Skip(size);
     }
     return r.At() == end;
-}
-
-// The descriptor DOSNAMES names, only when it is one that a run made for the purpose.
-int HandedFd()
-{
-    const char* value = getenv(Variable);
-    if (value == nullptr || *value == 0)
-        return -1;
-    char* end = nullptr;
-    long fd = strtol(value, &end, 10);
-    if (*end != 0 || fd < 0 || fd > INT_MAX)
-        return -1;
-    char link[64], target[64];
-    snprintf(link, sizeof link, "/proc/self/fd/%ld", fd);
-    ssize_t n = readlink(link, target, sizeof target - 1);
-    if (n <= 0)
-        return -1;
-    target[n] = 0;
-    std::string expected = std::string("/memfd:") + FdName;
-    return strncmp(target, expected.c_str(), expected.size()) == 0 ? static_cast<int>(fd) : -1;
 }
 
 // Pairs each host name of now with the name it had before, live or gone (kept), and
@@ -379,9 +346,8 @@ void Forget()
     Out.clear();
     Pending.clear();
     PendingNames = 0;
-    if (NamesFd >= 0)
-        close(NamesFd);
-    NamesFd = -1;
+    if (NamesFileOpen())
+        CloseNamesFile();
     EndUnknown = false;
     Torn = false;
 }
@@ -442,42 +408,22 @@ size_t GivenNamesHeld()
 void StartGivenNames()
 {
     Forget();
-    int fd = HandedFd();
-    if (fd < 0)
+    if (!TakeHandedNamesFile())
         return;
-    unsetenv(Variable);  // this program hands its own to the programs it runs
-    fcntl(fd, F_SETFD, FD_CLOEXEC);
-    if (TakeIndex(fd, FileEnd))
-        NamesFd = fd;
-    else {
+    if (!TakeIndex(FileEnd)) {
         Index.clear();
-        close(fd);
+        CloseNamesFile();
     }
 }
 
-NamesForChild::NamesForChild()
+bool HandNamesOver()
 {
-    std::string prefix = std::string(Variable) + '=';
-    for (char** e = environ; *e != nullptr; ++e)
-        if (strncmp(*e, prefix.c_str(), prefix.size()) != 0)
-            Env.push_back(*e);
     // The tables held go to the file too (and stay held): the child reads only the file.
     bool written = true;
     for (GivenIn* held : HeldTables)
         if (written && !held->second.Written)
             written = Write(*held);
     written = Flush() && written && !Torn;
-    Fd = written ? dup(NamesFd) : -1;  // a dup is not closed on exec: the child inherits it
     EndUnknown = true;
-    if (Fd >= 0) {
-        Entry = prefix + std::to_string(Fd);
-        Env.push_back(&Entry[0]);
-    }
-    Env.push_back(nullptr);
-}
-
-NamesForChild::~NamesForChild()
-{
-    if (Fd >= 0)
-        close(Fd);
+    return written;
 }

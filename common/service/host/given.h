@@ -29,20 +29,8 @@ size_t GivenNamesHeld();
 // started it (DOSNAMES, below). At start-up.
 void StartGivenNames();
 
-// The environment of a program about to run: this one's, and DOSNAMES naming the
-// descriptor it inherits, the names file with every name given so far; without it when
-// they cannot be written. The program reads there only the directories it reads, and
-// writes there the tables it lets go. The descriptor is closed when this ends.
-class NamesForChild {
-public:
-    NamesForChild();
-    ~NamesForChild();
-    NamesForChild(const NamesForChild&) = delete;
-    NamesForChild& operator=(const NamesForChild&) = delete;
-    char** Environment() { return Env.data(); }
-
-private:
-    int Fd = -1;
-    std::string Entry;  // DOSNAMES=<descriptor>
-    std::vector<char*> Env;
-};
+// Writes every name given so far to the names file, for a program about to run that is
+// handed it (the back-end's NamesForChild); false when they cannot all be written, and
+// the file is then not to be handed over. The program may add to the file: its end is
+// read again before this one writes there next.
+bool HandNamesOver();
