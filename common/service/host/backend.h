@@ -1,9 +1,13 @@
 // What a hosted back-end gives the host layer: the few host calls beneath the drive
-// view, the PATH view, the clock, the memory arena and the start-up checks. Each
-// back-end (posix/, and any other one) implements every call here once; the layer
-// reaches its host through nothing else. Host paths are host bytes (UTF-8) in the
-// host's own form; the layer joins and splits them only through HostChild, HostParts
-// and HostSeparator.
+// view, the names given in a run, the PATH view, the clock, the memory arena and the
+// start-up checks. Each back-end (posix/, and any other one) implements every call here
+// once; the layer reaches its host through nothing else. Host paths are host bytes
+// (UTF-8) in the host's own form; the layer joins and splits them only through
+// HostChild and HostSeparator. Left to the back-end besides: the DOS services that
+// reach files and programs (the searches with their attributes, opening, writing,
+// erasing and stamping files, DosExec's start and wait), HostStart, HostStamp and
+// StatDriveFile, the break and the status table; the layer gives them its rules
+// (filerules.h, execrules.h, startup.h, dosclock.h).
 #pragma once
 
 #include <stdint.h>
