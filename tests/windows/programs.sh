@@ -8,6 +8,8 @@
 #   stamps    REDATER sets the local time Linux shows, summer and winter, and a time the
 #             spring change skips as Linux sets it (02:30 is 03:30 summer time)
 #   child     PKZIP (CHILD, the test child) ends with 3: KEEPUP ends with 8; with 0, 0
+#   childbreak  a Ctrl-C on the console while PKZIP runs is PKZIP's (the child sends
+#             it, notes it and ends with 77): KEEPUP ends with 8, not 255 at its next call
 #   tail      a command line past the 126 characters of a DOS tail is refused (3)
 #   output    redirected output holds the programs' CR LF lines as they are
 set -euo pipefail
@@ -65,6 +67,15 @@ stamps)
         run keepup /L /D=$1 > "$out"
         has "QUEUE: C:\\F.TXT"
     done
+    ;;
+childbreak)
+    cp "$child" "$work/tools/PKZIP.EXE"
+    echo a > a.txt
+    status=0
+    # A console of its own (Wine's, over a pseudo-terminal), to which the child sends Ctrl-C.
+    WINEPATH="Z:$(echo "$work/tools" | tr / '\\')" WIN32_CHILD_BREAK=1 \
+        script -qec "$wine $prefix $bin/keepup.exe BACKUP" /dev/null > "$out" || status=$?
+    [ "$status" = 8 ] || fail "ended with $status"
     ;;
 tail)
     status=0
