@@ -10,6 +10,8 @@
 #   child     PKZIP (CHILD, the test child) ends with 3: KEEPUP ends with 8; with 0, 0
 #   childbreak  a Ctrl-C on the console while PKZIP runs is PKZIP's (the child sends
 #             it, notes it and ends with 77): KEEPUP ends with 8, not 255 at its next call
+#   refuse    a host user's keepup.dat is neither replaced nor truncated: KEEPUP ends with
+#             7 and names the host file as Windows writes it
 #   tail      a command line past the 126 characters of a DOS tail is refused (3)
 #   output    redirected output holds the programs' CR LF lines as they are
 set -euo pipefail
@@ -76,6 +78,15 @@ childbreak)
     WINEPATH="Z:$(echo "$work/tools" | tr / '\\')" WIN32_CHILD_BREAK=1 \
         script -qec "$wine $prefix $bin/keepup.exe BACKUP" /dev/null > "$out" || status=$?
     [ "$status" = 8 ] || fail "ended with $status"
+    ;;
+refuse)
+    echo a > a.txt && echo mine > keepup.dat
+    status=0
+    run keepup BACKUP > "$out" 2> "$work/err" || status=$?
+    [ "$status" = 7 ] || fail "ended with $status"
+    [ "$(cat keepup.dat)" = mine ] || fail "keepup.dat changed"
+    shown="Z:$(echo "$work/drive/keepup.dat" | tr / '\\')"
+    grep -qF "KEEPUP.DAT not created: the host file $shown is not a DOS file" "$work/err" || fail "said: $(cat "$work/err")"
     ;;
 tail)
     status=0

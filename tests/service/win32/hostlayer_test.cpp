@@ -37,6 +37,9 @@ TEST(HostLayer, PathsInTheLayersForm)
     EXPECT_EQ(HostChild("\\C:", "x"), "\\C:\\x");
     EXPECT_EQ(HostChild("/", "C:"), "/C:");
     EXPECT_EQ(LongPath(L"/C:", L"D:\\x"), L"\\\\?\\C:\\");
+    EXPECT_EQ(ShownPath("\\Z:\\tmp\\keepup.dat"), "Z:\\tmp\\keepup.dat");
+    EXPECT_EQ(ShownPath("\\C:"), "C:\\");
+    EXPECT_EQ(ShownPath("\\\\server\\share\\f"), "\\\\server\\share\\f");
     EXPECT_TRUE(IsDrivesRoot("/"));
     EXPECT_FALSE(IsDrivesRoot("\\C:"));
     EXPECT_EQ(HostPathListSeparator, ';');
