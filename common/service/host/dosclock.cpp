@@ -2,22 +2,6 @@
 
 #include "backend.h"
 
-namespace {
-
-constexpr int FirstYear = 1980, LastYear = 2107;
-
-} // namespace
-
-PackedStamp ClampedStamp(const HostDateTime& local)
-{
-    if (local.Year < FirstYear)
-        return PackStamp(DateTime{FirstYear, 1, 1, 0, 0, 0});
-    if (local.Year > LastYear)
-        return PackStamp(DateTime{LastYear, 12, 31, 23, 59, 58});
-    return PackStamp(DateTime{static_cast<uint16_t>(local.Year), local.Month, local.Day, local.Hour, local.Min,
-                              local.Sec});
-}
-
 DosDate DosGetDate()
 {
     CheckBreak();
