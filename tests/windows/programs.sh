@@ -7,7 +7,8 @@
 #   deep      a file whose host path is past MAX_PATH (260) is listed and stamped
 #   stamps    REDATER sets the local time Linux shows, summer and winter, and a time the
 #             spring change skips as Linux sets it (02:30 is 03:30 summer time)
-#   child     PKZIP (CHILD, the test child) ends with 3: KEEPUP ends with 8; with 0, 0
+#   child     PKZIP (CHILD, the test child) ends with 3: KEEPUP ends with 8; with 0, 0;
+#             DOSEXECLOG records each run in an LF line
 #   childbreak  a Ctrl-C on the console while PKZIP runs is PKZIP's (the child sends
 #             it, notes it and ends with 77): KEEPUP ends with 8, not 255 at its next call
 #   refuse    a host user's keepup.dat is neither replaced nor truncated: KEEPUP ends with
@@ -100,10 +101,12 @@ child)
     path="Z:$(echo "$work/tools" | tr / '\\')"
     for code in 3 0; do
         status=0
-        WINEPATH=$path WIN32_CHILD_EXIT=$code run keepup BACKUP > "$out" || status=$?
+        WINEPATH=$path WIN32_CHILD_EXIT=$code DOSEXECLOG="$work/exec.log" run keepup BACKUP > "$out" || status=$?
         want=$([ "$code" = 0 ] && echo 0 || echo 8)
         [ "$status" = "$want" ] || fail "PKZIP ended with $code, KEEPUP with $status"
     done
+    # The record of the runs, as Linux writes it: LF lines.
+    [ "$(grep -c ' BACKUP @KEEPUP.DAT *$' "$work/exec.log")" = 2 ] || fail "recorded: $(cat -A "$work/exec.log" | tr '\n' '|')"
     ;;
 output)
     echo a > a.txt

@@ -24,8 +24,10 @@ const char* RunProgramName() { return ProgramName.c_str(); }
 
 void HostStart(int argc, char** argv, const LoadRequest& load, HostWords words)
 {
-    // The layer's lines on standard error are the bytes Linux writes: no CR before LF.
+    // The layer's lines on standard error and its files (DOSEXECLOG) are the bytes
+    // Linux writes: no CR before LF from the C runtime's text mode.
     _setmode(_fileno(stderr), _O_BINARY);
+    _fmode = _O_BINARY;
     ProgramName = RunName(argc, argv);
     CloseHostFiles();
     EndSearches();
