@@ -5,6 +5,7 @@
 #include "drive.h"
 #include "execrules.h"
 #include "longpath.h"
+#include "namesfile.h"
 #include "process.h"
 #include "status.h"
 #include "vectors.h"
@@ -23,9 +24,13 @@ uint16_t DosExec(StrView path, StrView tail, ChildExit& ended)
         RecordRun(tail);
         SendStdOutput();  // the child writes after what this program wrote
         std::wstring program = WideText(file.HostPath);
-        HoldBreaks();  // Ctrl-C is the child's while it runs
-        DWORD error = RunChild(LongPath(program), ChildCommandLine(program, tail), ended);
-        HeedBreaks();
+        DWORD error;
+        {
+            NamesForChild names;  // so that the names this run gave reach the same files there
+            HoldBreaks();         // Ctrl-C is the child's while it runs
+            error = RunChild(LongPath(program), ChildCommandLine(program, tail), ended);
+            HeedBreaks();
+        }
         ForgetDirs();
         status = error == 0 ? 0 : StatusOf(error);
     }

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "filetime.h"
-#include "givennames.h"
+#include "given.h"
 #include "handles.h"
 #include "host.h"
 #include "memory.h"
@@ -31,7 +31,7 @@ void HostStart(int argc, char** argv, const LoadRequest& load, HostWords words)
     ProgramName = RunName(argc, argv);
     CloseHostFiles();
     EndSearches();
-    ForgetGivenNames();  // before the drive's first directory is read
+    StartGivenNames();  // before the drive's first directory is read
     StartDrive(ProgramName.c_str(), argc, argv, words);
     LayOutMemory(load);
 }
