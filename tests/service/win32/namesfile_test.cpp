@@ -11,14 +11,6 @@
 
 namespace {
 
-std::wstring ChildPath()
-{
-    wchar_t self[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path(self, n);
-    return path.substr(0, path.rfind(L'\\') + 1) + L"win32_child.exe";
-}
-
 // The names this run gave reach the program it starts through the names file it
 // inherits: a host name made since, which sorts before, takes the next alias there
 // too, where a directory read for the first time would give it the first.
