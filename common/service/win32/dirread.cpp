@@ -42,7 +42,10 @@ uint16_t ReadHostDir(const std::string& hostDir, std::vector<HostDirEntry>& entr
     }
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return PathNotFound;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT)
+    // A drive's root is never a link of a tree (Wine shows its drives, links to Linux
+    // directories, as reparse points).
+    bool driveRoot = dir.size() == 7 && dir[5] == L':';  // "\\?\C:\"
+    if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !driveRoot)
         return AccessDenied;
     std::wstring pattern = dir + (dir.back() == L'\\' ? L"*" : L"\\*");
     WIN32_FIND_DATAW found;

@@ -6,6 +6,7 @@
 #include "filerules.h"
 #include "filetime.h"
 #include "handles.h"
+#include "hostpath.h"
 #include "longpath.h"
 #include "start.h"
 #include "status.h"
@@ -25,14 +26,14 @@ uint16_t Open(StrView path, bool create, DosHandle& handle)
     if (file.Exists && file.Kind == HostKind::Directory)
         return AccessDenied;
     if (create && !MayReplace(file))
-        return RefuseCreate(RunProgramName(), path, file.HostPath);
+        return RefuseCreate(RunProgramName(), path, ShownPath(file.HostPath));
     HostOpen how = !create ? HostOpen::Existing : file.Exists ? HostOpen::Truncate : HostOpen::CreateNew;
     bool existed = false;
     uint16_t status = OpenHostFile(file.HostPath, how, handle, &existed);
     // A new file falls on a host file the view did not show under that name: a host
     // user's own, never replaced.
     if (existed && how == HostOpen::CreateNew)
-        return RefuseCreate(RunProgramName(), path, file.HostPath);
+        return RefuseCreate(RunProgramName(), path, ShownPath(file.HostPath));
     return status;
 }
 

@@ -36,6 +36,19 @@ bool FileTimeOfStamp(PackedStamp stamp, FILETIME& utc)
     local.wHour = d.Hour;
     local.wMinute = d.Min;
     local.wSecond = d.Sec;
-    SYSTEMTIME system;
-    return TzSpecificLocalTimeToSystemTime(nullptr, &local, &system) && SystemTimeToFileTime(&system, &utc);
+    SYSTEMTIME system, back;
+    if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &system) || !SystemTimeToFileTime(&system, &utc))
+        return false;
+    // A time the spring change skips (02:30 where clocks go from 02:00 to 03:00) is
+    // the moment it names in standard time, as Linux's mktime takes it: 03:30 summer
+    // time. Windows gives another moment, whose local time is off by the difference.
+    FILETIME wanted, got;
+    if (!SystemTimeToTzSpecificLocalTime(nullptr, &system, &back) || !SystemTimeToFileTime(&local, &wanted)
+        || !SystemTimeToFileTime(&back, &got))
+        return true;
+    ULARGE_INTEGER at = {{utc.dwLowDateTime, utc.dwHighDateTime}};
+    at.QuadPart += ULARGE_INTEGER{{wanted.dwLowDateTime, wanted.dwHighDateTime}}.QuadPart
+                   - ULARGE_INTEGER{{got.dwLowDateTime, got.dwHighDateTime}}.QuadPart;
+    utc = {at.LowPart, at.HighPart};
+    return true;
 }

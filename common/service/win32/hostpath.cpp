@@ -50,6 +50,14 @@ std::string LayerPath(const std::wstring& path)
     return HostText(L"\\" + plain);
 }
 
+std::string ShownPath(const std::string& hostPath)
+{
+    bool drive = hostPath.size() >= 3 && IsSeparator(hostPath[0]) && hostPath[2] == ':';
+    if (!drive)
+        return hostPath;
+    return hostPath.size() == 3 ? hostPath.substr(1) + HostSeparator : hostPath.substr(1);
+}
+
 bool IsDrivesRoot(const std::string& hostPath)
 {
     return hostPath.empty() || (hostPath.size() == 1 && IsSeparator(hostPath[0]));

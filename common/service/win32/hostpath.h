@@ -10,5 +10,7 @@
 // The layer's form of a Win32 path in any form GetFinalPathNameByHandleW gives
 // ("\\?\C:\dir", "\\?\UNC\server\share\dir", "C:\dir").
 std::string LayerPath(const std::wstring& path);
+// A host path as Windows users write it, for messages: "\C:\dir" is "C:\dir", "\C:" "C:\".
+std::string ShownPath(const std::string& hostPath);
 // Whether a host path is the root of that tree: the directory of the drives.
 bool IsDrivesRoot(const std::string& hostPath);

@@ -141,26 +141,33 @@ uint16_t Advance(Search& s, DirEntry& entry)
     return status;
 }
 
+// Where a search looks and for which names; 0, or the status DOS gives the pattern.
+// The program drive is searched too, so that programs off drive C: are found.
+uint16_t PlaceOf(StrView pattern, DirPlace& place, FcbPattern& fcb)
+{
+    if (pattern.Len > DosSearchMax)
+        return PathNotFound;
+    place = ResolveDir(pattern, Reach::Programs);
+    if (place.Status == DosOk && place.Last.empty())
+        place.Status = PathNotFound;
+    if (place.Status != DosOk)
+        return place.Status;
+    StrView names{place.Last.data(), static_cast<uint8_t>(place.Last.size())};
+    return ParsePattern(names, fcb) ? uint16_t(DosOk) : uint16_t(FileNotFound);
+}
+
 } // namespace
 
-// Host directories nest deeper than DOS allows: their paths are searched as far as
-// the core's texts can name them.
+// Patterns as long as the core's texts hold: host trees nest deeper than DOS's 79.
 extern const uint8_t DosSearchMax = 255;
 
 uint16_t DosFindFirst(StrView pattern, uint8_t attributes, DirEntry& entry, FindFields fields)
 {
     CheckBreak();
-    if (pattern.Len > DosSearchMax)
-        return PathNotFound;
-    // Searches reach the program drive, so that programs off drive C: can be found.
-    DirPlace place = ResolveDir(pattern, Reach::Programs);
-    if (place.Status != DosOk)
-        return place.Status;
+    DirPlace place;
     FcbPattern fcb;
-    if (place.Last.empty())
-        return PathNotFound;
-    if (!ParsePattern(StrView{place.Last.data(), static_cast<uint8_t>(place.Last.size())}, fcb))
-        return FileNotFound;
+    if (uint16_t status = PlaceOf(pattern, place, fcb))
+        return status;
     Search& s = SlotFor(entry);
     HostDir* read = nullptr;
     if (uint16_t status = OpenHostDir(place.HostDir, read))

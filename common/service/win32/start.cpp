@@ -7,7 +7,7 @@
 #include <string>
 
 #include "filetime.h"
-#include "givennames.h"
+#include "given.h"
 #include "handles.h"
 #include "host.h"
 #include "memory.h"
@@ -24,12 +24,14 @@ const char* RunProgramName() { return ProgramName.c_str(); }
 
 void HostStart(int argc, char** argv, const LoadRequest& load, HostWords words)
 {
-    // The layer's lines on standard error are the bytes Linux writes: no CR before LF.
+    // The layer's lines on standard error and its files (DOSEXECLOG) are the bytes
+    // Linux writes: no CR before LF from the C runtime's text mode.
     _setmode(_fileno(stderr), _O_BINARY);
+    _fmode = _O_BINARY;
     ProgramName = RunName(argc, argv);
     CloseHostFiles();
     EndSearches();
-    ForgetGivenNames();  // before the drive's first directory is read
+    StartGivenNames();  // before the drive's first directory is read
     StartDrive(ProgramName.c_str(), argc, argv, words);
     LayOutMemory(load);
 }

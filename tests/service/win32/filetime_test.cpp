@@ -69,4 +69,16 @@ TEST(FileTime, AStampSetIsReadBackAsItWas)
     EXPECT_EQ(summer.dwHighDateTime, utc.dwHighDateTime);
 }
 
+// A local time that the spring change skips names the moment it would be in standard
+// time, as Linux's mktime takes it: 02:30 on 2024-03-31 is 01:30 UTC, 03:30 summer time.
+TEST(FileTime, ATimeTheSpringChangeSkips)
+{
+    FILETIME ft;
+    ASSERT_TRUE(FileTimeOfStamp(StampOf({2024, 3, 31, 2, 30, 0}), ft));
+    FILETIME utc = FileTimeOf(2024, 3, 31, 1, 30, 0);
+    EXPECT_EQ(ft.dwLowDateTime, utc.dwLowDateTime);
+    EXPECT_EQ(ft.dwHighDateTime, utc.dwHighDateTime);
+    EXPECT_EQ(StampOfFileTime(ft), StampOf({2024, 3, 31, 3, 30, 0}));
+}
+
 } // namespace

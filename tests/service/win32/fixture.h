@@ -16,5 +16,8 @@ private:
     std::wstring path_;
 };
 
+// The test child (tests/windows/child.cpp), which lies beside the tests.
+std::wstring ChildPath();
+
 std::string ReadHostFile(const std::wstring& path);
 bool WriteHostFile(const std::wstring& path, const std::string& bytes);

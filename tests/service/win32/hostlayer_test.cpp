@@ -37,6 +37,9 @@ TEST(HostLayer, PathsInTheLayersForm)
     EXPECT_EQ(HostChild("\\C:", "x"), "\\C:\\x");
     EXPECT_EQ(HostChild("/", "C:"), "/C:");
     EXPECT_EQ(LongPath(L"/C:", L"D:\\x"), L"\\\\?\\C:\\");
+    EXPECT_EQ(ShownPath("\\Z:\\tmp\\keepup.dat"), "Z:\\tmp\\keepup.dat");
+    EXPECT_EQ(ShownPath("\\C:"), "C:\\");
+    EXPECT_EQ(ShownPath("\\\\server\\share\\f"), "\\\\server\\share\\f");
     EXPECT_TRUE(IsDrivesRoot("/"));
     EXPECT_FALSE(IsDrivesRoot("\\C:"));
     EXPECT_EQ(HostPathListSeparator, ';');
@@ -53,6 +56,15 @@ TEST(HostLayer, TheRootHoldsTheDrives)
     CloseHostDir(open);
     EXPECT_NE(std::find(names.begin(), names.end(), "C:"), names.end());
     EXPECT_EQ(std::count(kinds.begin(), kinds.end(), HostKind::Directory), static_cast<long>(kinds.size()));
+    // Each can be read, though Wine shows its drives as reparse points (links to Linux
+    // directories).
+    for (const std::string& drive : names) {
+        wchar_t root[] = {static_cast<wchar_t>(drive[0]), L':', L'\\', 0};
+        if (GetDriveTypeW(root) != DRIVE_FIXED)
+            continue;
+        ASSERT_EQ(OpenHostDir(HostChild("/", drive), open), 0) << drive;
+        CloseHostDir(open);
+    }
     EXPECT_EQ(HostKindOf("/"), HostKind::Directory);
     EXPECT_EQ(HostKindOf("\\C:"), HostKind::Directory);
 }

@@ -85,14 +85,6 @@ TEST(Process, ExitCodesAsDosTellsAnEnd)
     }
 }
 
-std::wstring ChildPath()
-{
-    wchar_t self[MAX_PATH];
-    DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH);
-    std::wstring path(self, n);
-    return path.substr(0, path.rfind(L'\\') + 1) + L"win32_child.exe";
-}
-
 // A real child: its arguments as its C runtime read them, and its exit code.
 TEST(Process, RunsTheChildAndReadsItsExitCode)
 {
