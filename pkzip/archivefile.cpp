@@ -176,13 +176,10 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
             RemoveFile(a.Temp);
             return Fail(a, ZIP_ER_WRITE, err);
         }
-        if ((err = ReplaceByTemp(a.Temp, a.Path)) != 0) {
+        if ((err = ReplaceByTemp(a.Temp, a.Path, a.In)) != 0) {
             RemoveFile(a.Temp);
             return Fail(a, ZIP_ER_RENAME, err);
         }
-        if (a.In >= 0)
-            close(a.In);
-        a.In = -1;
         return 0;
     }
     case ZIP_SOURCE_ROLLBACK_WRITE:

@@ -46,8 +46,11 @@ int CreateBeside(const std::string& hostPath, std::string& temp);
 bool SyncFile(int fd);
 // temp takes hostPath's name, replacing any file there in one step, and the new name
 // reaches the disk before this returns (the directory synced; on Windows MoveFileExW
-// writes through). 0, or the error number.
-int ReplaceByTemp(const std::string& temp, const std::string& hostPath);
+// writes through). reading, the old file open for reading (or -1), is closed and set
+// to -1 once replaced: on Linux after the rename, on Windows before it (an open file
+// cannot be replaced there), so a failed replacement leaves it closed there. 0, or the
+// error number.
+int ReplaceByTemp(const std::string& temp, const std::string& hostPath, int& reading);
 // The replacement keeps the old archive's owner and mode where the host has them (a
 // new one gets the umask's mode); nothing on Windows, where a new file inherits its
 // folder's permissions.

@@ -76,7 +76,7 @@ int CreateBeside(const std::string& hostPath, std::string& temp)
 
 bool SyncFile(int fd) { return fsync(fd) == 0; }
 
-int ReplaceByTemp(const std::string& temp, const std::string& hostPath)
+int ReplaceByTemp(const std::string& temp, const std::string& hostPath, int& reading)
 {
     if (rename(temp.c_str(), hostPath.c_str()) != 0)
         return errno;
@@ -86,6 +86,9 @@ int ReplaceByTemp(const std::string& temp, const std::string& hostPath)
         fsync(fd);
         close(fd);
     }
+    if (reading >= 0)
+        close(reading);
+    reading = -1;
     return 0;
 }
 

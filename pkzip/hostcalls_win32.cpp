@@ -194,8 +194,11 @@ bool SyncFile(int fd)
     return false;
 }
 
-int ReplaceByTemp(const std::string& temp, const std::string& hostPath)
+int ReplaceByTemp(const std::string& temp, const std::string& hostPath, int& reading)
 {
+    if (reading >= 0)
+        close(reading);
+    reading = -1;
     if (MoveFileExW(Wide(temp).c_str(), Wide(hostPath).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
         return 0;
     SetErrno(GetLastError());

@@ -76,7 +76,10 @@ TEST_F(HostCallsTest, ATempFileBesideReplacesTheArchive)
     EXPECT_TRUE(SyncFile(fd));
     close(fd);
 
-    EXPECT_EQ(ReplaceByTemp(temp, archive), 0);
+    int old = OpenToRead(archive, true);  // libzip reads the old archive until the end
+    ASSERT_GE(old, 0);
+    EXPECT_EQ(ReplaceByTemp(temp, archive, old), 0);
+    EXPECT_EQ(old, -1);
     EXPECT_EQ(Get(archive), "HEADNEW!");
     EXPECT_FALSE(fs::exists(temp));
     size_t entries = 0;
@@ -114,7 +117,8 @@ TEST_F(HostCallsTest, MissingFilesAreNotFound)
     time_t mtime;
     EXPECT_FALSE(FileSizeAndTime(missing, size, mtime));
     EXPECT_FALSE(SetFileStamp(missing, 315532800));
-    EXPECT_NE(ReplaceByTemp(missing, Path("B.ZIP")), 0);
+    int none = -1;
+    EXPECT_NE(ReplaceByTemp(missing, Path("B.ZIP"), none), 0);
 }
 
 // A file listed to archive is read as it is, and a link in its place is refused unless
