@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# release.sh MKZIP ZIP STAMP MANIFEST: the Windows release archive as built is the one
+# release.sh MKZIP ZIP STAMP MANIFEST [WINE_SH PREFIX]: the Windows release archive as built is the one
 # mkzip writes again from the same manifest in another time zone and umask; Linux's
 # unzip tests it and finds the manifest's entries in its order, each stamped with the
 # release moment and without extra fields, every program's PE header dated so too,
-# and every text in CR LF.
+# and every text in CR LF. Given Wine, KEEPUP.EXE unpacked from it backs up a tree
+# through the PKZIP.EXE beside it, with no PATH or configuration to find it by.
 set -euo pipefail
-mkzip=$1 zip=$2 stamp=$3 manifest=$4
+mkzip=$1 zip=$2 stamp=$3 manifest=$4 wine_sh=${5:-} prefix=${6:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "release.sh: $*" >&2; exit 1; }
@@ -38,4 +39,15 @@ while read -r name kind source; do
     if tr -d '\r' < "$work/text" | cmp -s - "$source"; then :; else fail "$name is not $source"; fi
     if LC_ALL=C grep -q $'[^\r]$' "$work/text"; then fail "$name has a line without CR LF"; fi
 done < "$manifest"
+if [ -n "$wine_sh" ] && grep -q '^KEEPUP.EXE ' "$manifest" && grep -q '^PKZIP.EXE ' "$manifest"; then
+    unzip -q "$zip" -d "$work/app"
+    mkdir -p "$work/tree/docs"
+    echo note > "$work/tree/docs/note.txt"
+    echo top > "$work/tree/top.txt"
+    (cd "$work/tree" && bash "$wine_sh" "$prefix" "$work/app/KEEPUP.EXE" BK /G /D01/01/80 > "$work/run.txt") ||
+        fail "KEEPUP.EXE of the release ended with $?: $(tail -3 "$work/run.txt")"
+    unzip -tq "$work/tree/BK.ZIP" >/dev/null || fail "the backup KEEPUP.EXE made is damaged"
+    [ "$(unzip -Z1 "$work/tree/BK.ZIP" | sort | tr '\n' ' ')" = "note.txt top.txt " ] ||
+        fail "the backup holds $(unzip -Z1 "$work/tree/BK.ZIP" | tr '\n' ' ')"
+fi
 echo "release archive $(basename "$zip"): $(echo $names)"
