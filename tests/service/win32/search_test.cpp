@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <string.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
 #include "dos.h"
 #include "drive.h"
+#include "driveview.h"
+#include "filetime.h"
 #include "fixture.h"
 #include "hostpath.h"
 #include "longpath.h"
@@ -85,6 +88,46 @@ TEST_F(Search, DetailsAskedAgainOfASearchByNames)
     ASSERT_EQ(DosFindFirst(ViewOf("C:\\B.TXT"), 0, entry, FindFields::NameFirst), 0);
     ASSERT_TRUE(DeleteFileW((dir_.Path() + L"\\b.txt").c_str()));
     EXPECT_FALSE(DosFindDetails(entry));
+}
+
+// The archiver's view of an entry by its DOS path: the C runtime's stat of it, a
+// read-only file without write bits, the last write as its time.
+TEST_F(Search, TheArchiversStatOfAnEntry)
+{
+    FILETIME summer = {};
+    ASSERT_TRUE(FileTimeOfStamp(PackStamp({2024, 7, 15, 12, 0, 6}), summer));
+    HANDLE h = CreateFileW((dir_.Path() + L"\\b.txt").c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    ASSERT_TRUE(SetFileTime(h, nullptr, nullptr, &summer));
+    CloseHandle(h);
+    struct Case {
+        const char* Path;
+        uint16_t Status;
+        unsigned Mode;  // S_IFMT and the write bit
+        long Size;
+    } cases[] = {
+        {"C:\\B.TXT", 0, S_IFREG | S_IWRITE, 2},
+        {"C:\\A.TXT", 0, S_IFREG, 1},
+        {"C:\\LONGFI~1.TXT", 0, S_IFREG | S_IWRITE, 4},
+        {"C:\\SUB", 0, S_IFDIR | S_IWRITE, 0},
+        {"C:\\GONE.TXT", FileNotFound, 0, 0},
+        {"C:\\GONE\\X.TXT", PathNotFound, 0, 0},
+    };
+    for (const Case& c : cases) {
+        FilePlace file;
+        struct stat st = {};
+        EXPECT_EQ(StatDriveFile(c.Path, file, st), c.Status) << c.Path;
+        if (c.Status != 0)
+            continue;
+        EXPECT_EQ(st.st_mode & (S_IFMT | S_IWRITE), c.Mode) << c.Path;
+        EXPECT_EQ(st.st_size, c.Size) << c.Path;
+    }
+    FilePlace file;
+    struct stat st = {};
+    ASSERT_EQ(StatDriveFile("C:\\B.TXT", file, st), 0);
+    EXPECT_EQ(HostStamp(st.st_mtime), PackStamp({2024, 7, 15, 12, 0, 6}));
+    EXPECT_EQ(StatDriveFile(std::string(300, 'X'), file, st), PathNotFound);
 }
 
 } // namespace
