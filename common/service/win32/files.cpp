@@ -64,9 +64,10 @@ uint16_t DosErase(StrView path)
 // write bit.
 uint16_t StatDriveFile(const std::string& path, FilePlace& file, struct stat& st)
 {
-    if (path.size() > DrivePathMax)
+    StrView view;
+    if (!FitsDrivePath(path, view))
         return PathNotFound;
-    if (uint16_t status = FindExisting(StrView{path.data(), static_cast<uint8_t>(path.size())}, file))
+    if (uint16_t status = FindExisting(view, file))
         return status;
     WIN32_FILE_ATTRIBUTE_DATA data;
     std::wstring wide = LongPath(WideText(file.HostPath));
