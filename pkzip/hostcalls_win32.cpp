@@ -95,6 +95,29 @@ FILETIME FileTimeOf(time_t t)
     return f;
 }
 
+time_t TimeOf(const FILETIME& f)
+{
+    uint64_t ticks = (static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime;
+    return static_cast<time_t>(ticks / TicksPerSecond - EpochGap);
+}
+
+// Sets the access and modification times of a file by its path.
+bool SetTimes(const std::string& hostPath, time_t accessed, time_t modified)
+{
+    HANDLE h = CreateFileW(Wide(hostPath).c_str(), FILE_WRITE_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
+                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        SetErrno(GetLastError());
+        return false;
+    }
+    FILETIME a = FileTimeOf(accessed), m = FileTimeOf(modified);
+    bool set = SetFileTime(h, nullptr, &a, &m);
+    if (!set)
+        SetErrno(GetLastError());
+    CloseHandle(h);
+    return set;
+}
+
 void (*StopHandler)() = nullptr;
 // Set by a stop, so that a read of the console under way gives up (CancelIoEx).
 std::atomic<HANDLE> ReadingFrom{nullptr};
@@ -250,27 +273,11 @@ bool FileSizeAndTime(const std::string& hostPath, uint64_t& size, time_t& mtime)
         return false;
     }
     size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-    uint64_t ticks = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                     data.ftLastWriteTime.dwLowDateTime;
-    mtime = static_cast<time_t>(ticks / TicksPerSecond - EpochGap);
+    mtime = TimeOf(data.ftLastWriteTime);
     return true;
 }
 
-bool SetFileStamp(const std::string& hostPath, time_t t)
-{
-    HANDLE h = CreateFileW(Wide(hostPath).c_str(), FILE_WRITE_ATTRIBUTES, ShareAll, nullptr, OPEN_EXISTING,
-                           FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-        SetErrno(GetLastError());
-        return false;
-    }
-    FILETIME f = FileTimeOf(t);
-    bool set = SetFileTime(h, nullptr, &f, &f);
-    if (!set)
-        SetErrno(GetLastError());
-    CloseHandle(h);
-    return set;
-}
+bool SetFileStamp(const std::string& hostPath, time_t t) { return SetTimes(hostPath, t, t); }
 
 bool EntryStat(const std::string& hostPath, struct stat& st, bool followLinks)
 {
@@ -286,10 +293,8 @@ bool EntryStat(const std::string& hostPath, struct stat& st, bool followLinks)
                  : (a & FILE_ATTRIBUTE_READONLY)                     ? S_IFREG | 0444
                                                                      : S_IFREG | 0644;
     st.st_size = data.nFileSizeHigh != 0 ? 0x7FFFFFFF : static_cast<_off_t>(data.nFileSizeLow);
-    uint64_t ticks = (static_cast<uint64_t>(data.ftLastWriteTime.dwHighDateTime) << 32) |
-                     data.ftLastWriteTime.dwLowDateTime;
-    st.st_mtime = static_cast<time_t>(ticks / TicksPerSecond - EpochGap);
-    st.st_atime = st.st_mtime;
+    st.st_mtime = TimeOf(data.ftLastWriteTime);
+    st.st_atime = TimeOf(data.ftLastAccessTime);
     return true;
 }
 
@@ -348,7 +353,10 @@ int OpenRefused(const std::string& hostPath)
     return 0;
 }
 
-void RestoreStamps(const std::string& hostPath, const struct stat& before) { SetFileStamp(hostPath, before.st_mtime); }
+void RestoreStamps(const std::string& hostPath, const struct stat& before)
+{
+    SetTimes(hostPath, before.st_atime, before.st_mtime);
+}
 
 bool IsQuotaError(int) { return false; }
 
