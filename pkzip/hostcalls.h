@@ -76,6 +76,14 @@ bool SetFileStamp(const std::string& hostPath, time_t t);
 // reparse point is neither a file nor a directory); false with errno when it cannot
 // be had.
 bool EntryStat(const std::string& hostPath, struct stat& st, bool followLinks);
+// A path typed to an existing entry with its last name as the directory spells it: a
+// Windows file system finds "A.TXT" for a.txt, whose name is stored as on Linux, where
+// the typed name reaches it through its DOS name. On Linux the path as it is.
+#ifdef _WIN32
+std::string HostSpelling(const std::string& path);
+#else
+inline const std::string& HostSpelling(const std::string& path) { return path; }
+#endif
 // The real path of a directory, in the form the drive view holds host paths.
 bool RealPath(const std::string& hostPath, std::string& real);
 // Every name a directory holds but "." and "..", in the host's order.

@@ -298,6 +298,19 @@ bool EntryStat(const std::string& hostPath, struct stat& st, bool followLinks)
     return true;
 }
 
+std::string HostSpelling(const std::string& path)
+{
+    size_t cut = path.find_last_of("\\/:") + 1;
+    if (cut >= path.size() || path.find_first_of("*?", cut) != std::string::npos)
+        return path;
+    WIN32_FIND_DATAW found;
+    HANDLE h = FindFirstFileExW(Wide(path).c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    if (h == INVALID_HANDLE_VALUE)
+        return path;
+    FindClose(h);
+    return path.substr(0, cut) + HostText(found.cFileName);
+}
+
 bool RealPath(const std::string& hostPath, std::string& real)
 {
     HANDLE h = CreateFileW(Wide(hostPath).c_str(), 0, ShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,

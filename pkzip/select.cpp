@@ -325,7 +325,7 @@ struct Selector {
                 HostDirectory(name);
             return true;
         }
-        std::string stored = HostStoredName(name, Opts.Paths);
+        std::string stored = HostStoredName(HostSpelling(name), Opts.Paths);
         if (Opts.DosNames) {
             // The DOS names of a file on the drive, counted as its DOS path would be.
             size_t slash = name.rfind('/');
