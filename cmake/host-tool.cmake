@@ -5,6 +5,11 @@
 # NAME_tool (a target named as its output would be two rules for one file to Ninja).
 # Each source is compiled on its own, so that the compiler's depfile for it names the
 # headers it includes and a change to one of them rebuilds the tool.
+# The build machine's compiler is HOST_CXX: the DOS build's own compiler unless the
+# build names another (the Windows build's is mingw's, which makes no Linux programs).
+if(NOT HOST_CXX)
+    set(HOST_CXX ${CMAKE_CXX_COMPILER})
+endif()
 function(add_host_tool name)
     cmake_parse_arguments(tool "" "" "SOURCES;FLAGS;LIBS" ${ARGN})
     set(out ${CMAKE_CURRENT_BINARY_DIR}/${name})
@@ -14,7 +19,7 @@ function(add_host_tool name)
         get_filename_component(file ${source} NAME)
         set(object ${out}.dir/${file}.o)
         add_custom_command(OUTPUT ${object}
-            COMMAND ${CMAKE_CXX_COMPILER} -std=c++17 -O1 -Wall -Wextra ${tool_FLAGS}
+            COMMAND ${HOST_CXX} -std=c++17 -O1 -Wall -Wextra ${tool_FLAGS}
                     -c ${source} -o ${object} -MD -MF ${object}.d
             DEPENDS ${source}
             DEPFILE ${object}.d
@@ -22,7 +27,7 @@ function(add_host_tool name)
         list(APPEND objects ${object})
     endforeach()
     add_custom_command(OUTPUT ${out}
-        COMMAND ${CMAKE_CXX_COMPILER} ${objects} -o ${out} ${tool_LIBS}
+        COMMAND ${HOST_CXX} ${objects} -o ${out} ${tool_LIBS}
         DEPENDS ${objects}
         COMMENT "Building the host tool ${name}"
         VERBATIM)

@@ -1,13 +1,14 @@
 #include "archivecheck.h"
 
 #include <errno.h>
-#include <fcntl.h>
 #include <stdint.h>
 #include <string.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <vector>
+
+#include "hostcalls.h"
 
 
 namespace {
@@ -27,9 +28,7 @@ bool ReadAt(int fd, uint64_t at, size_t len, Bytes& out)
     out.resize(len);
     size_t done = 0;
     while (done < len) {
-        ssize_t n = pread(fd, out.data() + done, len - done, static_cast<off_t>(at + done));
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n = ::ReadAt(fd, out.data() + done, len - done, at + done);
         if (n <= 0)
             return false;
         done += static_cast<size_t>(n);
@@ -113,8 +112,9 @@ bool ReadDirectory(int fd, uint64_t fileSize, const Bytes& tail, uint64_t tailAt
 // take the last one (an archive in the comment) for the archive's own.
 std::string ReadEntries(int fd, uint64_t count, uint64_t& cdOffset, std::vector<Entry>& entries)
 {
-    off_t end = lseek(fd, 0, SEEK_END);
-    uint64_t size = end < 0 ? 0 : static_cast<uint64_t>(end);
+    uint64_t size = 0;
+    if (!SizeOfOpen(fd, size))
+        size = 0;
     uint64_t tailAt = size - std::min<uint64_t>(size, 22 + 0xFFFF);
     Bytes tail;
     if (size < 22 || !ReadAt(fd, tailAt, static_cast<size_t>(size - tailAt), tail))
@@ -229,7 +229,7 @@ std::string LayoutFault(int fd, zip_t* za)
 
 std::string RewriteFault(zip_t* za, const std::string& hostPath)
 {
-    int fd = open(hostPath.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = OpenToRead(hostPath, true);
     if (fd < 0)
         return "";  // unreadable now: libzip reports it when it reads the entries
     std::string fault = LayoutFault(fd, za);

@@ -1,15 +1,13 @@
 #include "archivefile.h"
 
 #include <errno.h>
-#include <fcntl.h>
-#include <limits.h>
-#include <stdio.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <vector>
+
+#include "hostcalls.h"
 
 namespace {
 
@@ -42,10 +40,7 @@ bool Flush(ArchiveFile& a)
 {
     size_t done = 0;
     while (done < a.Buffer.size()) {
-        ssize_t n = pwrite(a.Out, a.Buffer.data() + done, a.Buffer.size() - done,
-                           static_cast<off_t>(a.BufferAt + done));
-        if (n < 0 && errno == EINTR)
-            continue;
+        ssize_t n = WriteAt(a.Out, a.Buffer.data() + done, a.Buffer.size() - done, a.BufferAt + done);
         if (n <= 0) {
             zip_error_set(&a.Error, ZIP_ER_WRITE, n < 0 ? errno : ENOSPC);
             return false;
@@ -87,35 +82,6 @@ zip_int64_t Write(ArchiveFile& a, const char* data, zip_uint64_t len)
     return static_cast<zip_int64_t>(len);
 }
 
-// The new archive keeps the old one's owner and mode where the system lets it: root
-// keeps both, a user the group when a member of it (the owner is the user already);
-// a new archive gets the umask's mode. The mode goes last, as a change of owner
-// clears the set-ID bits.
-void KeepModeAndOwner(const ArchiveFile& a)
-{
-    struct stat old;
-    if (stat(a.Path.c_str(), &old) != 0) {
-        mode_t mask = umask(0);
-        umask(mask);
-        fchmod(a.Out, 0666 & ~mask);
-        return;
-    }
-    bool kept = fchown(a.Out, old.st_uid, old.st_gid) == 0
-                || fchown(a.Out, static_cast<uid_t>(-1), old.st_gid) == 0;
-    // Without the old group, set-group-ID would hand the user's own group its rights.
-    fchmod(a.Out, old.st_mode & (kept ? 07777 : 05777));
-}
-
-// The rename itself reaches the disk only with the directory that holds the name.
-void SyncDirectoryOf(const std::string& path)
-{
-    int fd = open(DirectoryOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        fsync(fd);
-        close(fd);
-    }
-}
-
 void CloseOutput(ArchiveFile& a)
 {
     if (a.Out >= 0)
@@ -136,30 +102,26 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
         zip_stat_t* st = ZIP_SOURCE_GET_ARGS(zip_stat_t, data, len, &a.Error);
         if (st == nullptr)
             return -1;
-        struct stat host;
-        if (stat(a.Path.c_str(), &host) != 0)
+        uint64_t size;
+        time_t mtime;
+        if (!FileSizeAndTime(a.Path, size, mtime))
             return Fail(a, ZIP_ER_READ, errno);  // ENOENT: a new archive
         zip_stat_init(st);
-        st->size = static_cast<zip_uint64_t>(host.st_size);
-        st->mtime = host.st_mtime;
+        st->size = size;
+        st->mtime = mtime;
         st->valid = ZIP_STAT_SIZE | ZIP_STAT_MTIME;
         return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_OPEN: {
-        if (a.In < 0 && (a.In = open(a.Path.c_str(), O_RDONLY | O_CLOEXEC)) < 0)
+        if (a.In < 0 && (a.In = OpenToRead(a.Path, true)) < 0)
             return Fail(a, ZIP_ER_OPEN, errno);
-        struct stat host;
-        if (fstat(a.In, &host) != 0)
+        if (!SizeOfOpen(a.In, a.InSize))
             return Fail(a, ZIP_ER_READ, errno);
-        a.InSize = static_cast<zip_uint64_t>(host.st_size);
         a.InAt = 0;
         return 0;
     }
     case ZIP_SOURCE_READ: {
-        ssize_t n;
-        do
-            n = pread(a.In, data, len, static_cast<off_t>(a.InAt));
-        while (n < 0 && errno == EINTR);
+        ssize_t n = ReadAt(a.In, data, len, a.InAt);
         if (n < 0)
             return Fail(a, ZIP_ER_READ, errno);
         a.InAt += static_cast<zip_uint64_t>(n);
@@ -177,14 +139,10 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
     case ZIP_SOURCE_CLOSE:
         return 0;  // the archive stays open for libzip's later reads of its entries
     case ZIP_SOURCE_BEGIN_WRITE: {
-        std::vector<char> name(a.Path.begin(), a.Path.end());
-        const char suffix[] = ".XXXXXX";
-        name.insert(name.end(), suffix, suffix + sizeof suffix);
-        a.Out = mkstemp(name.data());
+        a.Out = CreateBeside(a.Path, a.Temp);
         if (a.Out < 0)
             return Fail(a, ZIP_ER_TMPOPEN, errno);
-        a.Temp = name.data();
-        KeepModeAndOwner(a);
+        KeepModeAndOwner(a.Out, a.Path);
         a.BufferAt = a.At = a.Written = 0;
         a.Buffer.reserve(BufferBytes);
         return 0;
@@ -205,7 +163,7 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
         // one and never a name on a file whose data had not reached the disk.
         bool flushed = Flush(a);
         int err = flushed ? 0 : zip_error_code_system(&a.Error);
-        if (flushed && fsync(a.Out) != 0) {
+        if (flushed && !SyncFile(a.Out)) {
             flushed = false;
             err = errno;
         }
@@ -215,26 +173,21 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
         }
         a.Out = -1;
         if (!flushed) {
-            unlink(a.Temp.c_str());
+            RemoveFile(a.Temp);
             return Fail(a, ZIP_ER_WRITE, err);
         }
-        if (rename(a.Temp.c_str(), a.Path.c_str()) != 0) {
-            err = errno;
-            unlink(a.Temp.c_str());
+        if ((err = ReplaceByTemp(a.Temp, a.Path, a.In)) != 0) {
+            RemoveFile(a.Temp);
             return Fail(a, ZIP_ER_RENAME, err);
         }
-        SyncDirectoryOf(a.Path);
-        if (a.In >= 0)
-            close(a.In);
-        a.In = -1;
         return 0;
     }
     case ZIP_SOURCE_ROLLBACK_WRITE:
         CloseOutput(a);
-        unlink(a.Temp.c_str());
+        RemoveFile(a.Temp);
         return 0;
     case ZIP_SOURCE_REMOVE:
-        if (unlink(a.Path.c_str()) != 0)
+        if (!RemoveFile(a.Path))
             return Fail(a, ZIP_ER_REMOVE, errno);
         return 0;
     case ZIP_SOURCE_ERROR:
@@ -270,25 +223,8 @@ zip_t* OpenArchive(const std::string& hostPath, int flags, zip_error_t* error)
     return za;
 }
 
-std::string LinkTarget(const std::string& path)
-{
-    std::string at = path;
-    for (int hops = 0; hops < 40; ++hops) {  // the kernel's own bound on a chain of links
-        char target[PATH_MAX];
-        ssize_t n = readlink(at.c_str(), target, sizeof target);
-        if (n < 0)
-            return at;  // no link (EINVAL), or nothing there yet: the archive goes here
-        if (static_cast<size_t>(n) == sizeof target)
-            return "";
-        std::string to(target, static_cast<size_t>(n));
-        size_t slash = at.rfind('/');
-        at = (!to.empty() && to[0] == '/') || slash == std::string::npos ? to : at.substr(0, slash + 1) + to;
-    }
-    return "";
-}
-
 std::string DirectoryOf(const std::string& path)
 {
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    size_t slash = path.rfind(HostSeparator);
+    return slash == std::string::npos ? "." : slash == 0 ? std::string(1, HostSeparator) : path.substr(0, slash);
 }

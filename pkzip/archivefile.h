@@ -15,11 +15,5 @@
 // error set when it cannot be opened.
 zip_t* OpenArchive(const std::string& hostPath, int flags, zip_error_t* error);
 
-// The file a path names once the symbolic links of its last component are followed,
-// each relative to the directory of the link: the archive is written there, so that a
-// link to an archive stays a link and the file it points to is the one updated, as zip
-// updates it. A path that is no link is itself; "" for a loop of links.
-std::string LinkTarget(const std::string& path);
-
 // The directory that holds a path's last component ("." for a bare name).
 std::string DirectoryOf(const std::string& path);

@@ -6,11 +6,12 @@
 
 #include <cerrno>
 
+#include "hostcalls.h"
 #include "stop.h"
 
 bool ReadComment(const std::string& archive, std::string& comment, std::string& why)
 {
-    if (isatty(STDIN_FILENO) == 1) {
+    if (IsConsole(STDIN_FILENO)) {
         fprintf(stderr, "Comment for %s, ended by a line holding only \".\": ", archive.c_str());
         fflush(stderr);
     }

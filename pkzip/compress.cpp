@@ -2,7 +2,6 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sched.h>
 #include <string.h>
 #include <unistd.h>
 
@@ -17,6 +16,7 @@
 #include <zlib.h>
 
 #include "chunkdeflate.h"
+#include "hostcalls.h"
 #include "stop.h"
 
 namespace {
@@ -182,7 +182,7 @@ std::unique_ptr<uint8_t[]> CopyOf(const uint8_t* data, size_t size)
 
 bool Compressor::ReadAndCompress(const CompressJob& job, WorkerState& w, Slot& out, std::string& error)
 {
-    int fd = open(job.HostPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    int fd = OpenToRead(job.HostPath, false);
     if (fd < 0) {
         out.Lost = errno;
         error = std::string(job.HostPath) + ": " + strerror(errno);
@@ -433,7 +433,7 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
         s.At = 0;
         s.From = s.To = 0;
         if (slot.Streamed) {
-            s.Fd = open(job.HostPath, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+            s.Fd = OpenToRead(job.HostPath, false);
             if (s.Fd < 0) {
                 int why = errno;
                 slot.Lost = why;
@@ -528,12 +528,8 @@ uint16_t DeflateOptionBits(int level)
 Compressor* StartCompressor(int level)
 {
     Compressor* c = new Compressor(level);
-    // One worker for each processor the process may run on (taskset, a container's
-    // CPU set), not each one the machine has: more would only take turns on them.
-    cpu_set_t allowed;
-    unsigned cpus = sched_getaffinity(0, sizeof allowed, &allowed) == 0 ? static_cast<unsigned>(CPU_COUNT(&allowed))
-                                                                       : std::thread::hardware_concurrency();
-    unsigned n = std::max(1u, std::min(cpus, 8u));
+    // One worker for each processor the process may run on.
+    unsigned n = std::max(1u, std::min(UsableProcessors(), 8u));
     for (unsigned i = 0; i < n; ++i)
         c->Workers.emplace_back([c] { c->Work(); });
     return c;

@@ -7,6 +7,7 @@
 
 #include "exitcodes.h"
 #include "host.h"
+#include "hostcalls.h"
 #include "options.h"
 #include "progname.h"
 #include "run.h"
@@ -16,9 +17,12 @@ int main(int argc, char** argv)
 {
     // The words are read here, not as a DOS command tail: a shell hands over more than
     // its 126 characters (*.txt, a find list).
-    HostStart(1, argv, LoadRequest{8192, 0});
-    SetProgramName(argv[0]);
-    std::vector<std::string> words(argv + 1, argv + argc);
+    std::vector<std::string> words = StartOnHost(argc, argv);
+    std::string program = words[0];  // the start keeps it for the run
+    std::vector<char*> name = {program.data(), nullptr};
+    HostStart(1, name.data(), LoadRequest{8192, 0});
+    SetProgramName(program.c_str());
+    words.erase(words.begin());
     ParseResult parsed = ParseOptions(words);
     if (!parsed.Ok) {
         fprintf(stderr, "%s: %s\n%s", ProgramName(), parsed.Error.c_str(), UsageText(ProgramName()).c_str());

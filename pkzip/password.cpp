@@ -1,9 +1,9 @@
 #include "password.h"
 
 #include <stdio.h>
-#include <termios.h>
 #include <unistd.h>
 
+#include "hostcalls.h"
 #include "stop.h"
 
 namespace {
@@ -12,13 +12,7 @@ namespace {
 // which cancels the run: the wait for a key sees the stop as soon as it comes.
 bool ReadHidden(const char* prompt, std::string& line)
 {
-    struct termios was;
-    bool hidden = tcgetattr(STDIN_FILENO, &was) == 0;
-    if (hidden) {
-        struct termios quiet = was;
-        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
-    }
+    bool hidden = ShowTyping(false);
     fputs(prompt, stderr);
     fflush(stderr);
     line.clear();
@@ -27,7 +21,7 @@ bool ReadHidden(const char* prompt, std::string& line)
     while ((typed = ReadUnlessStopped(STDIN_FILENO, &c, 1) == 1) && c != '\n')
         line += c;
     if (hidden)
-        tcsetattr(STDIN_FILENO, TCSAFLUSH, &was);
+        ShowTyping(true);
     fputs("\n", stderr);
     return typed;
 }
@@ -36,7 +30,7 @@ bool ReadHidden(const char* prompt, std::string& line)
 
 bool AskPassword(std::string& password, std::string& why)
 {
-    if (isatty(STDIN_FILENO) != 1) {
+    if (!IsConsole(STDIN_FILENO)) {
         why = "-s without a password needs a terminal to ask for one: give -s<password>";
         return false;
     }

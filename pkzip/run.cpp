@@ -31,6 +31,7 @@
 #include "dos.h"
 #include "driveview.h"
 #include "exitcodes.h"
+#include "hostcalls.h"
 #include "password.h"
 #include "progname.h"
 #include "select.h"
@@ -134,15 +135,15 @@ bool LocateArchive(ArchivePlace& a)
     bool dosForm = a.Dos.find('\\') != std::string::npos || (a.Dos.size() >= 2 && a.Dos[1] == ':');
     std::string dir = DirectoryOf(a.Dos);
     FilePlace place;
-    if (lstat(a.Dos.c_str(), &st) == 0) {
+    if (EntryStat(a.Dos, st, false)) {
         a.Host = a.Dos;
     } else if (DosExact(a.Dos) && (place = FindDriveFile(a.Dos)).Status == 0 && place.Exists) {
         // The summary names the file written where its name is not the one typed.
         a.Host = place.HostPath;
-        std::string found = a.Host.substr(a.Host.rfind('/') + 1);
+        std::string found = a.Host.substr(a.Host.rfind(HostSeparator) + 1);
         if (found != a.Dos.substr(a.Dos.find_last_of("\\/:") + 1))
             a.Dos += " (" + found + ")";
-    } else if (!dosForm && stat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    } else if (!dosForm && EntryStat(dir, st, true) && S_ISDIR(st.st_mode)) {
         a.Host = a.Dos;
     } else {
         DirPlace d = FindDriveDir(a.Dos);
@@ -153,8 +154,8 @@ bool LocateArchive(ArchivePlace& a)
     a.Host = LinkTarget(a.Host);
     if (a.Host.empty())
         return false;
-    a.Exists = stat(a.Host.c_str(), &a.St) == 0;
-    return a.Exists || (stat(DirectoryOf(a.Host).c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    a.Exists = EntryStat(a.Host, a.St, true);
+    return a.Exists || (EntryStat(DirectoryOf(a.Host), st, true) && S_ISDIR(st.st_mode));
 }
 
 // The names of all entries as stored, for -u and -f given no names.
@@ -248,17 +249,6 @@ int ListArchive(const ArchivePlace& a)
     return ExitDone;
 }
 
-bool ReadHostFile(const std::string& host, std::string& text)
-{
-    std::ifstream in(host, std::ios::binary);
-    if (!in)
-        return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return true;
-}
-
 // The names of a list file (@list, -x@list) after those already in names; false when
 // it is not found or cannot be read.
 bool ReadList(const std::string& list, std::vector<std::string>& names)
@@ -280,7 +270,7 @@ public:
     ProgressLine(Compressor* source, uint64_t files, uint64_t bytes)
         : Source(source), Files(files), Bytes(bytes)
     {
-        if (Source != nullptr && isatty(STDOUT_FILENO) == 1)
+        if (Source != nullptr && IsConsole(STDOUT_FILENO))
             Ticker = std::thread([this] { Run(); });
     }
     ProgressLine(const ProgressLine&) = delete;
@@ -414,9 +404,8 @@ zip_int64_t DateByNewestEntry(const std::string& host)
             newest = std::max(newest, st.mtime);
     }
     zip_discard(za);
-    struct timespec times[2] = {{newest, 0}, {newest, 0}};
     if (n > 0)
-        utimensat(AT_FDCWD, host.c_str(), times, 0);
+        SetFileStamp(host, newest);
     return n;
 }
 
@@ -473,11 +462,8 @@ void LeaveOutLost(std::vector<Placed>& order, const std::vector<LostFile>& lost,
         if (next < lost.size() && lost[next].Job == k) {
             why = lost[next++].Why;
         } else {
-            int fd = open(order[k].File->HostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-            if (fd < 0)
-                why = strerror(errno);
-            else
-                close(fd);
+            if (int error = OpenRefused(order[k].File->HostPath))
+                why = strerror(error);
         }
         if (why.empty()) {
             kept.push_back(order[k]);
@@ -496,7 +482,7 @@ int CloseFailure(zip_t* za, Compressor* c, const std::string& host)
     std::string read = c ? FailureOf(c) : std::string();
     if (StopRequested())
         return Say(ExitBreak, "the archive is unchanged");
-    if (sys == ENOSPC || sys == EDQUOT)
+    if (sys == ENOSPC || IsQuotaError(sys))
         return Say(ExitDiskFull, "the archive is unchanged");
     if (!read.empty())
         return Say(ExitCannotOpen, read + "; the archive is unchanged");
@@ -538,8 +524,8 @@ int RunArchiver(const Options& opts)
 
     // Found before any file is read; a directory that becomes read-only later is found
     // when the archive is written.
-    if (faccessat(AT_FDCWD, DirectoryOf(a.Host).c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
-        return CannotWriteIn(DirectoryOf(a.Host), errno);
+    if (int error = WriteRefusedIn(DirectoryOf(a.Host)))
+        return CannotWriteIn(DirectoryOf(a.Host), error);
 
     // Encryption never goes on without a password the user typed: an empty one
     // would lock nothing.
@@ -624,15 +610,14 @@ int RunArchiver(const Options& opts)
     } else {
         DosDate today = DosGetDate();
         unsigned todayWord = PackStamp(DateTime{today.Year, today.Month, today.Day, 0, 0, 0}) >> 16;
-        dev_t dev = a.Exists ? a.St.st_dev : 0;
-        ino_t ino = a.Exists ? a.St.st_ino : 0;
+        FileKey archive = a.Exists ? KeyOf(a.Host, a.St) : FileKey{};
         // All files are looked for first: workers reading files while the names are
         // resolved in the same directories only slow both down. -u and -f given no
         // names act on every entry, as zip's and PKZIP's do.
         Options chosen = opts;  // with the names of the -x@ lists
         chosen.Excludes = excludes;
-        sel = !named && opts.Act != Action::Add ? SelectEntries(EntryNames(za), chosen, todayWord, dev, ino)
-                                                : SelectFiles(patterns, chosen, todayWord, dev, ino);
+        sel = !named && opts.Act != Action::Add ? SelectEntries(EntryNames(za), chosen, todayWord, archive)
+                                                : SelectFiles(patterns, chosen, todayWord, archive);
         std::vector<std::string>().swap(patterns);  // a list's lines are not needed while it is written
         if (StopRequested())
             return Say(ExitBreak, "the archive is unchanged");
@@ -715,20 +700,19 @@ int RunArchiver(const Options& opts)
 
     // The archive's date: its own as before (-k), or its newest entry's (-o).
     if (opts.KeepDate && a.Exists) {
-        struct timespec times[2] = {a.St.st_atim, a.St.st_mtim};
-        utimensat(AT_FDCWD, a.Host.c_str(), times, 0);
+        RestoreStamps(a.Host, a.St);
     } else if (opts.DateFromNewest) {
         DateByNewestEntry(a.Host);
     }
     if (opts.Move)
         for (const Placed& p : order)
-            if (unlink(p.File->HostPath.c_str()) != 0)
+            if (!RemoveFile(p.File->HostPath))
                 fprintf(stderr, "%s: warning: %s not deleted: %s\n", ProgramName(), p.File->DosPath.c_str(), strerror(errno));
 
     printf("%s: %s: %zu added, %zu replaced, %zu deleted%s\n", ProgramName(), a.Dos.c_str(), order.size() - replaced, replaced,
            deleted, opts.Comment ? ", comment written" : "");
     struct stat left;
-    if (deleted > 0 && stat(a.Host.c_str(), &left) != 0)
+    if (deleted > 0 && !EntryStat(a.Host, left, true))
         printf("%s: %s held no more entries and is removed\n", ProgramName(), a.Dos.c_str());
     if (!problems.empty())
         return CannotOpen(problems);

@@ -14,6 +14,7 @@
 
 #include "dos.h"
 #include "driveview.h"
+#include "hostcalls.h"
 #include "stop.h"
 
 namespace {
@@ -25,11 +26,11 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 // The part of path below dir ("" when path is dir), or false when it is not below.
 bool Below(const std::string& path, const std::string& dir, std::string& rest)
 {
-    if (dir == "/") {
+    if (dir.size() == 1 && dir[0] == HostSeparator) {
         rest = path.substr(1);
         return true;
     }
-    if (path.compare(0, dir.size(), dir) != 0 || path.size() <= dir.size() || path[dir.size()] != '/')
+    if (path.compare(0, dir.size(), dir) != 0 || path.size() <= dir.size() || path[dir.size()] != HostSeparator)
         return false;
     rest = path.substr(dir.size() + 1);
     return true;
@@ -37,8 +38,8 @@ bool Below(const std::string& path, const std::string& dir, std::string& rest)
 
 std::string DirOf(const std::string& hostPath)
 {
-    size_t slash = hostPath.rfind('/');
-    return slash == 0 ? "/" : hostPath.substr(0, slash);
+    size_t slash = hostPath.rfind(HostSeparator);
+    return slash == 0 ? std::string(1, HostSeparator) : hostPath.substr(0, slash);
 }
 
 // The host path of a directory as DOS names ("DIR/SUB"), relative to the root.
@@ -109,14 +110,13 @@ constexpr size_t DosRoomBelow = 12 + 1 + 3;
 struct Selector {
     const Options& Opts;
     uint32_t Today;
-    dev_t SkipDev;
-    ino_t SkipIno;
+    FileKey Skip;
     NameBase Base;
     Selection Result;
     // The files selected by their stored names, as given and as folded (indices into
     // Result.Files).
     std::unordered_map<std::string, size_t> Names, FoldedNames;
-    std::set<std::pair<dev_t, ino_t>> Seen;
+    std::set<FileKey> Seen;
     // The working directory's entries whose names hold "\\" or ":", read once many DOS
     // names have been looked up there (KEEPUP.DAT's lines): a look-up each costs more.
     size_t DosFormLookups = 0;
@@ -132,12 +132,11 @@ struct Selector {
             return true;
         if (!DosFormRead) {
             DosFormRead = true;
-            if (DIR* dir = opendir(".")) {
-                while (const dirent* e = readdir(dir))
-                    if (strpbrk(e->d_name, "\\:") != nullptr)
-                        DosFormEntries.insert(e->d_name);
-                closedir(dir);
-            }
+            std::vector<std::string> names;
+            ListNames(".", names);
+            for (std::string& n : names)
+                if (n.find_first_of("\\:") != std::string::npos)
+                    DosFormEntries.insert(std::move(n));
         }
         return DosFormEntries.count(name) > 0;
     }
@@ -158,7 +157,8 @@ struct Selector {
     void Take(const std::string& dosPath, const std::string& hostPath, const struct stat& st,
               const std::string* stored = nullptr)
     {
-        if (st.st_dev == SkipDev && st.st_ino == SkipIno)
+        FileKey key = KeyOf(hostPath, st);
+        if (key == Skip)
             return;  // the archive never holds itself
         std::string below;
         if (!Opts.Excludes.empty() && (Below(hostPath, Base.Cwd, below) || Below(hostPath, Base.Root, below))
@@ -173,7 +173,7 @@ struct Selector {
         f.Mode = st.st_mode;
         if (!InBounds(f.Stamp))
             return;
-        if (!Seen.insert({st.st_dev, st.st_ino}).second)
+        if (!Seen.insert(key).second)
             return;  // named twice: once is enough
         f.Stored = stored ? *stored : StoredName(hostPath, Base, Opts.Paths, Opts.DosNames);
         auto same = Names.find(f.Stored);
@@ -229,15 +229,15 @@ struct Selector {
     // comes back to it), whose files are stored below it, as zip -r . stores them.
     void HostDirectory(const std::string& name)
     {
-        char real[PATH_MAX], here[PATH_MAX];
-        if (realpath(name.c_str(), real) == nullptr) {
+        std::string real, here;
+        if (!RealPath(name, real)) {
             Result.Problems.push_back(name + ": " + strerror(errno));
             return;
         }
         std::string dos = DrivePathOf(real);
         Base.Absolute = name[0] == '/';
-        bool cwd = realpath(".", here) != nullptr && strcmp(here, real) == 0;
-        Base.PatternDir = cwd ? std::string(real) : DirOf(real);
+        bool cwd = RealPath(".", here) && here == real;
+        Base.PatternDir = cwd ? real : DirOf(real);
         if (dos.empty()) {
             HostTree(name, real);
         } else {
@@ -263,29 +263,25 @@ struct Selector {
             dev_t Dev;
         };
         struct stat top;
-        std::deque<Level> dirs{{name, real, stat(real.c_str(), &top) == 0 ? top.st_dev : 0}};
+        std::deque<Level> dirs{{name, real, EntryStat(real, top, true) ? top.st_dev : 0}};
         bool any = false;
         while (!dirs.empty() && !StopRequested()) {  // the caller reports a stop
             Level at = std::move(dirs.front());
             dirs.pop_front();
-            DIR* dir = opendir(at.Real.c_str());
-            if (dir == nullptr) {
+            std::vector<std::string> names;
+            if (!ListNames(at.Real, names)) {
                 Result.Problems.push_back(at.Typed + ": " + strerror(errno));
                 continue;
             }
-            std::vector<std::string> names;
-            while (const dirent* e = readdir(dir)) {
-                std::string n = e->d_name;
-                if (n != "." && n != ".." && (Opts.Hidden || n[0] != '.'))
-                    names.push_back(std::move(n));
-            }
-            closedir(dir);
+            if (!Opts.Hidden)
+                names.erase(std::remove_if(names.begin(), names.end(), [](const std::string& n) { return n[0] == '.'; }),
+                            names.end());
             std::sort(names.begin(), names.end());
             std::string typed = at.Typed.back() == '/' ? at.Typed : at.Typed + "/";
             for (const std::string& n : names) {
                 std::string host = HostChild(at.Real, n);
                 struct stat st;
-                if (lstat(host.c_str(), &st) != 0) {
+                if (!EntryStat(host, st, false)) {
                     if (errno == ENOENT)
                         continue;  // gone since it was read
                     Result.Problems.push_back(at.Typed + ": " + strerror(errno));  // not searchable
@@ -322,20 +318,20 @@ struct Selector {
     bool HostNamed(const std::string& name)
     {
         struct stat st;
-        if (!MayBeHostEntry(name) || lstat(name.c_str(), &st) != 0)
+        if (!MayBeHostEntry(name) || !EntryStat(name, st, false))
             return false;
         if (!PlainFile(name, st)) {
             if (S_ISDIR(st.st_mode) && Opts.Recurse)
                 HostDirectory(name);
             return true;
         }
-        std::string stored = HostStoredName(name, Opts.Paths);
+        std::string stored = HostStoredName(HostSpelling(name), Opts.Paths);
         if (Opts.DosNames) {
             // The DOS names of a file on the drive, counted as its DOS path would be.
             size_t slash = name.rfind('/');
             std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : name.substr(0, slash);
-            char real[PATH_MAX];
-            if (realpath(dir.c_str(), real) != nullptr) {
+            std::string real;
+            if (RealPath(dir, real)) {
                 std::string host = HostChild(real, name.substr(slash + 1));
                 Base.Absolute = name[0] == '/';
                 Base.PatternDir = real;
@@ -355,7 +351,7 @@ struct Selector {
         if (name.empty() || name[0] == '/' || ("/" + name + "/").find("/../") != std::string::npos)
             return;
         struct stat st;
-        if (lstat(name.c_str(), &st) == 0) {
+        if (EntryStat(name, st, false)) {
             if (S_ISREG(st.st_mode))
                 Take(name, name, st, &name);
             return;
@@ -514,7 +510,7 @@ std::vector<std::string> ListLines(const std::string& text)
         // A line that a comment or blanks make another name is looked up whole first:
         // a host name keeps them (a line as it stands is looked up when it is resolved).
         struct stat st;
-        if (name != line && !line.empty() && lstat(line.c_str(), &st) == 0)
+        if (name != line && !line.empty() && EntryStat(line, st, false))
             lines.push_back(std::move(line));
         else if (!name.empty())
             lines.push_back(std::move(name));
@@ -542,7 +538,9 @@ std::string StoredName(const std::string& hostPath, const NameBase& base, PathMo
     }
     std::string rest;
     if (!Below(hostPath, from, rest) && !Below(hostPath, base.Root, rest))
-        rest = hostPath.substr(hostPath.rfind('/') + 1);
+        rest = hostPath.substr(hostPath.rfind(HostSeparator) + 1);
+    if constexpr (HostSeparator != '/')
+        std::replace(rest.begin(), rest.end(), HostSeparator, '/');  // as ZIP stores names
     if (!dosNames)
         return rest;
     // The same part in DOS names: the DOS path of the file below the DOS path of where
@@ -624,18 +622,18 @@ bool MatchesEntry(const std::string& pattern, const std::string& entry)
 }
 
 Selection SelectEntries(const std::vector<std::string>& names, const Options& opts, uint32_t todayWord,
-                        dev_t skipDev, ino_t skipIno)
+                        FileKey skip)
 {
-    Selector s{opts, todayWord, skipDev, skipIno, {}, {}, {}, {}, {}};
+    Selector s{opts, todayWord, skip, {}, {}, {}, {}, {}};
     for (size_t i = 0; i < names.size() && !StopRequested(); ++i)
         s.OfEntry(names[i]);
     return std::move(s.Result);  // a member is copied otherwise
 }
 
 Selection SelectFiles(const std::vector<std::string>& patterns, const Options& opts, uint32_t todayWord,
-                      dev_t skipDev, ino_t skipIno)
+                      FileKey skip)
 {
-    Selector s{opts, todayWord, skipDev, skipIno, {}, {}, {}, {}, {}};
+    Selector s{opts, todayWord, skip, {}, {}, {}, {}, {}};
     s.Base.Root = FindDriveDir("\\*").HostDir;
     s.Base.Cwd = FindDriveDir("*").HostDir;
     s.Names.reserve(patterns.size());  // a list's lines name a file each

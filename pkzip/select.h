@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "hostcalls.h"
 #include "options.h"
 
 struct SourceFile {
@@ -79,7 +80,7 @@ bool Excluded(const std::vector<std::string>& excludes, const std::string& path)
 // stored under the entry's own name. An entry without its file is left out. Up to a
 // stop, as SelectFiles.
 Selection SelectEntries(const std::vector<std::string>& names, const Options& opts, uint32_t todayWord,
-                        dev_t skipDev, ino_t skipIno);
+                        FileKey skip);
 
 // Resolves every file pattern, up to a stop (stop.h), which the caller reports: first
 // as a host path as written (an existing entry is that entry), else as a DOS path.
@@ -93,8 +94,8 @@ Selection SelectEntries(const std::vector<std::string>& names, const Options& op
 // twice is taken once; a file that opts.Excludes names (Excluded) is left out silently.
 // Searches skip hidden files and directories (host dot-files) unless opts.Hidden, and
 // system ones (links, devices, other file systems' mount points) unless opts.System.
-// Files with the device and inode of skip (the archive itself) are never selected.
+// The file whose key (hostcalls.h) is skip (the archive itself) is never selected.
 // With -r a directory on the drive too deep for DOS paths to name all it holds is walked
 // by its host names, and one that cannot be read or searched is a problem.
 Selection SelectFiles(const std::vector<std::string>& patterns, const Options& opts, uint32_t todayWord,
-                      dev_t skipDev, ino_t skipIno);
+                      FileKey skip);

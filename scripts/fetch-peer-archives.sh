@@ -12,18 +12,10 @@ if compgen -G "$dest/*.zip" >/dev/null; then
     exit 0
 fi
 work=$(mktemp -d)
-chmod 755 "$work"  # apt fetches as its own user
 trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/parts" "$work/lists/partial" "$work/get"
-for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] && sed -E 's/^Types:.*/Types: deb deb-src/' "$f" >"$work/parts/$(basename "$f")"
-done
-for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
-    [ -e "$f" ] && sed -nE 's/^deb (.*)/deb-src \1/p' "$f" >"$work/parts/$(basename "$f")"
-done
-apt=(apt-get -q -o "Dir::Etc::SourceParts=$work/parts" -o Dir::Etc::SourceList=/dev/null
-     -o "Dir::State::Lists=$work/lists")
-if ! (cd "$work/get" && "${apt[@]}" update >/dev/null && "${apt[@]}" source --download-only libzip >/dev/null 2>&1); then
+mkdir -p "$work/get"
+source "$here/apt-source.sh"
+if ! fetch_source libzip "$work/get" --download-only; then
     echo "warning: libzip's source package could not be had; its regression archives are not tested" >&2
     exit 0
 fi

@@ -1,14 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages of the named groups (build, test, fuzz, node, dos, bench)
-# of packages.txt. An item NAME>=VERSION, missing or installed older than VERSION, takes
-# the archive's current version and fails the set-up when that is older than VERSION; a
-# bare NAME, missing, takes the current version and otherwise stays as it is.
+# Installs the Debian packages of the named groups (build, test, fuzz, node, dos, bench,
+# windows) of packages.txt. An item NAME>=VERSION, missing or installed older than
+# VERSION, takes the archive's current version and fails the set-up when that is older
+# than VERSION; a bare NAME, missing, takes the current version and otherwise stays as
+# it is.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 export DEBIAN_FRONTEND=noninteractive
 
 names=() minimums=()
 for group in "$@"; do
+    case $group in
+        *-source) echo "$group: source packages, built by scripts/build-libzip-mingw.sh, not installed" >&2; exit 2 ;;
+    esac
     line=$(grep -E "^$group " "$here/packages.txt") || { echo "unknown group $group" >&2; exit 2; }
     read -r -a items <<<"${line#"$group" }"
     for item in "${items[@]}"; do

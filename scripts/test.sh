@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Every test: installs what the tests need, builds both targets and runs the host
-# suite (unit and end-to-end tests through CTest), the same suite under ASan and UBSan,
+# suite (unit and end-to-end tests through CTest), the Windows build's tests under Wine
+# with its release archive, the same suite under ASan and UBSan,
 # the fuzzers for a short time, and the DOS suite (the real .EXE files on FAT images
 # under the emulator); every preset is generated for Ninja too.
 set -euo pipefail
@@ -16,6 +17,15 @@ echo "== host build and tests"
 cmake --preset default -DBUILD_TESTING=ON >/dev/null
 cmake --build --preset default -j "$jobs"
 ctest --preset default -j "$jobs" --timeout 300
+
+# The Windows programs' tests run under Wine, some through the host build's scenario
+# runner (so after it); the Wine tests run in parallel, a few minutes in all.
+echo "== Windows build and tests under Wine"
+bash scripts/install-packages.sh windows
+bash scripts/build-libzip-mingw.sh
+cmake --preset windows >/dev/null
+cmake --build --preset windows -j "$jobs"
+ctest --preset windows -j "$jobs" --timeout 300
 
 echo "== host tests under ASan and UBSan"
 cmake --preset asan -DBUILD_TESTING=ON >/dev/null

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "exec_log.h"
+#include "target.h"
 
 namespace e2e {
 
@@ -270,12 +271,12 @@ std::string Sandbox::HostPathList(const std::string& dos) const
     std::stringstream in(dos);
     bool first = true;
     while (std::getline(in, entry, ';')) {
-        host += first ? "" : ":";
+        host += first ? "" : std::string(1, TargetPathSeparator());
         first = false;
         bool onDrive = entry.rfind("C:", 0) == 0 || entry.rfind("c:", 0) == 0 ||
                        entry.rfind("\\", 0) == 0;
         if (!entry.empty())
-            host += onDrive ? HostPath(entry) : outside_ + "/not-on-drive";
+            host += TargetPath(onDrive ? HostPath(entry) : outside_ + "/not-on-drive");
     }
     return host;
 }
@@ -334,8 +335,8 @@ bool Sandbox::Build(const Scenario& s, std::string& error)
             return false;
         }
     std::string standin, exits, talkers;
-    if (!s.Pkzips.empty() && !ReadFile(PKZIP_STANDIN_BIN, standin)) {
-        error = std::string("cannot read the stand-in PKZIP ") + PKZIP_STANDIN_BIN;
+    if (!s.Pkzips.empty() && !ReadFile(RunTarget().Standin, standin)) {
+        error = "cannot read the stand-in PKZIP " + RunTarget().Standin;
         return false;
     }
     for (const PkzipSpec& p : s.Pkzips) {
@@ -345,9 +346,10 @@ bool Sandbox::Build(const Scenario& s, std::string& error)
             error = "cannot place the stand-in PKZIP at " + host;
             return false;
         }
-        exits += std::to_string(p.Exit) + " " + host + "\n";
+        // The stand-in names itself as the target's programs name it.
+        exits += std::to_string(p.Exit) + " " + TargetPath(host) + "\n";
         if (p.Talks)
-            talkers += "0 " + host + "\n";
+            talkers += "0 " + TargetPath(host) + "\n";
     }
     if (!WriteFile(records_ + "/exits", exits) || !WriteFile(records_ + "/talkers", talkers)) {
         error = "cannot write the stand-in's exit codes";
@@ -373,11 +375,13 @@ RunResult Sandbox::Run(const std::string& program, const std::vector<std::string
     std::string errFile = records_ + "/stderr";
     std::string clockText = Format(clock);
 
-    std::vector<std::string> argvText = {FaketimeBin, "-f", clockText, program};
+    std::vector<std::string> argvText = {FaketimeBin, "-f", clockText};
+    argvText.insert(argvText.end(), RunTarget().Launcher.begin(), RunTarget().Launcher.end());
+    argvText.push_back(program);
     argvText.insert(argvText.end(), args.begin(), args.end());
     std::vector<std::string> envText = {
-        "DOSDRIVE=" + drive_, "TZ=UTC", "NO_FAKE_STAT=1", "PKZIP_STANDIN_DIR=" + records_,
-        "DOSEXECLOG=" + records_ + "/exec",
+        "DOSDRIVE=" + TargetPath(drive_), "TZ=UTC", "NO_FAKE_STAT=1",
+        "PKZIP_STANDIN_DIR=" + TargetPath(records_), "DOSEXECLOG=" + TargetPath(records_ + "/exec"),
     };
     // A sanitized build's options reach the program too. Its test preset turns off the
     // allocator's timed release to the system: the allocator would read the clock while
@@ -389,7 +393,9 @@ RunResult Sandbox::Run(const std::string& program, const std::vector<std::string
     for (const std::string& e : env) {
         size_t eq = e.find('=');
         std::string name = e.substr(0, eq);
-        envText.push_back(Upper(name) == "PATH" ? "PATH=" + HostPathList(e.substr(eq + 1)) : e);
+        // Wine makes a program's PATH of WINEPATH and its own system directories.
+        bool path = Upper(name) == "PATH";
+        envText.push_back(!path ? e : (RunTarget().Windows ? "WINEPATH=" : "PATH=") + HostPathList(e.substr(eq + 1)));
     }
     std::vector<char*> argv, envp;
     for (std::string& a : argvText)
@@ -439,7 +445,7 @@ RunResult Sandbox::Run(const std::string& program, const std::vector<std::string
 
 std::string ProgramBinary(const std::string& program)
 {
-    return std::string(PROGRAM_DIR) + "/" + program;
+    return RunTarget().ProgramDir + "/" + program + RunTarget().ProgramSuffix;
 }
 
 std::vector<std::string> SplitArgs(const std::string& args)
@@ -532,9 +538,9 @@ std::vector<std::string> CheckRun(const Scenario& s, const Sandbox& box, const R
     if (s.PkzipRan) {
         if (*s.PkzipRan == "none" && didRun)
             faults.push_back("PKZIP ran (" + ran + "), expected no run");
-        if (*s.PkzipRan != "none" && ran != box.HostPath(*s.PkzipRan))
+        if (*s.PkzipRan != "none" && ran != TargetPath(box.HostPath(*s.PkzipRan)))
             faults.push_back("PKZIP that ran: " + (didRun ? ran : "(none)") + ", expected " +
-                             box.HostPath(*s.PkzipRan));
+                             TargetPath(box.HostPath(*s.PkzipRan)));
     }
     std::vector<ExecRecord> runs = ReadExecLog(box.Records() + "/exec");
     if (s.PkzipTail) {

@@ -4,9 +4,11 @@
 
 #include <cctype>
 #include <ostream>
+#include <set>
 
 #include "runner.h"
 #include "scenario.h"
+#include "target.h"
 
 namespace e2e {
 
@@ -26,6 +28,8 @@ TEST_P(ScenarioTest, Runs)
         return;
     if (s.Only == "dos")
         GTEST_SKIP() << "runs on the DOS build only";
+    if (std::string why = HostDependence(s.Name); !why.empty())
+        GTEST_SKIP() << "depends on the host: " << why;
 
     Sandbox box;
     std::string error;
@@ -43,6 +47,18 @@ std::string TestName(const testing::TestParamInfo<Scenario>& info)
     for (char c : info.param.Name)
         name += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
     return name;
+}
+
+// The list of scenarios that depend on the host names real scenarios, each with a reason.
+TEST(HostDependentList, NamesScenariosWithReasons)
+{
+    std::set<std::string> names;
+    for (const Scenario& s : LoadScenarios({SCENARIO_DIR}))
+        names.insert(s.Name);
+    for (const auto& [name, reason] : WindowsDependence()) {
+        EXPECT_TRUE(names.count(name)) << "windows.lst names no scenario: " << name;
+        EXPECT_FALSE(reason.empty()) << "windows.lst gives no reason for " << name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Scenarios, ScenarioTest,

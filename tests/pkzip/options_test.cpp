@@ -278,7 +278,7 @@ TEST_F(StoredNames, Table)
         o.Paths = c.Mode;
         o.Recurse = c.Recurse;
         o.DosNames = c.DosNames;
-        Selection s = SelectFiles({c.Pattern}, o, 0, 0, 0);
+        Selection s = SelectFiles({c.Pattern}, o, 0, {});
         ASSERT_FALSE(s.Files.empty());
         EXPECT_EQ(s.Files.front().Stored, c.Stored);
     }
@@ -317,7 +317,7 @@ TEST_F(StoredNames, ExclusionsAndHiddenFiles)
         o.Recurse = true;
         o.Hidden = c.Hidden;
         o.Excludes = c.Excludes;
-        Selection s = SelectFiles({"*.*"}, o, 0, 0, 0);
+        Selection s = SelectFiles({"*.*"}, o, 0, {});
         std::vector<std::string> stored;
         for (const SourceFile& f : s.Files)
             stored.push_back(f.Stored);
@@ -357,7 +357,7 @@ TEST_F(StoredNames, HostNamesBeforeDosNames)
         SCOPED_TRACE(c.Names.front());
         Options o;
         o.Paths = c.Mode;
-        Selection s = SelectFiles(c.Names, o, 0, 0, 0);
+        Selection s = SelectFiles(c.Names, o, 0, {});
         std::vector<std::string> stored;
         for (const SourceFile& f : s.Files)
             stored.push_back(f.Stored);
@@ -378,7 +378,7 @@ TEST_F(StoredNames, EntriesFindTheirFiles)
     Start("work");
     Selection s = SelectEntries({"Sub Folder/file.txt", "LONGNA~1.TEX", "missing.txt", "../outside.txt",
                                  Host("outside.txt").substr(1), "Sub Folder/"},
-                                Options{}, 0, 0, 0);
+                                Options{}, 0, {});
     ASSERT_EQ(s.Files.size(), 2u);
     EXPECT_EQ(s.Files[0].Stored, "Sub Folder/file.txt");
     EXPECT_EQ(s.Files[1].Stored, "LONGNA~1.TEX");
@@ -417,7 +417,7 @@ TEST_F(StoredNames, OneStoredNameForTwoFilesIsAClash)
         Options o;
         o.Paths = c.Mode;
         o.Recurse = c.Recurse;
-        Selection s = SelectFiles(c.Patterns, o, 0, 0, 0);
+        Selection s = SelectFiles(c.Patterns, o, 0, {});
         EXPECT_EQ(s.Files.size(), c.Files);
         ASSERT_EQ(s.Clashes.size(), c.Clashes);
         EXPECT_EQ(s.Warnings.size(), c.Warnings);
