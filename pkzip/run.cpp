@@ -16,9 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 #include <thread>
 #include <unordered_map>
 
@@ -248,15 +246,21 @@ int ListArchive(const ArchivePlace& a)
     return ExitDone;
 }
 
+// Read by plain reads: a stream would start the standard library's locales, some
+// hundreds of KB of pages that the run never needs otherwise.
 bool ReadHostFile(const std::string& host, std::string& text)
 {
-    std::ifstream in(host, std::ios::binary);
-    if (!in)
+    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return true;
+    char block[64 * 1024];
+    ssize_t n;
+    text.clear();
+    while ((n = read(fd, block, sizeof block)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            text.append(block, static_cast<size_t>(n));
+    close(fd);
+    return n == 0;
 }
 
 // The names of a list file (@list, -x@list) after those already in names; false when
@@ -655,6 +659,7 @@ int RunArchiver(const Options& opts)
         for (zip_int64_t i = 0, n = zip_get_num_entries(za, 0); i < n; ++i)
             if (const char* name = zip_get_name(za, static_cast<zip_uint64_t>(i), ZIP_FL_ENC_RAW))
                 entries.emplace(name, static_cast<zip_uint64_t>(i));
+        order.reserve(sel.Files.size());  // one for each at most, not twice that by growing
         for (SourceFile& f : sel.Files) {
             auto found = entries.find(f.Stored);
             zip_int64_t at = found == entries.end() ? -1 : static_cast<zip_int64_t>(found->second);
