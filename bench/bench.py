@@ -174,6 +174,18 @@ def archiver_rows(tree, bins, rounds, cores=""):
                      "%.3f s vs %.3f s: ratio %.2f; archives %d vs %d bytes"
                      % (ta, tb, ta / tb, os.path.getsize(ours_zip), os.path.getsize(theirs_zip)),
                      "met" if ta <= tb else "MISSED"))
+        if label == "normal":
+            # Peak memory of the same runs (goal: at most twice zip's), medians of 3.
+            def peak(cmd):
+                kb = []
+                for _ in range(3):
+                    remove(ours_zip, theirs_zip)
+                    kb.append(max_rss_kb(tree, cmd))
+                return statistics.median(kb)
+            ra, rb = peak(ours_cmd), peak(theirs_cmd)
+            rows.append(("  max RSS pkzip.exe %s vs zip %s -@%s" % (ours_level, zip_level, cores),
+                         "%d KB vs %d KB: ratio %.2f (goal 2.00)" % (ra, rb, ra / rb),
+                         "met" if ra <= 2 * rb else "MISSED"))
     # Peak memory: one file of 16 MB against one of 256 MB.
     rss = {}
     block = os.urandom(1 << 20)
