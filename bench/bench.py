@@ -51,7 +51,9 @@ def run(cmd, cwd=None, env=None, out=os.devnull):
 
 class Tree:
     def __init__(self, root, bins, work):
-        self.root, self.work = root, work
+        # A tree may be a link to one made elsewhere: find(1) does not follow a link it
+        # is given as the place to start.
+        self.root, self.work = os.path.realpath(root), work
         self.env = dict(os.environ, DOSDRIVE=root)
         self.keepup = [os.path.join(bins, "keepup"), "/L", "/G", BOUND_DOS]
         self.redater = [os.path.join(bins, "redater"), "*.TXT", "/G"] + STAMP_DOS
