@@ -53,7 +53,8 @@ class Tree:
     def __init__(self, root, bins, work):
         # A tree may be a link to one made elsewhere: find(1) does not follow a link it
         # is given as the place to start.
-        self.root, self.work = os.path.realpath(root), work
+        root = os.path.realpath(root)
+        self.root, self.work = root, work
         self.env = dict(os.environ, DOSDRIVE=root)
         self.keepup = [os.path.join(bins, "keepup"), "/L", "/G", BOUND_DOS]
         self.redater = [os.path.join(bins, "redater"), "*.TXT", "/G"] + STAMP_DOS
