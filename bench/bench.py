@@ -51,6 +51,9 @@ def run(cmd, cwd=None, env=None, out=os.devnull):
 
 class Tree:
     def __init__(self, root, bins, work):
+        # A tree may be a link to one made elsewhere: find(1) does not follow a link it
+        # is given as the place to start.
+        root = os.path.realpath(root)
         self.root, self.work = root, work
         self.env = dict(os.environ, DOSDRIVE=root)
         self.keepup = [os.path.join(bins, "keepup"), "/L", "/G", BOUND_DOS]
@@ -174,6 +177,18 @@ def archiver_rows(tree, bins, rounds, cores=""):
                      "%.3f s vs %.3f s: ratio %.2f; archives %d vs %d bytes"
                      % (ta, tb, ta / tb, os.path.getsize(ours_zip), os.path.getsize(theirs_zip)),
                      "met" if ta <= tb else "MISSED"))
+        if label == "normal":
+            # Peak memory of the same runs (goal: at most twice zip's), medians of 3.
+            def peak(cmd):
+                kb = []
+                for _ in range(3):
+                    remove(ours_zip, theirs_zip)
+                    kb.append(max_rss_kb(tree, cmd))
+                return statistics.median(kb)
+            ra, rb = peak(ours_cmd), peak(theirs_cmd)
+            rows.append(("  max RSS pkzip.exe %s vs zip %s -@%s" % (ours_level, zip_level, cores),
+                         "%d KB vs %d KB: ratio %.2f (goal 2.00)" % (ra, rb, ra / rb),
+                         "met" if ra <= 2 * rb else "MISSED"))
     # Peak memory: one file of 16 MB against one of 256 MB.
     rss = {}
     block = os.urandom(1 << 20)

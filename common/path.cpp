@@ -2,12 +2,18 @@
 
 #include "dos.h"
 
+uint8_t DirLength(StrView path)
+{
+    // From the end: a name is short, the directory before it may be long.
+    uint8_t dirEnd = path.Len;
+    while (dirEnd > 0 && path.Text[dirEnd - 1] != '\\' && path.Text[dirEnd - 1] != ':')
+        --dirEnd;
+    return dirEnd;
+}
+
 PathParts SplitPath(StrView path)
 {
-    uint8_t dirEnd = 0;  // characters up to and including the last "\" or ":"
-    for (uint8_t i = 0; i < path.Len; ++i)
-        if (path.Text[i] == '\\' || path.Text[i] == ':')
-            dirEnd = i + 1;
+    uint8_t dirEnd = DirLength(path);
     StrView rest = Copy(path, dirEnd + 1, 255);
     uint8_t dot = Pos('.', rest);
     uint8_t nameLen = dot != 0 ? dot - 1 : rest.Len;

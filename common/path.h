@@ -12,3 +12,5 @@ struct PathParts {
     ShortStr<4> Ext;   // from that "." on
 };
 PathParts SplitPath(StrView path);
+// The characters of path up to and including its last "\" or ":" (0: a bare name).
+uint8_t DirLength(StrView path);

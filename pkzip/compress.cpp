@@ -327,7 +327,17 @@ void Compressor::Release(size_t i)
 
 namespace {
 
-// One entry's source: libzip asks for its stat, opens, reads and frees it.
+// What a streamed file needs while libzip reads it.
+struct Streaming {
+    int Fd = -1;
+    // Its block read ahead of libzip's reads: bytes From to To of Block.
+    std::unique_ptr<uint8_t[]> Block;
+    size_t From = 0, To = 0;
+    ChunkDeflate* Chunks = nullptr;  // the file being deflated here
+};
+
+// One entry's source: libzip asks for its stat, opens, reads and frees it. Every entry
+// has one from the start, so a streamed file's state is made only when it is opened.
 struct EntrySource {
     Compressor* C;
     size_t Index;
@@ -335,12 +345,8 @@ struct EntrySource {
     Slot* Entry;
     zip_error_t Error;
     uint64_t At = 0;    // read position in the data
-    int Fd = -1;        // a streamed file
     bool Read = false;  // its data has been handed over
-    // A streamed file's block read ahead of libzip's reads: bytes From to To of Block.
-    std::unique_ptr<uint8_t[]> Block;
-    size_t From = 0, To = 0;
-    ChunkDeflate* Chunks = nullptr;  // a streamed file being deflated here
+    std::unique_ptr<Streaming> Stream;  // from the open of a streamed file to its close
 };
 
 zip_int64_t Fail(EntrySource& s, int zipError, int sysError)
@@ -353,9 +359,9 @@ zip_int64_t Fail(EntrySource& s, int zipError, int sysError)
 // file is deflated on as many as the workers.
 zip_int64_t ReadChunks(EntrySource& s, void* data, zip_uint64_t len)
 {
-    zip_int64_t n = ReadDeflated(s.Chunks, data, len);
+    zip_int64_t n = ReadDeflated(s.Stream->Chunks, data, len);
     if (n < 0) {
-        int why = ChunkFailure(s.Chunks);
+        int why = ChunkFailure(s.Stream->Chunks);
         if (why != EINTR) {
             s.Entry->Lost = why == 0 ? OtherThanListed : why;
             s.C->NoteFailure(std::string(s.Job->HostPath) + (why == 0 ? ChangedWhileRead : std::string(": ") + strerror(why)),
@@ -363,19 +369,25 @@ zip_int64_t ReadChunks(EntrySource& s, void* data, zip_uint64_t len)
         }
         return Fail(s, ZIP_ER_READ, why == 0 ? EIO : why);
     }
-    uint64_t done = BytesDeflated(s.Chunks);
+    uint64_t done = BytesDeflated(s.Stream->Chunks);
     s.C->BytesDone += done - s.At;
     s.At = done;
     return n;
 }
 
-void EndChunks(EntrySource& s)
+// Ends a streamed file's reading: its CRC, where it was deflated here, is known then.
+void EndStream(EntrySource& s)
 {
-    if (s.Chunks != nullptr) {
-        s.Entry->Crc = CrcOfDeflated(s.Chunks);
-        EndChunkDeflate(s.Chunks);
+    Streaming* f = s.Stream.get();
+    if (f == nullptr)
+        return;
+    if (f->Chunks != nullptr) {
+        s.Entry->Crc = CrcOfDeflated(f->Chunks);
+        EndChunkDeflate(f->Chunks);
     }
-    s.Chunks = nullptr;
+    if (f->Fd >= 0)
+        close(f->Fd);
+    s.Stream.reset();
 }
 
 zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t cmd)
@@ -431,34 +443,35 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
         if (!c.Await(s.Index))
             return Fail(s, ZIP_ER_READ, StopRequested() ? EINTR : EIO);
         s.At = 0;
-        s.From = s.To = 0;
         if (slot.Streamed) {
-            s.Fd = OpenToRead(job.HostPath, false);
-            if (s.Fd < 0) {
+            int fd = OpenToRead(job.HostPath, false);
+            if (fd < 0) {
                 int why = errno;
                 slot.Lost = why;
                 c.NoteFailure(std::string(job.HostPath) + ": " + strerror(why), true);
                 return Fail(s, ZIP_ER_OPEN, why);
             }
+            s.Stream.reset(new Streaming);
+            s.Stream->Fd = fd;
             if (c.Level != 0)
-                s.Chunks = StartChunkDeflate(s.Fd, job.Size, c.Level, static_cast<unsigned>(c.Workers.size()));
+                s.Stream->Chunks = StartChunkDeflate(fd, job.Size, c.Level, static_cast<unsigned>(c.Workers.size()));
         }
         return 0;
     case ZIP_SOURCE_READ: {
         if (StopRequested())
             return Fail(s, ZIP_ER_READ, EINTR);
-        if (s.Chunks != nullptr)
+        if (s.Stream && s.Stream->Chunks != nullptr)
             return ReadChunks(s, data, len);
         zip_int64_t n;
-        if (slot.Streamed) {
-            if (s.From == s.To) {
+        if (Streaming* f = s.Stream.get()) {
+            if (f->From == f->To) {
                 // Up to the size listed, then one byte more to see that the file ends there.
                 uint64_t left = job.Size - s.At;
-                if (!s.Block)
-                    s.Block.reset(new uint8_t[StreamBlock]);
+                if (!f->Block)
+                    f->Block.reset(new uint8_t[StreamBlock]);
                 ssize_t got;
                 do
-                    got = read(s.Fd, s.Block.get(), left > 0 ? std::min<uint64_t>(StreamBlock, left) : 1);
+                    got = read(f->Fd, f->Block.get(), left > 0 ? std::min<uint64_t>(StreamBlock, left) : 1);
                 while (got < 0 && errno == EINTR && !StopRequested());
                 if (got < 0) {
                     int why = errno;
@@ -473,12 +486,12 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
                     c.NoteFailure(std::string(job.HostPath) + ChangedWhileRead, true);
                     return Fail(s, ZIP_ER_READ, EIO);
                 }
-                s.From = 0;
-                s.To = static_cast<size_t>(got);
+                f->From = 0;
+                f->To = static_cast<size_t>(got);
             }
-            n = static_cast<zip_int64_t>(std::min<uint64_t>(len, s.To - s.From));
-            memcpy(data, s.Block.get() + s.From, static_cast<size_t>(n));
-            s.From += static_cast<size_t>(n);
+            n = static_cast<zip_int64_t>(std::min<uint64_t>(len, f->To - f->From));
+            memcpy(data, f->Block.get() + f->From, static_cast<size_t>(n));
+            f->From += static_cast<size_t>(n);
         } else {
             n = static_cast<zip_int64_t>(std::min<uint64_t>(len, slot.CompSize - s.At));
             if (n > 0)  // an empty file's data is no buffer at all
@@ -491,11 +504,7 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
     }
     case ZIP_SOURCE_CLOSE: {
         // libzip reads each entry once: its data goes, its stat stays.
-        EndChunks(s);
-        if (s.Fd >= 0)
-            close(s.Fd);
-        s.Fd = -1;
-        s.Block.reset();
+        EndStream(s);
         s.Read = true;
         ++c.FilesDone;
         if (!slot.Streamed && c.Level != 0)
@@ -506,9 +515,7 @@ zip_int64_t Callback(void* state, void* data, zip_uint64_t len, zip_source_cmd_t
     case ZIP_SOURCE_ERROR:
         return zip_error_to_data(&s.Error, data, len);
     case ZIP_SOURCE_FREE:
-        EndChunks(s);
-        if (s.Fd >= 0)
-            close(s.Fd);
+        EndStream(s);
         zip_error_fini(&s.Error);
         delete &s;
         return 0;
@@ -567,7 +574,7 @@ zip_source_t* SourceOf(Compressor* c, zip_t* archive, size_t i)
         job = &c->Jobs[i];
         slot = &c->Slots[i];
     }
-    EntrySource* s = new EntrySource{c, i, job, slot, {}, 0, -1, false, nullptr, 0, 0};
+    EntrySource* s = new EntrySource{c, i, job, slot, {}, 0, false, nullptr};
     zip_error_init(&s->Error);
     zip_source_t* src = zip_source_function(archive, Callback, s);
     if (src == nullptr) {

@@ -14,9 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <initializer_list>
-#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -110,15 +108,21 @@ void KeepModeAndOwner(int fd, const std::string& oldPath)
 
 bool RemoveFile(const std::string& hostPath) { return unlink(hostPath.c_str()) == 0; }
 
+// Read by plain reads: a stream would start the standard library's locales, some
+// hundreds of KB of pages that the run never needs otherwise.
 bool ReadHostFile(const std::string& host, std::string& text)
 {
-    std::ifstream in(host, std::ios::binary);
-    if (!in)
+    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    std::ostringstream all;
-    all << in.rdbuf();
-    text = all.str();
-    return true;
+    char block[64 * 1024];
+    ssize_t n;
+    text.clear();
+    while ((n = read(fd, block, sizeof block)) > 0 || (n < 0 && errno == EINTR))
+        if (n > 0)
+            text.append(block, static_cast<size_t>(n));
+    close(fd);
+    return n == 0;
 }
 
 bool SizeOfOpen(int fd, uint64_t& size)

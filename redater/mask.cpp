@@ -32,12 +32,19 @@ void WidenStar(ShortStr<N>& part, uint8_t width)
 
 ShortStr<12> NormalizeName(StrView path)
 {
-    PathParts parts = SplitPath(path);
-    PadTo(parts.Name, NameWidth, ' ');
-    PadTo(parts.Ext, ExtWidth, ' ');
+    // Made in place from the name alone, as SplitPath would part it (up to the first
+    // "." and from it on): the walk asks for every file it finds, by its whole path.
+    StrView name = Copy(path, uint8_t(DirLength(path) + 1), 255);
     ShortStr<12> result;
-    Assign(result, View(parts.Name));
-    Append(result, View(parts.Ext));
+    result.Len = 0;
+    uint8_t i = 0;
+    for (; i < name.Len && name.Text[i] != '.'; ++i)
+        if (result.Len < NameWidth)
+            Append(result, name.Text[i]);
+    PadTo(result, NameWidth, ' ');
+    for (; i < name.Len && result.Len < NameWidth + ExtWidth; ++i)
+        Append(result, name.Text[i]);
+    PadTo(result, NameWidth + ExtWidth, ' ');
     return result;
 }
 
@@ -77,8 +84,10 @@ bool MatchMask(StrView path, const DirEntry&)
 {
     ShortStr<12> name = NormalizeName(path);
     const Str& mask = Restamp.Mask;
-    for (uint8_t i = 0; i < mask.Len && i < name.Len; ++i)
-        if (mask.Text[i] == '?')
-            name.Text[i] = '?';
-    return Equal(View(name), View(mask));
+    if (mask.Len != name.Len)
+        return false;
+    for (uint8_t i = 0; i < mask.Len; ++i)
+        if (mask.Text[i] != '?' && mask.Text[i] != name.Text[i])
+            return false;
+    return true;
 }

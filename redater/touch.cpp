@@ -7,6 +7,7 @@
 namespace {
 
 constexpr uint8_t NameColumn = 12;  // the "TOUCHED: " line pads the name to this width
+constexpr char Blanks[NameColumn + 1] = "            ";
 
 }  // namespace
 
@@ -31,8 +32,8 @@ bool TouchFile(StrView dir, StrView name, const DirEntry&)
     Write("TOUCHED: ");
     Write(dir);
     Write(name);
-    for (uint8_t n = name.Len; n < NameColumn; ++n)
-        Write(" ");
+    if (name.Len < NameColumn)
+        Write(StrView{Blanks, uint8_t(NameColumn - name.Len)});
     WriteLn();
     return true;
 }

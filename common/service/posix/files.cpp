@@ -66,7 +66,9 @@ bool MayDefer(const struct stat& st)
     return OverridesModes() || (st.st_uid == User && (st.st_mode & (S_IRUSR | S_IWUSR)) == (S_IRUSR | S_IWUSR));
 }
 
-bool Defer(const FilePlace& file, const CurrentEntry& entry, DosHandle& handle)
+// The deferral takes hostPath's text and hands its own emptied one back, so that a walk
+// deferring file after file reuses the same two.
+bool Defer(std::string& hostPath, const CurrentEntry& entry, DosHandle& handle)
 {
     for (int i = 0; i < DeferredSlots; ++i) {
         Deferred& d = Deferrals[i];
@@ -75,7 +77,7 @@ bool Defer(const FilePlace& file, const CurrentEntry& entry, DosHandle& handle)
         d.Used = true;
         d.Fd = -1;
         d.Search = entry.Search;
-        d.HostPath = file.HostPath;
+        d.HostPath.swap(hostPath);
         handle = static_cast<DosHandle>(DeferredBase + i);
         return true;
     }
@@ -115,9 +117,9 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
     // stamping what it found): deferred by the search's own host name and stat,
     // without resolving the path again.
     CurrentEntry listed;
-    FilePlace place;
-    if (flags == O_RDWR && FindCurrentByDosPath(path, place.HostPath, listed) && MayDefer(listed.St) &&
-        Defer(place, listed, handle))
+    static std::string listedPath;
+    if (flags == O_RDWR && FindCurrentByDosPath(path, listedPath, listed) && MayDefer(listed.St) &&
+        Defer(listedPath, listed, handle))
         return 0;
     FilePlace file = ResolveFile(path);
     if (file.Status != 0)
@@ -137,7 +139,7 @@ uint16_t Open(StrView path, int flags, DosHandle& handle)
     bool found = OverridesModes() && current;
     if (found && (S_ISDIR(entry.St.st_mode) || ReadOnly(entry.St)))
         return AccessDenied;
-    if (current && flags == O_RDWR && MayDefer(entry.St) && Defer(file, entry, handle))
+    if (current && flags == O_RDWR && MayDefer(entry.St) && Defer(file.HostPath, entry, handle))
         return 0;
     if ((flags & O_CREAT) && !MayReplace(file))
         return RefuseCreate(ProgramName.c_str(), path, file.HostPath);
@@ -208,7 +210,9 @@ uint16_t DosClose(DosHandle handle)
     int fd = handle;
     if (Deferred* d = DeferredOf(handle)) {
         fd = d->Fd;
-        *d = Deferred();
+        d->Used = false;
+        d->Fd = -1;
+        d->HostPath.clear();  // its room stays for the next deferral
         if (fd < 0)
             return 0;
     }

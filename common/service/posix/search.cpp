@@ -390,7 +390,8 @@ bool FindCurrentByDosPath(StrView path, std::string& hostPath, CurrentEntry& ent
         if (path.Len != dir + strlen(dos) || memcmp(path.Text, s.TypedDir.data(), dir) != 0 ||
             memcmp(path.Text + dir, dos, path.Len - dir) != 0)
             continue;
-        hostPath = HostChild(s.HostDir, s.Current);
+        // Built in the caller's text, which keeps its room from one file to the next.
+        hostPath.assign(s.HostDir, 0, s.HostDir == "/" ? 0 : s.HostDir.size()).append(1, '/').append(s.Current);
         entry.St = s.CurrentSt;
         entry.Search = SearchRef{static_cast<uint8_t>(&s - Searches), s.Tag};
         return true;
