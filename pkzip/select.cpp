@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <map>
 #include <set>
 #include <unordered_map>
 
@@ -116,7 +117,9 @@ struct Selector {
     // The files selected by their stored names, as given and as folded (indices into
     // Result.Files).
     std::unordered_map<std::string, size_t> Names, FoldedNames;
-    std::set<FileKey> Seen;
+    // The files selected by their keys: another name of one (a hard link) is an entry
+    // of its own, as zip stores it, so that a restore brings back every name.
+    std::multimap<FileKey, size_t> Seen;
     // The working directory's entries whose names hold "\\" or ":", read once many DOS
     // names have been looked up there (KEEPUP.DAT's lines): a look-up each costs more.
     size_t DosFormLookups = 0;
@@ -173,9 +176,10 @@ struct Selector {
         f.Mode = st.st_mode;
         if (!InBounds(f.Stamp))
             return;
-        if (!Seen.insert(key).second)
-            return;  // named twice: once is enough
         f.Stored = stored ? *stored : StoredName(hostPath, Base, Opts.Paths, Opts.DosNames);
+        for (auto [at, end] = Seen.equal_range(key); at != end; ++at)
+            if (Result.Files[at->second].Stored == f.Stored)
+                return;  // named twice: once is enough
         auto same = Names.find(f.Stored);
         if (same != Names.end()) {
             Result.Clashes.push_back(Result.Files[same->second].DosPath + " and " + dosPath
@@ -189,6 +193,7 @@ struct Selector {
                                       + f.Stored + ", which DOS and Windows take for one name");
         }
         Names.emplace(f.Stored, Result.Files.size());
+        Seen.emplace(key, Result.Files.size());
         Result.Files.push_back(std::move(f));
     }
 

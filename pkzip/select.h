@@ -91,7 +91,7 @@ Selection SelectEntries(const std::vector<std::string>& names, const Options& op
 // clash; one whose stored name differs from an earlier one only in the case of the
 // letters A to Z is a warning: both are kept, since ZIP names and host names tell them
 // apart, but extracted on DOS or Windows one replaces the other. The same file named
-// twice is taken once; a file that opts.Excludes names (Excluded) is left out silently.
+// twice is taken once, under another stored name (a hard link) once more; a file that opts.Excludes names (Excluded) is left out silently.
 // Searches skip hidden files and directories (host dot-files) unless opts.Hidden, and
 // system ones (links, devices, other file systems' mount points) unless opts.System.
 // The file whose key (hostcalls.h) is skip (the archive itself) is never selected.

@@ -149,6 +149,24 @@ class KeepupArchives(Drive):
         self.assertEqual(z.read("docs/readme.txt"), b"read me\n" * 100)
         self.assertNotIn("src/old.c", z.namelist())
 
+    def test_each_name_of_a_hard_linked_file_is_stored(self):
+        # One file under three names (hard links): each name KEEPUP lists is an entry of
+        # its own, as zip stores it, so that a restore brings every name back; the same
+        # name given again is still taken once.
+        a = self.file("a.txt", b"linked\n")
+        os.link(a, os.path.join(self.root, "b.txt"))
+        os.makedirs(os.path.join(self.root, "sub"))
+        os.link(a, os.path.join(self.root, "sub", "c.txt"))
+        r = self.run_prog(KEEPUP, "BACKUP", "/G", '"-P"')
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        z = self.check_archive(os.path.join(self.root, "BACKUP.ZIP"))
+        self.assertEqual(sorted(z.namelist()), ["a.txt", "b.txt", "sub/c.txt"])
+        for name in z.namelist():
+            self.assertEqual(z.read(name), b"linked\n", name)
+        r = self.pkzip("-P", "TWICE", "A.TXT", "\\A.TXT", "*.TXT", "B.TXT")
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertEqual(self.names(os.path.join(self.root, "TWICE.ZIP")), ["a.txt", "b.txt"])
+
     def test_a_tree_deeper_than_dos_is_archived_as_deep_as_a_text_holds(self):
         # 60 levels, each tenth a long name (LONGNA~1): the bottom file's DOS path is 175
         # characters, past DOS's 79 and within the 255 of KEEPUP.DAT's lines. A chain
