@@ -11,13 +11,13 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/stat.h>  // struct stat is a macro's name on Windows (_stat64): never declared ahead
 #include <sys/types.h>
 #include <time.h>
 
 #include <string>
 #include <vector>
 
-struct stat;
 
 // What separates the components of a host path: the drive view's host paths on
 // Windows are "\\C:\\dir\\file" (the layer's one tree of drives).

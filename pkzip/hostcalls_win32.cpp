@@ -292,7 +292,7 @@ bool EntryStat(const std::string& hostPath, struct stat& st, bool followLinks)
                  : (a & FILE_ATTRIBUTE_DIRECTORY)                    ? S_IFDIR | 0755
                  : (a & FILE_ATTRIBUTE_READONLY)                     ? S_IFREG | 0444
                                                                      : S_IFREG | 0644;
-    st.st_size = data.nFileSizeHigh != 0 ? 0x7FFFFFFF : static_cast<_off_t>(data.nFileSizeLow);
+    st.st_size = static_cast<decltype(st.st_size)>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
     st.st_mtime = TimeOf(data.ftLastWriteTime);
     st.st_atime = TimeOf(data.ftLastAccessTime);
     return true;

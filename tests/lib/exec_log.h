@@ -1,6 +1,5 @@
 // The host back-end's record of the programs it started (DOSEXECLOG), one line a run:
-// "<held> <loaded> <tail>". The Windows back-end writes it in the C runtime's text mode,
-// so a line may end in CR LF; no tail holds a CR (on DOS it ends the tail).
+// "<held> <loaded> <tail>", LF lines on every host.
 #pragma once
 
 #include <fstream>
@@ -19,8 +18,6 @@ inline std::vector<ExecRecord> ReadExecLog(const std::string& path)
     std::vector<ExecRecord> records;
     std::ifstream in(path, std::ios::binary);
     for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
         ExecRecord r;
         std::istringstream fields(line);
         fields >> r.Held >> r.Loaded;

@@ -121,6 +121,25 @@ TEST_F(HostCallsTest, MissingFilesAreNotFound)
     EXPECT_NE(ReplaceByTemp(missing, Path("B.ZIP"), none), 0);
 }
 
+// A file of 4 GiB and more keeps its whole size (a hole, so it takes no room): the
+// archiver reads a file for the size it was listed with.
+TEST_F(HostCallsTest, AFilePast4GiBKeepsItsSize)
+{
+    const uint64_t huge = (uint64_t(9) << 29) + 1;
+    std::string path = Path("HUGE.BIN");
+    Put(path, "");
+    std::error_code made;
+    fs::resize_file(path, huge, made);
+    ASSERT_FALSE(made) << made.message();
+    struct stat st;
+    ASSERT_TRUE(EntryStat(path, st, false));
+    EXPECT_EQ(static_cast<uint64_t>(st.st_size), huge);
+    uint64_t size = 0;
+    time_t mtime;
+    ASSERT_TRUE(FileSizeAndTime(path, size, mtime));
+    EXPECT_EQ(size, huge);
+}
+
 // A file listed to archive is read as it is, and a link in its place is refused unless
 // followed (the archive's own name follows its links).
 TEST_F(HostCallsTest, ALinkIsReadOnlyWhenFollowed)

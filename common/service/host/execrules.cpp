@@ -20,7 +20,7 @@ void RecordRun(StrView tail)
     std::string log;
     if (!HostEnv("DOSEXECLOG", log) || log.empty())
         return;
-    if (FILE* f = fopen(log.c_str(), "ae")) {
+    if (FILE* f = fopen(log.c_str(), "abe")) {
         BlockSizes block = ProgramBlock();
         fprintf(f, "%u %u %.*s\n", block.Now, block.AtLoad, tail.Len, tail.Text);
         fclose(f);

@@ -79,7 +79,7 @@ uint16_t StatDriveFile(const std::string& path, FilePlace& file, struct stat& st
                  : (a & FILE_ATTRIBUTE_DIRECTORY)   ? S_IFDIR | 0755
                  : (a & FILE_ATTRIBUTE_READONLY)    ? S_IFREG | 0444
                                                     : S_IFREG | 0644;
-    st.st_size = data.nFileSizeHigh != 0 ? 0x7FFFFFFF : static_cast<_off_t>(data.nFileSizeLow);
+    st.st_size = static_cast<decltype(st.st_size)>((static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow);
     ULARGE_INTEGER t;
     t.LowPart = data.ftLastWriteTime.dwLowDateTime;
     t.HighPart = data.ftLastWriteTime.dwHighDateTime;

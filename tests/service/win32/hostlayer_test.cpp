@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <stdlib.h>
 #include <string.h>
 
 #include <algorithm>
 
+#include "execrules.h"
 #include "fixture.h"
 #include "hostdir.h"
 #include "hostpath.h"
@@ -134,6 +137,25 @@ TEST(HostLayer, Environment)
     SetEnvironmentVariableW(L"Win32_Test_Var", nullptr);
     EXPECT_FALSE(HostEnv("WIN32_TEST_VAR", value));
     SetEnvironmentVariableW(L"WIN32_TEST_EMPTY", nullptr);
+}
+
+// The record of the programs run (DOSEXECLOG) is LF lines, as on Linux, whatever mode
+// the C runtime opens its files in by default (text, in a program that never set it).
+TEST(HostLayer, TheRecordOfRunsIsLfLines)
+{
+    TempDir dir;
+    std::wstring log = dir.Path() + L"\\exec.log";
+    SetEnvironmentVariableW(L"DOSEXECLOG", log.c_str());
+    int mode = _fmode;
+    _fmode = _O_TEXT;
+    const char* tails[] = {" BACKUP @KEEPUP.DAT", " -a X.ZIP"};
+    for (const char* t : tails)
+        RecordRun(StrView{t, static_cast<uint8_t>(strlen(t))});
+    _fmode = mode;
+    SetEnvironmentVariableW(L"DOSEXECLOG", nullptr);
+    std::string text = ReadHostFile(log);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2) << text;
+    EXPECT_EQ(text.find('\r'), std::string::npos) << text;
 }
 
 // Pages are reserved without memory, usable once asked for, and zero again once given back.

@@ -128,6 +128,16 @@ TEST_F(Search, TheArchiversStatOfAnEntry)
     ASSERT_EQ(StatDriveFile("C:\\B.TXT", file, st), 0);
     EXPECT_EQ(HostStamp(st.st_mtime), PackStamp({2024, 7, 15, 12, 0, 6}));
     EXPECT_EQ(StatDriveFile(std::string(300, 'X'), file, st), PathNotFound);
+    // A file of 4 GiB and more (a hole) keeps its whole size.
+    const uint64_t huge = (uint64_t(9) << 29) + 1;
+    h = CreateFileW((dir_.Path() + L"\\huge.bin").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    LARGE_INTEGER end;
+    end.QuadPart = static_cast<LONGLONG>(huge);
+    EXPECT_TRUE(SetFilePointerEx(h, end, nullptr, FILE_BEGIN) && SetEndOfFile(h));
+    CloseHandle(h);
+    ASSERT_EQ(StatDriveFile("C:\\HUGE.BIN", file, st), 0);
+    EXPECT_EQ(static_cast<uint64_t>(st.st_size), huge);
 }
 
 } // namespace

@@ -8,13 +8,13 @@
 
 #include <stddef.h>
 #include <stdint.h>
+#include <sys/stat.h>  // struct stat is a macro's name on Windows (_stat64): never declared ahead
 #include <time.h>
 
 #include <string>
 
 #include "dos.h"
 
-struct stat;
 
 constexpr size_t DrivePathMax = 255;
 
