@@ -15,6 +15,8 @@
 #             7 and names the host file as Windows writes it
 #   tail      a command line past the 126 characters of a DOS tail is refused (3)
 #   output    redirected output holds the programs' CR LF lines as they are
+#   twins     a directory Wine lists with one name for two files (Linux names that are
+#             not UTF-8) is passed over by name, exit 11; its neighbours are listed
 set -euo pipefail
 check=$1 wine=$2 prefix=$3 bin=$4 child=$5
 export TZ=Europe/Berlin
@@ -114,6 +116,15 @@ output)
     [ "$(grep -c $'\r$' "$out")" = "$(wc -l < "$out")" ] || fail "a line without CR LF"
     ! grep -q $'\r\r' "$out" || fail "CR CR LF: the C runtime's text mode"
     has 'QUEUE: C:\A.TXT'
+    ;;
+twins)
+    mkdir odd && echo one > $'odd/latin\xe9.txt' && echo two > $'odd/latin\xe8.txt' && echo b > b.txt
+    status=0
+    run keepup /L /G > "$out" || status=$?
+    [ "$status" = 11 ] || fail "KEEPUP ended with $status, not 11"
+    has 'Passed over \ODD'
+    has 'QUEUE: \B.TXT'
+    lacks 'LATIN'
     ;;
 *)
     echo "programs.sh: no check $check" >&2

@@ -61,6 +61,14 @@ uint16_t OpenHostDir(const std::string& hostDir, HostDir*& dir)
     // same names.
     std::sort(entries.begin(), entries.end(),
               [](const HostDirEntry& a, const HostDirEntry& b) { return a.Name < b.Name; });
+    // Two entries of one name (Wine's U+FFFD for the bad bytes of Linux names that are
+    // not UTF-8) cannot be told apart: every open of the name reaches the same file, so
+    // listing both would back one up twice and the other never. The directory is
+    // refused instead, and a walk names it.
+    if (std::adjacent_find(entries.begin(), entries.end(), [](const HostDirEntry& a, const HostDirEntry& b) {
+            return a.Name == b.Name;
+        }) != entries.end())
+        return InvalidData;
     dir = new HostDir{std::move(entries)};
     return 0;
 }
