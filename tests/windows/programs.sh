@@ -13,6 +13,9 @@
 #             it, notes it and ends with 77): KEEPUP ends with 8, not 255 at its next call
 #   refuse    a host user's keepup.dat is neither replaced nor truncated: KEEPUP ends with
 #             7 and names the host file as Windows writes it
+#   errtext   that line naming a directory past ASCII ("käse"): redirected, the UTF-8
+#             bytes; on a console (a pseudo-terminal), the same characters, where the
+#             raw bytes in its code page 437 would show others ("k├ñse")
 #   tail      a command line past the 126 characters of a DOS tail is refused (3)
 #   output    redirected output holds the programs' CR LF lines as they are
 #   twins     a directory Wine lists with one name for two files (Linux names that are
@@ -90,6 +93,20 @@ refuse)
     [ "$(cat keepup.dat)" = mine ] || fail "keepup.dat changed"
     shown="Z:$(echo "$work/drive/keepup.dat" | tr / '\\')"
     grep -qF "KEEPUP.DAT not created: the host file $shown is not a DOS file" "$work/err" || fail "said: $(cat "$work/err")"
+    ;;
+errtext)
+    mkdir käse && cd käse && echo a > a.txt && echo mine > keepup.dat
+    shown="the host file Z:$(echo "$work/drive/käse/keepup.dat" | tr / '\\') is not a DOS file"
+    run keepup BACKUP > "$out" 2> "$work/err" || true
+    grep -qF "$shown" "$work/err" || fail "said: $(cat "$work/err")"
+    # The terminal's rendering: cursor and erase sequences taken out, and the line
+    # breaks and blanks where the terminal may wrap the line.
+    got=$({ LANG=C.UTF-8 script -qec "$(printf '%q ' "$wine" "$prefix" "$bin/keepup.exe" BACKUP)" /dev/null || true; } \
+        | sed 's/\x1b\[[0-9;?]*[A-Za-z]//g' | tr -d '\r\n ')
+    case $got in
+    *"${shown// /}"*) ;;
+    *) fail "the console showed: $got" ;;
+    esac
     ;;
 tail)
     status=0

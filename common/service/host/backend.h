@@ -10,6 +10,7 @@
 // (filerules.h, execrules.h, startup.h, dosclock.h).
 #pragma once
 
+#include <stddef.h>
 #include <stdint.h>
 
 #include <string>
@@ -97,3 +98,6 @@ void CheckBreak();
 // Writes out what the back-end gathered of standard output, before a line of its own
 // goes to standard error (errline.h).
 void SendStdOutput();
+// Writes one of the layer's lines (host bytes, UTF-8) to standard error: the bytes
+// themselves, or on a console the same text in its own code page.
+void SendStdError(const char* text, size_t len);

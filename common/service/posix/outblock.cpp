@@ -83,6 +83,9 @@ void SendStdOutput()
         Pending = status;
 }
 
+// A failure to write standard error has no one left to tell.
+void SendStdError(const char* text, size_t len) { WriteAll(2, text, len); }
+
 uint16_t EndStdOutput()
 {
     SendStdOutput();

@@ -20,6 +20,7 @@ constexpr size_t MostFiles = 250;  // DOS's own limit on FILES=
 
 std::vector<HANDLE> Files;  // Files[handle - FirstFileHandle]; INVALID_HANDLE_VALUE when free
 ConsoleCarry OutCarry;      // a character one write to the console cut
+ConsoleCarry ErrCarry;      // the same for standard error
 
 HANDLE HandleOf(DosHandle handle)
 {
@@ -106,6 +107,7 @@ void CloseHostFiles()
             CloseHandle(file);
     Files.clear();
     OutCarry = ConsoleCarry();
+    ErrCarry = ConsoleCarry();
 }
 
 // All or nothing, as DOS: whatever stops the write short (a full disk) is status 101.
@@ -168,3 +170,9 @@ uint16_t DosSetFileTime(DosHandle handle, PackedStamp stamp)
 
 // Standard output is written as it comes: nothing is gathered to send.
 void SendStdOutput() {}
+
+// A failure to write standard error has no one left to tell.
+void SendStdError(const char* text, size_t len)
+{
+    WriteStandard(GetStdHandle(STD_ERROR_HANDLE), text, len, ErrCarry);
+}

@@ -1,7 +1,6 @@
 #include "start.h"
 
 #include <fcntl.h>
-#include <io.h>
 #include <stdio.h>
 
 #include <string>
@@ -24,9 +23,8 @@ const char* RunProgramName() { return ProgramName.c_str(); }
 
 void HostStart(int argc, char** argv, const LoadRequest& load, HostWords words)
 {
-    // The layer's lines on standard error and its files (DOSEXECLOG) are the bytes
-    // Linux writes: no CR before LF from the C runtime's text mode.
-    _setmode(_fileno(stderr), _O_BINARY);
+    // The layer's files (DOSEXECLOG) are the bytes Linux writes: no CR before LF from
+    // the C runtime's text mode.
     _fmode = _O_BINARY;
     ProgramName = RunName(argc, argv);
     CloseHostFiles();
